@@ -1,0 +1,20 @@
+// What a front end must provide under the drawing layer: open a window, show the
+// canvas, take in input events, tell the time. One implementation is linked in:
+// the SDL window for the game, the scripted headless one for tests.
+#pragma once
+
+#include <cstdint>
+
+struct canvas;
+
+// Opens the window; on failure prints why and exits with status 1.
+void backend_open(int width, int height, const char* caption);
+// Shows the canvas on screen.
+void backend_present(const canvas& c);
+// Handles pending events for an input poll; when none is pending it may sleep briefly
+// so that a waiting game does not burn a core.
+void backend_poll_input();
+// Handles events while ms milliseconds pass.
+void backend_wait(int ms);
+// Milliseconds since an arbitrary start.
+std::int64_t backend_now_ms();

@@ -1,0 +1,102 @@
+// The BGI-style operations over the shared canvas, the input queue and whichever
+// backend is linked in. Events are handled only inside mouseup, kbhit, getch and
+// delay; the picture is shown there too, and only when a pixel has changed.
+#include "gfx/graphics2.h"
+
+#include "gfx/backend.h"
+#include "gfx/canvas.h"
+#include "gfx/input_queue.h"
+
+namespace {
+
+void present_if_changed() {
+    if (!screen.dirty) return;
+    backend_present(screen);
+    screen.dirty = false;
+}
+
+int clamp_colour(int c) { return c >= 0 && c < PALETTE_SIZE ? c : WHITE; }
+
+}  // namespace
+
+void initgraph(int* /*gd*/, int* /*gm*/, const char* /*path*/, int width, int height) {
+    fonts_load();
+    canvas_reset(screen);
+    input_clear();
+    backend_open(width, height, "Windows BGI");
+    present_if_changed();
+}
+
+void setcolor(int c) {
+    screen.draw_colour = clamp_colour(c);
+    screen.fill_colour = screen.draw_colour;
+}
+
+void setbkcolor(int c) { screen.bk_colour = clamp_colour(c); }
+
+void setfillstyle(int /*pattern*/, int c) { screen.fill_colour = clamp_colour(c); }
+
+void bar(int l, int t, int r, int b) { canvas_bar(screen, l, t, r, b, screen.fill_colour); }
+
+void line(int x0, int y0, int x1, int y1) { canvas_line(screen, x0, y0, x1, y1, screen.draw_colour); }
+
+void fillellipse(int x, int y, int rx, int ry) {
+    canvas_fillellipse(screen, x, y, rx, ry, screen.draw_colour, screen.fill_colour);
+}
+
+void settextstyle(int font, int /*direction*/, int size) {
+    screen.font = font == BOLD_MONO_FONT ? BOLD_MONO_FONT : SERIF_FONT;
+    screen.text_size = size < 1 ? 1 : size;
+}
+
+void outtextxy(int x, int y, const char* s) {
+    canvas_text(screen, x, y, screen.font, screen.text_size, s, screen.draw_colour, screen.bk_colour);
+}
+
+bool mouseup() {
+    present_if_changed();
+    backend_poll_input();
+    if (!input.released) return false;
+    input.released = false;
+    return true;
+}
+
+int mouseclickx() { return input.last_x; }
+
+int mouseclicky() { return input.last_y; }
+
+bool kbhit() {
+    present_if_changed();
+    backend_poll_input();
+    return input.key_count > 0;
+}
+
+int getch() {
+    while (input.key_count == 0) {
+        present_if_changed();
+        backend_poll_input();
+    }
+    return input_take_char();
+}
+
+void delay(int ms) {
+    present_if_changed();
+    if (ms > 0) backend_wait(ms);
+}
+
+int getpixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= WINDOW_W || y >= WINDOW_H) return -1;
+    return screen.px[y][x];
+}
+
+int getcolor() { return screen.draw_colour; }
+int getfillcolor() { return screen.fill_colour; }
+int getbkcolor() { return screen.bk_colour; }
+int gettextsize() { return screen.text_size; }
+int gettextfont() { return screen.font; }
+
+int textwidth(const char* s) { return text_width(screen.font, screen.text_size, s); }
+
+int textheight(const char* /*s*/) { return text_height(screen.font, screen.text_size); }
+
+bool writeimagefile(const char* path) { return canvas_write_ppm(screen, path); }

@@ -1,0 +1,76 @@
+// The drawing and input layer every screen of the game goes through: a BGI-style
+// interface over one 500 by 700 window (or, in tests, over a scripted headless one).
+#pragma once
+
+// Colour numbers the game uses.
+enum {
+    BLACK = 0,
+    RED = 4,           // banner background
+    SLATE = 8,         // background of every screen
+    SEA_GREEN = 10,    // side to move, menu choices
+    PINK = 13,         // marks on reachable neighbours
+    WHITE = 15,        // outline, texts, computer's trail
+    NEAR_WHITE = 16,   // dots, human's trail and ball
+};
+
+// Fonts and the one fill pattern the game uses.
+enum { SERIF_FONT = 1, BOLD_MONO_FONT = 10 };
+enum { SOLID_FILL = 1 };
+enum { HORIZ_DIR = 0 };
+
+constexpr int WINDOW_W = 500;  // drawing area
+constexpr int WINDOW_H = 700;
+
+// Opens the window (caption "Windows BGI"), black at first. gd, gm and path are not read.
+void initgraph(int* gd, int* gm, const char* path, int width, int height);
+
+// Sets the drawing colour (lines, outlines, text) and the fill colour too.
+void setcolor(int c);
+// Sets the background colour of text drawn from now on.
+void setbkcolor(int c);
+// Solid fill (pattern 1) in colour c; sets the fill colour only.
+void setfillstyle(int pattern, int c);
+// Fills the rectangle (l, t)-(r, b), both corners included, in the fill colour.
+void bar(int l, int t, int r, int b);
+// Solid 1-pixel line in the drawing colour, both ends included.
+void line(int x0, int y0, int x1, int y1);
+// Ellipse centred on (x, y): 1-pixel outline in the drawing colour, inside in the fill colour.
+void fillellipse(int x, int y, int rx, int ry);
+// Font (1 serif, 10 bold monospaced), direction (0 horizontal) and size of later text.
+void settextstyle(int font, int direction, int size);
+// Text in the drawing colour with its top-left corner at (x, y), on an opaque box of the
+// background colour.
+void outtextxy(int x, int y, const char* s);
+
+// Handles pending window events; true if a button was released since the last true result.
+bool mouseup();
+// X of the latest button press or release.
+int mouseclickx();
+// Y of the latest button press or release.
+int mouseclicky();
+// Handles pending window events; true if a typed character is queued.
+bool kbhit();
+// Waits, handling events, for a typed character; removes and returns it.
+int getch();
+// Waits ms milliseconds while handling window events.
+void delay(int ms);
+
+// Beyond the classic interface: what tests and the game's own messages need.
+
+// Colour number of a pixel (-1 outside the window).
+int getpixel(int x, int y);
+// Current drawing colour.
+int getcolor();
+// Current fill colour.
+int getfillcolor();
+// Current text background colour.
+int getbkcolor();
+// Current text size (the third argument of settextstyle).
+int gettextsize();
+// Current font.
+int gettextfont();
+// Pixel width and height of a text in the current style.
+int textwidth(const char* s);
+int textheight(const char* s);
+// Writes the window's picture as a binary PPM image; false if the file cannot be written.
+bool writeimagefile(const char* path);

@@ -1,0 +1,50 @@
+// The scripted window for tests: no display, a virtual clock that delay() moves on at
+// once, and input taken from a script. Each scripted event arrives either at a virtual
+// time or when the program next waits for input (when it has polled for input three
+// times in a row and found nothing, as a loop that sits waiting for a click does; a
+// single drain of stale clicks is not such a wait).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace headless {
+
+// Ends a run whose script is used up while the program still waits for input.
+struct script_exhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+constexpr std::int64_t WHEN_WAITING = -1;  // "at" of an event that arrives at the next wait
+constexpr int IDLE_POLL_MS = 1;            // virtual time an input poll that finds nothing takes
+constexpr int IDLE_POLLS_BEFORE_INPUT = 3; // polls in a row with nothing pending = waiting
+constexpr long IDLE_POLL_LIMIT = 20000;    // polls after the script ran out before giving up
+
+// Starts afresh: clock at 0, empty script, window black, drawing state as at start-up.
+void reset();
+
+// A button release at (x, y) (press and release at one place).
+void click(int x, int y, std::int64_t at = WHEN_WAITING);
+// A button press at (x, y) without the release (moves the latest button position only).
+void press(int x, int y, std::int64_t at = WHEN_WAITING);
+// A typed character.
+void key(int c, std::int64_t at = WHEN_WAITING);
+// The window's close button: the game ends with status 0.
+void close_window(std::int64_t at = WHEN_WAITING);
+
+// Virtual milliseconds since reset().
+std::int64_t now_ms();
+// Scripted events not yet delivered.
+int pending_events();
+// Times the picture was shown (only pixel changes show it again).
+long presents();
+// Input polls made since reset().
+long input_polls();
+// The deepest and shallowest stack addresses seen in input polls, for stack-growth checks.
+std::uintptr_t lowest_stack();
+std::uintptr_t highest_stack();
+// Called, if set, after every delivered event (soak tests check invariants there).
+void on_event(void (*hook)());
+
+}  // namespace headless

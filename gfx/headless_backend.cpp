@@ -1,0 +1,122 @@
+// The headless backend: the window is the canvas alone, time is virtual and input
+// comes from the test's script, so whole screens and matches run in milliseconds.
+#include <cstdlib>
+#include <deque>
+
+#include "gfx/backend.h"
+#include "gfx/canvas.h"
+#include "gfx/headless.h"
+#include "gfx/input_queue.h"
+
+namespace headless {
+namespace {
+
+enum class kind { release, press, typed, close };
+
+struct event {
+    kind what;
+    int x, y;  // position, or the character in x
+    std::int64_t at;
+};
+
+struct state {
+    std::deque<event> script;
+    std::int64_t clock = 0;
+    int idle_polls = 0;       // input polls in a row that found nothing pending
+    long polls_after_end = 0; // idle polls since the script ran out
+    long presents = 0;
+    long polls = 0;
+    std::uintptr_t low = UINTPTR_MAX, high = 0;
+    void (*hook)() = nullptr;
+};
+
+state s;
+
+void deliver(const event& e) {
+    switch (e.what) {
+    case kind::release: input_button_release(e.x, e.y); break;
+    case kind::press: input_button_press(e.x, e.y); break;
+    case kind::typed: input_char(e.x); break;
+    case kind::close: std::exit(0);
+    }
+    s.idle_polls = 0;
+    if (s.hook) s.hook();
+}
+
+// Delivers, in script order, every timed event due by the virtual clock.
+bool deliver_due() {
+    bool any = false;
+    while (!s.script.empty() && s.script.front().at != WHEN_WAITING && s.script.front().at <= s.clock) {
+        event e = s.script.front();
+        s.script.pop_front();
+        deliver(e);
+        any = true;
+    }
+    return any;
+}
+
+void add(kind what, int x, int y, std::int64_t at) { s.script.push_back({what, x, y, at}); }
+
+}  // namespace
+
+void reset() {
+    s = state{};
+    canvas_reset(screen);
+    input_clear();
+}
+
+void click(int x, int y, std::int64_t at) { add(kind::release, x, y, at); }
+void press(int x, int y, std::int64_t at) { add(kind::press, x, y, at); }
+void key(int c, std::int64_t at) { add(kind::typed, c, 0, at); }
+void close_window(std::int64_t at) { add(kind::close, 0, 0, at); }
+
+std::int64_t now_ms() { return s.clock; }
+int pending_events() { return static_cast<int>(s.script.size()); }
+long presents() { return s.presents; }
+long input_polls() { return s.polls; }
+std::uintptr_t lowest_stack() { return s.low; }
+std::uintptr_t highest_stack() { return s.high; }
+void on_event(void (*hook)()) { s.hook = hook; }
+
+}  // namespace headless
+
+using headless::s;
+
+void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {}
+
+void backend_present(const canvas& /*c*/) { ++s.presents; }
+
+void backend_poll_input() {
+    int marker = 0;
+    auto here = reinterpret_cast<std::uintptr_t>(&marker);
+    if (here < s.low) s.low = here;
+    if (here > s.high) s.high = here;
+    ++s.polls;
+
+    if (headless::deliver_due()) return;
+    if (!s.script.empty() && s.script.front().at == headless::WHEN_WAITING &&
+        s.idle_polls + 1 >= headless::IDLE_POLLS_BEFORE_INPUT) {
+        headless::event e = s.script.front();
+        s.script.pop_front();
+        headless::deliver(e);
+        return;
+    }
+    // Nothing arrived: this poll is one more sign that the program sits waiting.
+    ++s.idle_polls;
+    s.clock += headless::IDLE_POLL_MS;
+    if (s.script.empty() && ++s.polls_after_end > headless::IDLE_POLL_LIMIT)
+        throw headless::script_exhausted("script used up: the program is still waiting for input at virtual " +
+                                         std::to_string(s.clock) + " ms");
+    if (!s.script.empty()) s.polls_after_end = 0;
+}
+
+void backend_wait(int ms) {
+    std::int64_t end = s.clock + ms;
+    while (!s.script.empty() && s.script.front().at != headless::WHEN_WAITING && s.script.front().at <= end) {
+        if (s.script.front().at > s.clock) s.clock = s.script.front().at;
+        headless::deliver_due();
+    }
+    s.clock = end;
+}
+
+std::int64_t backend_now_ms() { return s.clock; }

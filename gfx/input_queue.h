@@ -1,0 +1,28 @@
+// The input the game reads: one button-release flag with the latest button position,
+// and the queue of typed characters. Backends feed it; the drawing layer reads it.
+#pragma once
+
+constexpr int KEY_QUEUE_SIZE = 255;  // oldest character dropped when full
+
+struct input_queue {
+    bool released = false;  // a button was released since mouseup() last said so
+    int last_x = 0;         // position of the latest button press or release
+    int last_y = 0;
+    int keys[KEY_QUEUE_SIZE] = {};
+    int key_head = 0;       // index of the oldest character
+    int key_count = 0;
+};
+
+// The one input queue of the window.
+extern input_queue input;
+
+// A button went down at (x, y): only the position is recorded.
+void input_button_press(int x, int y);
+// A button came up at (x, y): the position and the release flag.
+void input_button_release(int x, int y);
+// A key typed character c (dropping the oldest when the queue is full).
+void input_char(int c);
+// Removes and returns the oldest typed character; -1 if none.
+int input_take_char();
+// Empties everything (tests start each case from a fresh window).
+void input_clear();

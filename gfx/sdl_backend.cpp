@@ -1,0 +1,164 @@
+// The real window, over SDL2: shows the canvas (scaled when the window is resized),
+// turns mouse buttons and typed keys into the game's input, and ends the game when
+// the window is closed. Presents through the window surface with SDL's framebuffer
+// acceleration off, which starts fast and needs no GL.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/backend.h"
+#include "gfx/canvas.h"
+#include "gfx/input_queue.h"
+
+namespace {
+
+constexpr int IDLE_WAIT_MS = 10;  // longest sleep of an input poll that finds nothing
+
+SDL_Window* window = nullptr;
+SDL_Surface* picture = nullptr;  // the canvas in RGB, scaled onto the window when resized
+const canvas* shown = nullptr;   // the canvas last presented, kept for repaints
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "kalvora: cannot open the game window: %s\n", what);
+    std::exit(1);
+}
+
+// Where the 500 by 700 picture stands in the window: as large as fits, centred.
+SDL_Rect picture_rect() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w * WINDOW_H <= h * WINDOW_W) {
+        int ph = w * WINDOW_H / WINDOW_W;
+        return {0, (h - ph) / 2, w, ph};
+    }
+    int pw = h * WINDOW_W / WINDOW_H;
+    return {(w - pw) / 2, 0, pw, h};
+}
+
+// Window coordinates to picture coordinates; false outside the picture.
+bool to_picture(int wx, int wy, int& x, int& y) {
+    SDL_Rect r = picture_rect();
+    if (r.w <= 0 || r.h <= 0 || wx < r.x || wy < r.y || wx >= r.x + r.w || wy >= r.y + r.h) return false;
+    x = (wx - r.x) * WINDOW_W / r.w;
+    y = (wy - r.y) * WINDOW_H / r.h;
+    return true;
+}
+
+void show() {
+    if (!shown) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return;
+    SDL_LockSurface(picture);
+    for (int y = 0; y < WINDOW_H; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) + y * picture->pitch);
+        for (int x = 0; x < WINDOW_W; ++x) row[x] = palette[shown->px[y][x]];
+    }
+    SDL_UnlockSurface(picture);
+    SDL_Rect r = picture_rect();
+    if (r.w == WINDOW_W && r.h == WINDOW_H && r.x == 0 && r.y == 0) {
+        SDL_BlitSurface(picture, nullptr, target, nullptr);
+    } else {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        SDL_BlitScaled(picture, nullptr, target, &r);
+    }
+    SDL_UpdateWindowSurface(window);
+}
+
+// Enter, Escape, Backspace and Tab type a character but bring no text-input event.
+int control_char(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    default: return -1;
+    }
+}
+
+void handle(const SDL_Event& e) {
+    int x = 0, y = 0;
+    switch (e.type) {
+    case SDL_QUIT: std::exit(0);
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) std::exit(0);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESIZED)
+            show();
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
+        if (!to_picture(e.button.x, e.button.y, x, y)) break;
+        if (e.type == SDL_MOUSEBUTTONUP)
+            input_button_release(x, y);
+        else
+            input_button_press(x, y);
+        break;
+    case SDL_TEXTINPUT:
+        // Characters outside ASCII arrive as several UTF-8 bytes; each counts as typed.
+        for (const char* p = e.text.text; *p; ++p) input_char(static_cast<unsigned char>(*p));
+        break;
+    case SDL_KEYDOWN: {
+        int c = control_char(e.key.keysym.sym);
+        if (c >= 0) input_char(c);
+        break;
+    }
+    default: break;
+    }
+}
+
+void handle_pending() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+}  // namespace
+
+void backend_open(int width, int height, const char* caption) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) fail(SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // Without a display SDL may fall back to a driver that shows nothing; the game
+    // must never run invisibly.
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
+        fail("no display is available (is DISPLAY or WAYLAND_DISPLAY set?)");
+    window = SDL_CreateWindow(caption, 0, 0, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (!window) fail(SDL_GetError());
+    picture = SDL_CreateRGBSurfaceWithFormat(0, WINDOW_W, WINDOW_H, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (!picture) fail(SDL_GetError());
+    SDL_StartTextInput();
+}
+
+void backend_present(const canvas& c) {
+    shown = &c;
+    show();
+}
+
+void backend_poll_input() {
+    SDL_Event e;
+    if (SDL_PollEvent(&e)) {
+        handle(e);
+        handle_pending();
+        return;
+    }
+    // Nothing pending: sleep until an event comes, but not long, so a polling loop
+    // stays cheap and a click is still handled at once.
+    if (SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) {
+        handle(e);
+        handle_pending();
+    }
+}
+
+void backend_wait(int ms) {
+    Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
+    for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(end - now))) handle(e);
+    }
+}
+
+std::int64_t backend_now_ms() { return static_cast<std::int64_t>(SDL_GetTicks64()); }
