@@ -1,0 +1,37 @@
+// The computer's search: every continuous move open to the ball, depth first, keeping
+// the best by landing row, then nearness to the middle column, then length.
+#pragma once
+
+#include "board/grid.h"
+
+// One entry of a path record: in entries 1..n a step {row left, column left, direction};
+// in entry 0 the summary {landing row, landing column, number of steps}.
+struct elem {
+    int x;
+    int y;
+    int dir;
+};
+
+// Segments in the whole 15 by 11 grid: no path can be longer, since it uses each once.
+constexpr int GRID_SEGMENTS = ROWS * (COLS - 1) + (ROWS - 1) * COLS + 2 * (ROWS - 1) * (COLS - 1);
+// Entries of a path record: the summary and room for the longest possible path.
+constexpr int PATH_ENTRIES = GRID_SEGMENTS + 1;
+// The summary value a search starts from; any real path beats it.
+constexpr int NO_PATH = 9999999;
+
+// The path under construction.
+extern elem M[PATH_ENTRIES];
+// The best path found so far in the current search.
+extern elem Best[PATH_ENTRIES];
+// Number of the step under trial: 1 before and after a search.
+extern int ind;
+
+// Tries every step from the point (xm, ym) the path has reached, recursively.
+void back(int xm, int ym);
+// The same search with the inchis restriction lifted: the computer's fallback when the
+// ordinary search finds no path at all.
+void back_unrestricted(int xm, int ym);
+// 1 when the path summarised in M[0] is strictly better than Best[0].
+int best();
+// 1 when exactly seven of the point's eight segments are free (the search avoids it).
+int inchis(punct X);

@@ -1,0 +1,11 @@
+// The pitch: background, outline with both goals, and the dots of the points of play.
+#pragma once
+
+// Draws the background and the outline, then desenez_puncte(). False when the board
+// file could not be read; the message is then on screen (and on standard error) and
+// the board is unchanged.
+bool desenez_tabel();
+
+// Reloads the board from the board file and draws the 105 dots at their stored
+// positions. False, with the message shown instead, when the file could not be read.
+bool desenez_puncte();
