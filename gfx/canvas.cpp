@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 const std::uint32_t palette[PALETTE_SIZE] = {
@@ -35,8 +36,20 @@ void canvas_bar(canvas& c, int l, int t, int r, int b, int colour) {
     if (t < 0) t = 0;
     if (r >= WINDOW_W) r = WINDOW_W - 1;
     if (b >= WINDOW_H) b = WINDOW_H - 1;
-    for (int y = t; y <= b; ++y)
-        for (int x = l; x <= r; ++x) canvas_plot(c, x, y, colour);
+    if (l > r || t > b) return;
+    // Whole rows at a time: screens fill the window often, and the menu is drawn anew on
+    // every visit. A row that already holds the colour is left alone, so repainting the
+    // same picture does not count as a change.
+    std::uint8_t row[WINDOW_W];
+    std::memset(row, colour, sizeof row);
+    auto n = static_cast<std::size_t>(r - l + 1);
+    for (int y = t; y <= b; ++y) {
+        std::uint8_t* dst = &c.px[y][l];
+        if (std::memcmp(dst, row, n) != 0) {
+            std::memcpy(dst, row, n);
+            c.dirty = true;
+        }
+    }
 }
 
 void canvas_line(canvas& c, int x0, int y0, int x1, int y1, int colour) {

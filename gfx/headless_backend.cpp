@@ -1,7 +1,10 @@
 // The headless backend: the window is the canvas alone, time is virtual and input
 // comes from the test's script, so whole screens and matches run in milliseconds.
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <sstream>
+#include <string>
 
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
@@ -82,7 +85,34 @@ void on_event(void (*hook)()) { s.hook = hook; }
 
 using headless::s;
 
-void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {}
+// The headless program reads its script from KALVORA_SCRIPT: events separated by ';',
+// each "click X Y", "press X Y", "key CODE" or "close", optionally preceded by "@MS" to
+// arrive at a virtual time, e.g. "click 150 360; @500 key 120; click 160 480".
+void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {
+    const char* text = std::getenv("KALVORA_SCRIPT");
+    if (!text) return;
+    std::istringstream script(text);
+    std::string item;
+    while (std::getline(script, item, ';')) {
+        std::istringstream words(item);
+        std::string word;
+        std::int64_t at = headless::WHEN_WAITING;
+        if (!(words >> word)) continue;
+        if (word[0] == '@') {
+            at = std::stoll(word.substr(1));
+            if (!(words >> word)) continue;
+        }
+        int a = 0, b = 0;
+        if (word == "click" && words >> a >> b) headless::click(a, b, at);
+        else if (word == "press" && words >> a >> b) headless::press(a, b, at);
+        else if (word == "key" && words >> a) headless::key(a, at);
+        else if (word == "close") headless::close_window(at);
+        else {
+            std::fprintf(stderr, "KALVORA_SCRIPT: cannot read \"%s\"\n", item.c_str());
+            std::exit(2);
+        }
+    }
+}
 
 void backend_present(const canvas& /*c*/) { ++s.presents; }
 

@@ -1,3 +1,134 @@
-#include "tests/fixture.h"
+// The main menu over the headless window: its boxes, the drain of stale clicks, its
+// colours, "Exit", and a flat stack however many screens are visited.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "gfx/canvas.h"
+#include "gfx/input_queue.h"
 #include "shell/menu.h"
-TEST_F(headless_test, placeholder) { headless::click(160, 480); meniu(); writeimagefile("/tmp/menu.ppm"); }
+#include "tests/fixture.h"
+
+namespace {
+
+constexpr int EXIT_X = 160, EXIT_Y = 480;
+
+// Runs the menu until "Exit"; true if every scripted click was used on the way, i.e.
+// the menu really waited for the last one.
+bool run_menu_to_exit() {
+    headless::click(EXIT_X, EXIT_Y);
+    meniu();
+    return headless::pending_events() == 0;
+}
+
+}  // namespace
+
+TEST(menu_boxes, edges_are_inclusive_and_nothing_else_selects) {
+    struct { int x, y; menu_choice expected; } cases[] = {
+        {355, 190, CHOICE_PVP}, {160, 120, CHOICE_PVP}, {356, 190, NO_CHOICE}, {355, 191, NO_CHOICE},
+        {159, 150, NO_CHOICE},  {160, 240, CHOICE_PVC}, {355, 310, CHOICE_PVC}, {355, 311, NO_CHOICE},
+        {150, 360, CHOICE_HELP}, {360, 430, CHOICE_HELP}, {361, 400, NO_CHOICE}, {150, 120, NO_CHOICE},
+        {160, 480, CHOICE_EXIT}, {345, 550, CHOICE_EXIT}, {346, 500, NO_CHOICE}, {200, 215, NO_CHOICE},
+    };
+    for (auto c : cases) EXPECT_EQ(menu_choice_at(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F(headless_test, exit_returns_from_the_menu) {
+    EXPECT_TRUE(run_menu_to_exit());
+}
+
+TEST_F(headless_test, clicks_outside_the_boxes_are_ignored) {
+    headless::click(356, 190);
+    headless::click(150, 120);
+    headless::click(10, 690);
+    EXPECT_TRUE(run_menu_to_exit());
+}
+
+TEST_F(headless_test, releases_pending_when_the_menu_opens_are_discarded_as_one) {
+    // Several releases on "Exit" before the menu opens: one flag, dropped by the drain,
+    // so the menu still waits for the scripted click.
+    input_button_release(EXIT_X, EXIT_Y);
+    input_button_release(EXIT_X, EXIT_Y);
+    input_button_release(EXIT_X, EXIT_Y);
+    EXPECT_TRUE(run_menu_to_exit());
+}
+
+TEST_F(headless_test, a_press_in_a_box_released_outside_selects_nothing) {
+    headless::press(EXIT_X + 10, EXIT_Y + 10);
+    headless::click(10, 10);
+    EXPECT_TRUE(run_menu_to_exit());
+}
+
+TEST_F(headless_test, the_menu_is_drawn_in_its_colours) {
+    run_menu_to_exit();
+    EXPECT_EQ(palette[SLATE], 0x2F4F4Fu);
+    EXPECT_EQ(palette[SEA_GREEN], 0x20B2AAu);
+    EXPECT_EQ(palette[WHITE], 0xFFFFFFu);
+    EXPECT_EQ(getpixel(5, 5), SLATE);
+    EXPECT_EQ(getpixel(480, 690), SLATE);
+    // Each choice stands on a sea-green box starting at its text's corner, with white text.
+    struct { int x, y; } choices[] = {{160, 120}, {160, 240}, {150, 360}, {160, 480}};
+    for (auto c : choices) {
+        EXPECT_EQ(getpixel(c.x, c.y), SEA_GREEN) << c.x << "," << c.y;
+        int white = 0;
+        for (int y = c.y; y < c.y + 62; ++y)
+            for (int x = c.x; x < c.x + 120; ++x) white += getpixel(x, y) == WHITE;
+        EXPECT_GT(white, 200) << "text of the choice at " << c.x << "," << c.y;
+    }
+    // The title and the credit line are white on the background.
+    int title = 0, credit = 0;
+    for (int y = 20; y < 51; ++y)
+        for (int x = 90; x < 260; ++x) title += getpixel(x, y) == WHITE;
+    for (int y = 600; y < 618; ++y)
+        for (int x = 40; x < 380; ++x) credit += getpixel(x, y) == WHITE;
+    EXPECT_GT(title, 100);
+    EXPECT_GT(credit, 100);
+    EXPECT_EQ(getbkcolor(), SEA_GREEN);  // the menu leaves the choices' background set
+}
+
+namespace {
+
+// Events delivered so far, and the deepest stack seen once the first 100 visits were made.
+long events_seen = 0;
+std::uintptr_t low_after_100_visits = 0;
+
+void note_stack_after_100_visits() {
+    if (++events_seen == 200) low_after_100_visits = headless::lowest_stack();
+}
+
+}  // namespace
+
+TEST_F(headless_test, ten_thousand_screen_visits_keep_the_stack_flat) {
+    for (int i = 0; i < 10000; ++i) {
+        headless::click(150, 360);  // "Help", then a key back to the menu
+        headless::key('x');
+    }
+    events_seen = 0;
+    headless::on_event(note_stack_after_100_visits);
+    EXPECT_TRUE(run_menu_to_exit());
+    ASSERT_NE(low_after_100_visits, 0u);
+    // Menus nested inside screens would grow the stack by hundreds of bytes a visit,
+    // megabytes over 9,900 more visits; a flat chain adds nothing.
+    EXPECT_LT(low_after_100_visits - headless::lowest_stack(), 4096u);
+}
+
+TEST(whole_program, exit_in_the_first_menu_ends_with_status_zero) {
+    std::string cmd = "KALVORA_SCRIPT='click 160 480' " KALVORA_BIN_DIR "/kalvora_headless";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(whole_program, closing_the_window_ends_with_status_zero) {
+    std::string cmd = "KALVORA_SCRIPT='click 10 10; close' " KALVORA_BIN_DIR "/kalvora_headless";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(whole_program, a_script_that_runs_out_fails_instead_of_hanging) {
+    std::string cmd = "KALVORA_SCRIPT='click 10 10' " KALVORA_BIN_DIR "/kalvora_headless 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}

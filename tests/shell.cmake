@@ -1,3 +1,5 @@
 game_test(menu_test menu_test.cpp)
 game_test(grid_test grid_test.cpp)
 game_test(canvas_test canvas_test.cpp)
+target_compile_definitions(menu_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(menu_test kalvora_headless)
