@@ -9,3 +9,7 @@ bool desenez_tabel();
 // Reloads the board from the board file and draws the 105 dots at their stored
 // positions. False, with the message shown instead, when the file could not be read.
 bool desenez_puncte();
+
+// Draws the dots of the 105 points of play at the positions the board holds, in the
+// current drawing colour (outline) and fill colour (inside).
+void draw_point_dots();

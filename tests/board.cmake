@@ -1,0 +1,5 @@
+# The board file reader, the shipped board file and the pitch drawing.
+game_test(board_file_test board_file_test.cpp)
+target_compile_definitions(board_file_test PRIVATE KALVORA_DATA_DIR="${KALVORA_DATA_DIR}")
+game_test(board_shipped_file_test board_shipped_file_test.cpp)
+game_test(pitch_test pitch_test.cpp)

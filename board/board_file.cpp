@@ -1,0 +1,82 @@
+// Finding "points.data" and loading it into the board at the start of every match. The
+// working directory's copy comes first; the installed game falls back on its own copy.
+#include "board/board_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#ifndef KALVORA_DATA_DIR
+#define KALVORA_DATA_DIR "/usr/local/share/kalvora"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string last_error;
+std::optional<std::vector<std::string>> installed_paths_override;
+
+// The file to read: the working directory's, else the first installed copy that exists.
+// Empty when there is none anywhere.
+std::string find_board_file() {
+    std::error_code ec;
+    if (fs::exists(BOARD_FILE_NAME, ec)) return BOARD_FILE_NAME;
+    for (const std::string& path : installed_board_file_paths())
+        if (fs::exists(path, ec)) return path;
+    return "";
+}
+
+bool fail(const std::string& message) {
+    last_error = message;
+    std::cerr << message << '\n';
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> installed_board_file_paths() {
+    if (installed_paths_override) return *installed_paths_override;
+    std::vector<std::string> paths;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        paths.push_back(
+            (exe.parent_path() / ".." / "share" / "kalvora" / BOARD_FILE_NAME).lexically_normal().string());
+    paths.push_back(std::string(KALVORA_DATA_DIR) + "/" + BOARD_FILE_NAME);
+    return paths;
+}
+
+void set_installed_board_file_paths(std::optional<std::vector<std::string>> paths) {
+    installed_paths_override = std::move(paths);
+}
+
+bool setez_puncte() {
+    // 1. Find the file; nothing is written anywhere.
+    std::string path = find_board_file();
+    if (path.empty()) {
+        std::string where;
+        for (const std::string& p : installed_board_file_paths()) where += (where.empty() ? "" : ", ") + p;
+        return fail(std::string(BOARD_FILE_NAME) + ": no such file in the working directory" +
+                    (where.empty() ? "" : " nor at " + where));
+    }
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return fail(path + ": is a directory, not a board file");
+
+    // 2. Read and check every record before the board changes.
+    std::ifstream finp(path);
+    if (!finp) return fail(path + ": cannot be opened (" + std::strerror(errno) + ")");
+    board_records records;
+    std::string bad = parse_board_file(finp, records);
+    if (!bad.empty()) return fail(path + ": " + bad);
+
+    // 3. Load them, in file order.
+    apply_board_records(records);
+    last_error.clear();
+    return true;
+}
+
+const std::string& board_file_error() { return last_error; }

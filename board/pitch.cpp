@@ -1,0 +1,119 @@
+// Drawing the pitch at the start of a match: background, outline with both goals, then
+// the board is reloaded and the dots of the points of play are drawn where it says.
+// When the board file cannot be loaded, the window shows why instead.
+#include "board/pitch.h"
+
+#include <string>
+#include <vector>
+
+#include "board/board_file.h"
+#include "board/grid.h"
+#include "gfx/graphics2.h"
+
+namespace {
+
+constexpr int DOT_RADIUS = 3;
+
+// The outline, drawn in this order: top goal, top line, goal sides, side lines, then the
+// same for the bottom. The top and bottom lines leave the goal mouths (x 200..300) open.
+struct segment {
+    int x0, y0, x1, y1;
+};
+constexpr segment OUTLINE[] = {
+    {200, 50, 300, 50},   {50, 100, 200, 100},  {300, 100, 450, 100}, {200, 50, 200, 100},
+    {300, 50, 300, 100},  {50, 100, 50, 600},   {450, 100, 450, 600}, {200, 650, 300, 650},
+    {50, 600, 200, 600},  {300, 600, 450, 600}, {200, 650, 200, 600}, {300, 650, 300, 600},
+};
+
+// Layout of the message shown when the board file cannot be loaded.
+constexpr int MESSAGE_MARGIN = 20;  // left and right, so lines fit in the window
+constexpr int MESSAGE_TOP = 280;
+constexpr int MESSAGE_LINE_GAP = 6;
+constexpr const char* BACK_TO_MENU = "Back to the menu in a few seconds.";
+
+void dot(int row, int col) { fillellipse(v[row][col].getX(), v[row][col].getY(), DOT_RADIUS, DOT_RADIUS); }
+
+// Splits text into lines no wider than `width` in the current text style, at spaces; a
+// word wider than a line (a long path) is split where it must be.
+std::vector<std::string> wrap(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string current;
+    auto fits = [width](const std::string& s) { return textwidth(s.c_str()) <= width; };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = text.find(' ', i);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(i, end - i);
+        i = end + 1;
+        std::string joined = current.empty() ? word : current + " " + word;
+        if (fits(joined)) {
+            current = joined;
+            continue;
+        }
+        if (!current.empty()) lines.push_back(current);
+        current.clear();
+        // Break an over-long word into pieces that fit.
+        while (!fits(word)) {
+            std::size_t n = word.size();
+            while (n > 1 && !fits(word.substr(0, n))) --n;
+            lines.push_back(word.substr(0, n));
+            word.erase(0, n);
+        }
+        current = word;
+    }
+    if (!current.empty()) lines.push_back(current);
+    return lines;
+}
+
+// The screen shown instead of the pitch when the board file cannot be loaded. Leaves the
+// drawing state as the pitch would: colour 15 on background 8, solid fill in 16.
+void show_board_file_error(const std::string& message) {
+    setcolor(SLATE);
+    setbkcolor(SLATE);
+    bar(0, 0, WINDOW_W, WINDOW_H);
+    setcolor(WHITE);
+    settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+    std::vector<std::string> lines = wrap(message, WINDOW_W - 2 * MESSAGE_MARGIN);
+    lines.push_back("");
+    lines.push_back(BACK_TO_MENU);
+    int y = MESSAGE_TOP;
+    for (const std::string& l : lines) {
+        if (!l.empty()) outtextxy(MESSAGE_MARGIN, y, l.c_str());
+        y += textheight(l.c_str()) + MESSAGE_LINE_GAP;
+    }
+    setfillstyle(SOLID_FILL, NEAR_WHITE);
+}
+
+}  // namespace
+
+bool desenez_tabel() {
+    // 1-2. The whole window in the background colour.
+    setcolor(SLATE);
+    setbkcolor(SLATE);
+    bar(0, 0, WINDOW_W, WINDOW_H);
+    // 3-4. The outline in white.
+    setcolor(WHITE);
+    for (const segment& s : OUTLINE) line(s.x0, s.y0, s.x1, s.y1);
+    // 5. Reload the board and draw the points.
+    return desenez_puncte();
+}
+
+bool desenez_puncte() {
+    if (!setez_puncte()) {
+        show_board_file_error(board_file_error());
+        return false;
+    }
+    setfillstyle(SOLID_FILL, NEAR_WHITE);
+    draw_point_dots();
+    return true;
+}
+
+void draw_point_dots() {
+    // The 99 points of the pitch, row by row from the top, then the goals column by column.
+    for (int row = PITCH_FIRST_ROW; row <= PITCH_LAST_ROW; ++row)
+        for (int col = PITCH_FIRST_COL; col <= PITCH_LAST_COL; ++col) dot(row, col);
+    for (int col = GOAL_FIRST_COL; col <= GOAL_LAST_COL; ++col) {
+        dot(TOP_GOAL_ROW, col);
+        dot(BOTTOM_GOAL_ROW, col);
+    }
+}

@@ -1,0 +1,221 @@
+// Board building and random play-outs shared by the search tests and the benchmark.
+#include "tests/board_builders.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "ai/path_search.h"
+
+#ifndef KALVORA_SOURCE_DIR
+#error "KALVORA_SOURCE_DIR must name the repository root"
+#endif
+
+namespace {
+
+constexpr int BOARD_RECORDS = 123;
+constexpr int FLAGS_PER_POINT = 8;
+
+// The goal line the top side attacks, and the middle of its mouth.
+constexpr int ATTACKED_GOAL_ROW = BOTTOM_GOAL_ROW;
+// How often (in percent) a purposeful policy takes its preferred step rather than any.
+constexpr int PURPOSE_PERCENT = 80;
+
+// Row change of direction d as seen by `side`: positive means towards the other side's goal.
+int forward(int side, int d) { return side == 1 ? dl[d] : -dl[d]; }
+
+// Picks a step from `open` for `side` by `policy`.
+int choose_step(const std::vector<int>& open, human_policy policy, int side, std::mt19937& rng) {
+    std::uniform_int_distribution<std::size_t> any(0, open.size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    if (policy == human_policy::random || percent(rng) >= PURPOSE_PERCENT) return open[any(rng)];
+    // Score every open step; take a random one among the best scored.
+    std::vector<int> score(open.size());
+    const int goal_row = side == 1 ? ATTACKED_GOAL_ROW : TOP_GOAL_ROW;
+    for (std::size_t k = 0; k < open.size(); ++k) {
+        const int d = open[k];
+        if (policy == human_policy::defend) {
+            score[k] = forward(side, d);
+        } else {
+            const int r = xm + dl[d], c = ym + dc[d];
+            score[k] = -std::max(modul(goal_row - r), modul(CENTRE_COL - c));
+        }
+    }
+    const int top = *std::max_element(score.begin(), score.end());
+    std::vector<int> best_steps;
+    for (std::size_t k = 0; k < open.size(); ++k)
+        if (score[k] == top) best_steps.push_back(open[k]);
+    std::uniform_int_distribution<std::size_t> pick(0, best_steps.size() - 1);
+    return best_steps[pick(rng)];
+}
+
+// Plays one human turn for `side`; returns false when the ball was locked before the turn
+// could end (the side to move loses).
+bool play_human_turn(human_policy policy, int side, std::mt19937& rng, std::string& steps) {
+    for (;;) {
+        const std::vector<int> open = open_steps();
+        if (open.empty()) return false;
+        const int d = choose_step(open, policy, side, rng);
+        steps.push_back(static_cast<char>('0' + d));
+        if (take_step(d)) return !open_steps().empty();
+    }
+}
+
+// True when the ball stands on one of the goal lines.
+bool ball_in_goal() { return xm == TOP_GOAL_ROW || xm == BOTTOM_GOAL_ROW; }
+
+}  // namespace
+
+bool load_points_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return false;
+    for (int k = 0; k < BOARD_RECORDS; ++k) {
+        int i = 0, j = 0, hit = 0, x = 0, y = 0;
+        if (!(in >> i >> j >> hit >> x >> y) || !is_in_grid(i, j)) return false;
+        punct& p = v[i][j];
+        p.setX(x);
+        p.setY(y);
+        p.setHIT(hit);
+        for (int d = 1; d <= FLAGS_PER_POINT; ++d) {
+            int flag = 0;
+            if (!(in >> flag)) return false;
+            p.setV(flag, d);
+        }
+    }
+    return true;
+}
+
+void load_shipped_board() {
+    const std::string path = std::string(KALVORA_SOURCE_DIR) + "/data/points.data";
+    if (!load_points_file(path)) {
+        std::fprintf(stderr, "cannot read the board file %s\n", path.c_str());
+        std::abort();
+    }
+    place_ball(CENTRE_ROW, CENTRE_COL);
+}
+
+void open_board() {
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            punct& p = v[r][c];
+            const bool in_play = is_point_of_play(r, c);
+            p.setX(in_play ? CELL * c : 0);
+            p.setY(in_play ? CELL * r : 0);
+            p.setHIT(0);
+            // In play, only the segments that leave play are closed; outside, all stays zero.
+            for (int d = 1; d <= 8; ++d)
+                p.setV(in_play && !is_point_of_play(r + dl[d], c + dc[d]) ? 1 : 0, d);
+        }
+    place_ball(CENTRE_ROW, CENTRE_COL);
+}
+
+void place_ball(int row, int col) {
+    xm = row;
+    ym = col;
+    mingeX = CELL * col;
+    mingeY = CELL * row;
+}
+
+void set_segment(int row, int col, int d, int flag) {
+    v[row][col].setV(flag, d);
+    v[row + dl[d]][col + dc[d]].setV(flag, opposite(d));
+}
+
+board_snapshot snapshot_board() {
+    board_snapshot s{};
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            s.hit[r][c] = v[r][c].getHIT();
+            for (int d = 1; d <= 8; ++d) s.flag[r][c][d] = v[r][c].getV(d);
+        }
+    return s;
+}
+
+std::string board_difference(const board_snapshot& before, const board_snapshot& after) {
+    char text[96];
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            if (before.hit[r][c] != after.hit[r][c]) {
+                std::snprintf(text, sizeof text, "touched flag of (%d, %d): %d became %d", r, c,
+                              before.hit[r][c], after.hit[r][c]);
+                return text;
+            }
+            for (int d = 1; d <= 8; ++d)
+                if (before.flag[r][c][d] != after.flag[r][c][d]) {
+                    std::snprintf(text, sizeof text, "flag %d of (%d, %d): %d became %d", d, r, c,
+                                  before.flag[r][c][d], after.flag[r][c][d]);
+                    return text;
+                }
+        }
+    return "";
+}
+
+std::vector<int> open_steps() {
+    std::vector<int> open;
+    for (int d = 1; d <= 8; ++d)
+        if (v[xm][ym].getV(d) == 0 && v[xm + dl[d]][ym + dc[d]].getV(opposite(d)) == 0) open.push_back(d);
+    return open;
+}
+
+bool take_step(int d) {
+    v[xm][ym].setV(1, d);
+    v[xm][ym].setHIT(1);
+    place_ball(xm + dl[d], ym + dc[d]);
+    v[xm][ym].setV(1, opposite(d));
+    if (v[xm][ym].getHIT() != 0) return false;
+    v[xm][ym].setHIT(1);
+    return true;
+}
+
+void replay(const std::string& steps) {
+    load_shipped_board();
+    for (char s : steps) take_step(s - '0');
+}
+
+bool run_game_search() {
+    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
+    ind = 1;
+    back(xm, ym);
+    if (Best[0].dir != NO_PATH) return true;
+    ind = 1;
+    back_unrestricted(xm, ym);
+    return Best[0].dir != NO_PATH;
+}
+
+void apply_best() {
+    const int n = Best[0].dir;
+    for (int i = 1; i <= n; ++i) {
+        place_ball(Best[i].x, Best[i].y);
+        take_step(Best[i].dir);
+    }
+}
+
+playout play_against_computer(human_policy policy, std::mt19937& rng, int max_turns) {
+    playout game;
+    load_shipped_board();
+    for (int turn = 0; turn < max_turns; ++turn) {
+        if (turn % 2 == 0) {
+            if (!play_human_turn(policy, 1, rng, game.steps)) break;
+        } else {
+            game.turn_starts.push_back(game.steps.size());
+            if (!run_game_search()) break;
+            for (int i = 1; i <= Best[0].dir; ++i) game.steps.push_back(static_cast<char>('0' + Best[i].dir));
+            apply_best();
+            if (open_steps().empty()) break;  // locked: the human loses at the first click
+        }
+        if (ball_in_goal()) break;
+    }
+    return game;
+}
+
+playout play_two_players(human_policy policy, std::mt19937& rng, int max_turns) {
+    playout game;
+    load_shipped_board();
+    for (int turn = 0; turn < max_turns; ++turn) {
+        if (turn > 0) game.turn_starts.push_back(game.steps.size());
+        if (!play_human_turn(policy, turn % 2 == 0 ? 1 : 2, rng, game.steps)) break;
+        if (ball_in_goal()) break;
+    }
+    return game;
+}
