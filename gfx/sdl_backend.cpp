@@ -14,10 +14,19 @@
 
 namespace {
 
-constexpr int IDLE_WAIT_MS = 10;  // longest sleep of an input poll that finds nothing
+// Longest sleep of an input poll that finds nothing pending. A waiting game then wakes
+// about 100 times a second (well under 1% of a core), and an event that arrives during
+// the sleep ends it at once, so a click is not held back.
+constexpr int IDLE_WAIT_MS = 10;
+
+// Characters Enter, Escape, Backspace and Tab type; they bring no text-input event.
+constexpr int ENTER_CHAR = 13;
+constexpr int ESCAPE_CHAR = 27;
+constexpr int BACKSPACE_CHAR = 8;
+constexpr int TAB_CHAR = 9;
 
 SDL_Window* window = nullptr;
-SDL_Surface* picture = nullptr;  // the canvas in RGB, scaled onto the window when resized
+SDL_Surface* picture = nullptr;  // the canvas in RGB, copied or scaled onto the window
 const canvas* shown = nullptr;   // the canvas last presented, kept for repaints
 
 [[noreturn]] void fail(const char* what) {
@@ -25,7 +34,8 @@ const canvas* shown = nullptr;   // the canvas last presented, kept for repaints
     std::exit(1);
 }
 
-// Where the 500 by 700 picture stands in the window: as large as fits, centred.
+// Where the 500 by 700 picture stands in the window: as large as fits, centred, with
+// black bars on the sides the window has to spare.
 SDL_Rect picture_rect() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
@@ -37,7 +47,8 @@ SDL_Rect picture_rect() {
     return {(w - pw) / 2, 0, pw, h};
 }
 
-// Window coordinates to picture coordinates; false outside the picture.
+// Window coordinates to picture coordinates; false outside the picture (on a black
+// bar of a resized window, or off the window while a button is held).
 bool to_picture(int wx, int wy, int& x, int& y) {
     SDL_Rect r = picture_rect();
     if (r.w <= 0 || r.h <= 0 || wx < r.x || wy < r.y || wx >= r.x + r.w || wy >= r.y + r.h) return false;
@@ -46,9 +57,11 @@ bool to_picture(int wx, int wy, int& x, int& y) {
     return true;
 }
 
+// Copies the kept canvas onto the window: at once when the window has its first size,
+// scaled otherwise.
 void show() {
     if (!shown) return;
-    SDL_Surface* target = SDL_GetWindowSurface(window);
+    SDL_Surface* target = SDL_GetWindowSurface(window);  // a new one after every resize
     if (!target) return;
     SDL_LockSurface(picture);
     for (int y = 0; y < WINDOW_H; ++y) {
@@ -66,26 +79,41 @@ void show() {
     SDL_UpdateWindowSurface(window);
 }
 
-// Enter, Escape, Backspace and Tab type a character but bring no text-input event.
 int control_char(SDL_Keycode k) {
     switch (k) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_KP_ENTER: return ENTER_CHAR;
+    case SDLK_ESCAPE: return ESCAPE_CHAR;
+    case SDLK_BACKSPACE: return BACKSPACE_CHAR;
+    case SDLK_TAB: return TAB_CHAR;
     default: return -1;
     }
 }
 
+// Queues one character per typed character. Text comes as UTF-8: a character beyond
+// ASCII is several bytes but one key, so it is queued once, as its code point (the
+// rules screen ends on one key and must not leave the rest of the bytes for later).
+void queue_text(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        int len = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 1;
+        int code = len == 1 ? *p : *p & (0x7F >> len);
+        int i = 1;
+        for (; i < len && (p[i] & 0xC0) == 0x80; ++i) code = (code << 6) | (p[i] & 0x3F);
+        input_char(code);
+        p += i;  // a broken sequence is read up to its first bad byte
+    }
+}
+
+void quit_sdl() { SDL_Quit(); }
+
 void handle(const SDL_Event& e) {
     int x = 0, y = 0;
     switch (e.type) {
-    case SDL_QUIT: std::exit(0);
+    case SDL_QUIT: std::exit(0);  // the window was closed (or the game was told to stop)
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) std::exit(0);
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_RESIZED)
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             show();
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -97,10 +125,7 @@ void handle(const SDL_Event& e) {
         else
             input_button_press(x, y);
         break;
-    case SDL_TEXTINPUT:
-        // Characters outside ASCII arrive as several UTF-8 bytes; each counts as typed.
-        for (const char* p = e.text.text; *p; ++p) input_char(static_cast<unsigned char>(*p));
-        break;
+    case SDL_TEXTINPUT: queue_text(e.text.text); break;
     case SDL_KEYDOWN: {
         int c = control_char(e.key.keysym.sym);
         if (c >= 0) input_char(c);
@@ -118,9 +143,12 @@ void handle_pending() {
 }  // namespace
 
 void backend_open(int width, int height, const char* caption) {
+    // The window surface without GL: no second window replacing the first, and the
+    // first picture is up in tens of milliseconds instead of a hundred.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) fail(SDL_GetError());
+    std::atexit(quit_sdl);
     const char* driver = SDL_GetCurrentVideoDriver();
     // Without a display SDL may fall back to a driver that shows nothing; the game
     // must never run invisibly.

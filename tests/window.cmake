@@ -1,0 +1,32 @@
+# Tests of the real game window under a private Xvfb, driven with xdotool (label "window").
+# Each case starts its own X server, so the cases may run side by side. They report
+# "skipped" when Xvfb, xdotool or ImageMagick is missing; ./check installs them.
+find_package(Python3 COMPONENTS Interpreter)
+
+# Registers window.<file>.<case> for each case (Class.test_name) of tests/window/<file>.py.
+function(window_tests file)
+  if(NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  foreach(case ${ARGN})
+    string(REGEX REPLACE "^.*\\.test_" "" short "${case}")
+    set(name "window.${file}.${short}")
+    add_test(NAME ${name}
+             COMMAND ${Python3_EXECUTABLE} -W ignore::ResourceWarning
+                     ${CMAKE_CURRENT_SOURCE_DIR}/window/${file}.py ${case})
+    set_tests_properties(${name} PROPERTIES
+      LABELS window
+      TIMEOUT 120
+      SKIP_RETURN_CODE 77
+      ENVIRONMENT "KALVORA_BIN=$<TARGET_FILE:kalvora>;KALVORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endforeach()
+endfunction()
+
+window_tests(test_menu
+  Menu.test_window_shows_the_menu_and_exit_ends_with_status_0
+  Menu.test_right_button_selects_too
+  Menu.test_clicks_outside_the_boxes_and_the_middle_button_select_nothing
+  Menu.test_closing_the_window_ends_with_status_0
+  Menu.test_resized_window_scales_the_picture_and_maps_clicks_back
+  Menu.test_typed_keys_reach_the_game
+  NoDisplay.test_no_display_ends_with_status_1_and_a_message)

@@ -1,0 +1,120 @@
+"""The real window and the menu: what the window looks like, real clicks and keys,
+resizing, closing, and starting with no display."""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xwin  # noqa: E402
+
+# A pixel of the "Name" box, sea green on the rules screen only.
+HELP_PIXELS = [((392, 102), xwin.SEA_GREEN), ((5, 5), xwin.SLATE)]
+
+
+class Menu(unittest.TestCase):
+    def test_window_shows_the_menu_and_exit_ends_with_status_0(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            img = game.wait_for_menu()
+            self.assertEqual(game.caption(), "Windows BGI")
+            self.assertEqual(game.geometry(), (0, 0, 500, 700))  # top-left, drawing area 500 by 700
+            # Each choice box holds white letters on sea green, and nothing else.
+            for (left, top, text) in [(160, 120, "PvP"), (160, 240, "PvC"), (150, 360, "Help"),
+                                      (160, 480, "Exit")]:
+                box = (left, top, left + 120, top + 60)
+                white = img.count(xwin.WHITE, box)
+                green = img.count(xwin.SEA_GREEN, box)
+                self.assertGreater(white, 300, text)
+                self.assertGreater(green, 3000, text)
+                self.assertEqual(white + green, 121 * 61, text)
+            # The title is white on the slate background.
+            self.assertGreater(img.count(xwin.WHITE, (90, 20, 240, 51)), 100)
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+    def test_right_button_selects_too(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            game.wait_for_menu()
+            game.click(*xwin.MENU_EXIT, button=3)
+            game.expect_exit(0)
+
+    def test_clicks_outside_the_boxes_and_the_middle_button_select_nothing(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            game.wait_for_menu()
+            game.click(346, 490)  # just right of "Exit"
+            game.click(*xwin.MENU_EXIT, button=2)
+            game.click(250, 650)
+            # The menu is still up and still waiting: a later click on "Exit" ends it.
+            game.wait_for_menu()
+            self.assertTrue(game.running())
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+    def test_closing_the_window_ends_with_status_0(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            game.wait_for_menu()
+            game.close()
+            game.expect_exit(0)
+
+    def test_resized_window_scales_the_picture_and_maps_clicks_back(self):
+        # Narrower, smaller, and wider than the picture (black bars left and right).
+        for size in [(250, 350), (400, 600), (900, 700)]:
+            with self.subTest(size=size), xwin.Session() as s:
+                game = s.launch()
+                game.wait_for_menu()
+                game.resize(*size)
+                self.assertEqual(game.geometry()[2:], size)
+                game.wait_for_menu()  # at the scaled positions
+                # Where the unscaled "Exit" would be, the scaled picture has no box.
+                if size[1] > 490:
+                    game.click_window(170, 490)
+                    game.wait_for_menu()
+                    self.assertTrue(game.running())
+                game.click(*xwin.MENU_EXIT)
+                game.expect_exit(0)
+
+    def test_typed_keys_reach_the_game(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            game.wait_for_menu()
+            game.click(*xwin.MENU_HELP)
+            game.wait_for_pixels(HELP_PIXELS, what="the rules screen")
+            # Keys that type nothing are not characters: the screen stays through a
+            # whole cycle of its animation (key checks at least every 2 s).
+            game.key("Shift_L", "Left", "F2", "Control_L")
+            with self.assertRaises(xwin.WindowTestError):
+                game.wait_for_menu(timeout=4.5)
+            game.key("a")
+            game.wait_for_menu()
+            # Enter counts as a typed character.
+            game.click(*xwin.MENU_HELP)
+            game.wait_for_pixels(HELP_PIXELS, what="the rules screen")
+            game.key("Return")
+            game.wait_for_menu()
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+
+class NoDisplay(unittest.TestCase):
+    def test_no_display_ends_with_status_1_and_a_message(self):
+        base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        cases = [
+            ("no DISPLAY", {}),
+            ("a display nobody serves", {"DISPLAY": ":4091"}),
+            ("the offscreen driver asked for", {"SDL_VIDEODRIVER": "offscreen"}),
+        ]
+        for name, extra in cases:
+            with self.subTest(name):
+                env = dict(base, **extra)
+                p = subprocess.run([xwin.game_binary()], env=env, capture_output=True, timeout=20)
+                self.assertEqual(p.returncode, 1)
+                self.assertIn(b"cannot open the game window", p.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
