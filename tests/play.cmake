@@ -1,0 +1,2 @@
+# Match play: one human turn and the two-player match.
+game_test(human_move_test human_move_test.cpp)

@@ -1,0 +1,242 @@
+// One turn of a human side: labels, marks on the reachable neighbours, clicks snapped
+// to grid points, steps drawn as they are made, take-backs through "Undo", and the loss
+// by a locked ball.
+#include "play/human_move.h"
+
+#include "board/grid.h"
+#include "board/timing.h"
+#include "gfx/graphics2.h"
+#include "shell/menu.h"
+
+namespace {
+
+// Where the side labels stand, and the "Undo" text with its click box (bounds inclusive).
+constexpr int LABEL_X = 50;
+constexpr int TOP_LABEL_Y = 60;
+constexpr int BOTTOM_LABEL_Y = 620;
+constexpr int LABEL_SIZE = 1;
+constexpr int UNDO_TEXT_X = 320, UNDO_TEXT_Y = 50;
+constexpr int UNDO_TEXT_SIZE = 4;
+constexpr int UNDO_LEFT = 320, UNDO_RIGHT = 440, UNDO_TOP = 50, UNDO_BOTTOM = 83;
+// The lock banner, on red.
+constexpr int BANNER_X = 110, BANNER_Y = 300;
+
+// Click tests: a click counts as on a grid line (and on the ball) within this many pixels.
+constexpr int CLICK_SLACK = 10;
+// Snapping: a remainder above this goes up to the next multiple of CELL...
+constexpr int SNAP_UP_ABOVE = 40;
+// ...and one up to this goes down to the multiple below; 10 to 40 stay where they are.
+constexpr int SNAP_DOWN_UPTO = 9;
+
+constexpr int DOT_RADIUS = 3;
+constexpr int BALL_RADIUS = 5;
+
+// Segments in the whole grid. Every step of a turn uses a segment that was free at both
+// ends and only a take-back frees it again, so no turn can hold more steps than this.
+constexpr int GRID_SEGMENT_COUNT =
+    ROWS * (COLS - 1) + (ROWS - 1) * COLS + 2 * (ROWS - 1) * (COLS - 1);
+// Take-back entries: entry 0 is never used, entries 1..z hold the steps of the turn.
+constexpr int UNDO_ENTRIES = GRID_SEGMENT_COUNT + 1;
+
+// The grid point the ball stood on before a step.
+struct undo_entry {
+    int x;  // row
+    int y;  // column
+};
+
+punct& ball_point() { return v[xm][ym]; }
+punct& neighbour(int d) { return v[xm + dl[d]][ym + dc[d]]; }
+
+// A step in direction d is open when the segment is free at both of its ends.
+bool segment_free(int d) { return ball_point().getV(d) == 0 && neighbour(d).getV(opposite(d)) == 0; }
+
+// Draws the dots of the ball's eight neighbours again in the current colours.
+void redraw_neighbour_dots() {
+    for (int d = 1; d <= 8; ++d) fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
+}
+
+// Step 2-3: both side labels on the background, the mover's once more on the highlight,
+// then "Undo". The drawing colour is whatever the previous turn left.
+void draw_labels(int jucator, int cati) {
+    const char* top = cati == 1 ? "Player" : "Player1";
+    const char* bottom = cati == 1 ? "Computer" : "Player2";
+    settextstyle(SERIF_FONT, HORIZ_DIR, LABEL_SIZE);
+    setbkcolor(SLATE);
+    outtextxy(LABEL_X, TOP_LABEL_Y, top);
+    outtextxy(LABEL_X, BOTTOM_LABEL_Y, bottom);
+    setbkcolor(SEA_GREEN);
+    if (jucator == 1) outtextxy(LABEL_X, TOP_LABEL_Y, top);
+    else outtextxy(LABEL_X, BOTTOM_LABEL_Y, bottom);
+    setbkcolor(SLATE);
+    settextstyle(SERIF_FONT, HORIZ_DIR, UNDO_TEXT_SIZE);
+    outtextxy(UNDO_TEXT_X, UNDO_TEXT_Y, "Undo");
+}
+
+bool within_slack_of_line(int c) { return c % CELL <= CLICK_SLACK || c % CELL >= CELL - CLICK_SLACK; }
+
+// One axis of the distance test: on the ball's line, or about one cell away.
+bool one_cell_or_less(int ball, int click) {
+    int d = modul(ball - click);
+    return d <= CLICK_SLACK || (d >= CELL - CLICK_SLACK && d <= CELL);
+}
+
+// Step 7: the five tests a move click must pass to be looked at at all.
+bool click_accepted(int mouseX, int mouseY) {
+    bool off_ball = modul(mouseX - mingeX) > CLICK_SLACK || modul(mouseY - mingeY) > CLICK_SLACK;
+    return off_ball && within_slack_of_line(mouseX) && within_slack_of_line(mouseY) &&
+           one_cell_or_less(mingeX, mouseX) && one_cell_or_less(mingeY, mouseY);
+}
+
+// Step 10: one coordinate to its grid line; remainders of 10 to 40 are left as they are.
+int snap(int c) {
+    int r = c % CELL;
+    if (r > SNAP_UP_ABOVE) return c + (CELL - r);
+    if (r <= SNAP_DOWN_UPTO) return c - r;
+    return c;
+}
+
+// Step 11: the first direction whose neighbour stands at the snapped click and is open; 0 if none.
+int step_direction(int mouseX, int mouseY) {
+    for (int d = 1; d <= 8; ++d)
+        if (neighbour(d).getX() == mouseX && neighbour(d).getY() == mouseY && segment_free(d)) return d;
+    return 0;
+}
+
+// Steps 13-17: the step on the board and on screen. The push of step 12 is the caller's.
+void make_step(int d, int mouseX, int mouseY) {
+    int altX = mingeX, altY = mingeY;
+    ball_point().setV(1, d);
+    ball_point().setHIT(1);
+    xm += dl[d];
+    ym += dc[d];
+    ball_point().setV(1, opposite(d));
+    mingeX = mouseX;
+    mingeY = mouseY;
+
+    setcolor(NEAR_WHITE);
+    line(altX, altY, mingeX, mingeY);
+    // Erasing the old ball also takes the first pixels of the new trail; the dot comes back.
+    setcolor(SLATE);
+    setfillstyle(SOLID_FILL, SLATE);
+    fillellipse(altX, altY, BALL_RADIUS, BALL_RADIUS);
+    setfillstyle(SOLID_FILL, NEAR_WHITE);
+    setcolor(NEAR_WHITE);
+    fillellipse(altX, altY, DOT_RADIUS, DOT_RADIUS);
+    fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
+}
+
+// Steps 22-23: the ball back to the point of entry `from`, its trail drawn over in the
+// background colour and the segment freed at both ends. Touched flags stay as they are.
+void take_back(undo_entry from) {
+    int x9 = v[from.x][from.y].getX(), y9 = v[from.x][from.y].getY();
+    setcolor(SLATE);
+    setfillstyle(SOLID_FILL, SLATE);
+    line(x9, y9, mingeX, mingeY);
+    fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
+    setfillstyle(SOLID_FILL, NEAR_WHITE);
+    setcolor(NEAR_WHITE);
+    fillellipse(mingeX, mingeY, DOT_RADIUS, DOT_RADIUS);
+    fillellipse(x9, y9, BALL_RADIUS, BALL_RADIUS);
+    mingeX = x9;
+    mingeY = y9;
+
+    for (int d = 1; d <= 8; ++d)
+        if (xm + dl[d] == from.x && ym + dc[d] == from.y) {
+            ball_point().setV(0, d);
+            v[from.x][from.y].setV(0, opposite(d));
+            break;
+        }
+    xm = from.x;
+    ym = from.y;
+}
+
+// Step 19: all eight segments at the ball's point used.
+bool ball_locked() {
+    int oo = 0;
+    for (int d = 1; d <= 8; ++d)
+        if (ball_point().getV(d) == 1) ++oo;
+    return oo == 8;
+}
+
+// Steps 24-26: the side to move has lost. The banner keeps the drawing colour and the
+// text style the turn left (font 1, size 4).
+void show_lock_banner(int jucator, int cati) {
+    const char* nume;
+    if (jucator == 1) nume = cati == 1 ? "Computer wins!" : "Player2 wins!";
+    else nume = cati == 1 ? "Player wins!" : "Player1 wins!";
+    setbkcolor(RED);
+    outtextxy(BANNER_X, BANNER_Y, nume);
+    delay(BANNER_PAUSE_MS);
+    meniu();
+}
+
+}  // namespace
+
+bool fac_mutare(int jucator, int cati) {
+    // 1. A fresh take-back stack; the turn goes on until a step lands on an untouched point.
+    undo_entry undo[UNDO_ENTRIES];
+    int z = 0;
+    int ok = 1;
+
+    // 2-3. Labels, highlight on the side to move, "Undo".
+    draw_labels(jucator, cati);
+
+    while (ok == 1) {
+        // 4. Mark the neighbours the ball may step to.
+        setcolor(PINK);
+        for (int d = 1; d <= 8; ++d)
+            if (segment_free(d)) fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
+
+        // 5. One poll per pass.
+        if (!mouseup()) continue;
+        int mouseX = mouseclickx();
+        int mouseY = mouseclicky();
+
+        // 6. A click in the "Undo" box takes back the last step of this turn.
+        if (mouseX >= UNDO_LEFT && mouseX <= UNDO_RIGHT && mouseY >= UNDO_TOP && mouseY <= UNDO_BOTTOM) {
+            // 20-23. Clear the marks; with steps recorded, take the last one back.
+            setcolor(WHITE);
+            redraw_neighbour_dots();
+            if (z > 0) {
+                take_back(undo[z]);
+                --z;
+            }
+            continue;
+        }
+
+        // 7. A move click that fails a test is dropped without any drawing.
+        if (!click_accepted(mouseX, mouseY)) continue;
+
+        // 8. Clear the marks.
+        setcolor(WHITE);
+        redraw_neighbour_dots();
+
+        // 9-11. Snap the click and look for the neighbour it names.
+        mouseX = snap(mouseX);
+        mouseY = snap(mouseY);
+        int d = step_direction(mouseX, mouseY);
+        // The stack holds every step a turn can have; should it ever be full, no step is
+        // made rather than one that could not be taken back.
+        if (z + 1 >= UNDO_ENTRIES) d = 0;
+        if (d != 0) {
+            // 12. Record where the ball was.
+            ++z;
+            undo[z] = {xm, ym};
+            // 13-17. The step on the board and on screen.
+            make_step(d, mouseX, mouseY);
+            // 18. An untouched landing point ends the turn after this pass.
+            if (ball_point().getHIT() == 0) ok = 0;
+        }
+
+        // 19. Lock test after every accepted click, step or not.
+        if (ball_locked()) {
+            // 24-27. The mover loses; the match is decided once the menu has returned.
+            show_lock_banner(jucator, cati);
+            return true;
+        }
+    }
+
+    // 28. The point where the turn ends is touched from now on.
+    ball_point().setHIT(1);
+    return false;
+}

@@ -1,0 +1,171 @@
+// Helpers for match-play tests: a small open pitch built in memory, a recorder of what
+// the screen and the ball were when each scripted event arrived, and text comparison
+// against a reference rendering.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "board/grid.h"
+#include "gfx/canvas.h"
+#include "gfx/graphics2.h"
+#include "gfx/headless.h"
+#include "tests/fixture.h"
+
+namespace play_test {
+
+// A grid point by row and column.
+struct cell {
+    int row, col;
+};
+
+inline int px_x(cell c) { return CELL * c.col; }
+inline int px_y(cell c) { return CELL * c.row; }
+
+// An open pitch: every point of play at (50 * column, 50 * row), untouched, with its
+// segments free except those that leave play, which are closed at the end in play.
+inline void open_pitch() {
+    clear_board();
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            if (!is_point_of_play(r, c)) continue;
+            v[r][c].setX(CELL * c);
+            v[r][c].setY(CELL * r);
+            for (int d = 1; d <= 8; ++d) v[r][c].setV(is_point_of_play(r + dl[d], c + dc[d]) ? 0 : 1, d);
+        }
+}
+
+// Marks every point of the pitch's border touched, as a real board has it.
+inline void touch_border() {
+    for (int r = PITCH_FIRST_ROW; r <= PITCH_LAST_ROW; ++r)
+        for (int c = PITCH_FIRST_COL; c <= PITCH_LAST_COL; ++c)
+            if (r == PITCH_FIRST_ROW || r == PITCH_LAST_ROW || c == PITCH_FIRST_COL || c == PITCH_LAST_COL)
+                v[r][c].setHIT(1);
+}
+
+// Uses (or frees) the segment from p in direction d, at both ends.
+inline void set_segment(cell p, int d, int used) {
+    v[p.row][p.col].setV(used, d);
+    v[p.row + dl[d]][p.col + dc[d]].setV(used, opposite(d));
+}
+
+// Puts the ball on p (grid and pixels) without drawing it.
+inline void place_ball(cell p) {
+    xm = p.row;
+    ym = p.col;
+    mingeX = px_x(p);
+    mingeY = px_y(p);
+}
+
+// Draws the board as a match shows it before the first turn: background, the dots of the
+// points of play (outline 15, inside 16) and the ball; colour 15 and fill 16 stay set.
+inline void draw_board() {
+    setcolor(SLATE);
+    setbkcolor(SLATE);
+    bar(0, 0, WINDOW_W, WINDOW_H);
+    setcolor(WHITE);
+    setfillstyle(SOLID_FILL, NEAR_WHITE);
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c)
+            if (is_point_of_play(r, c)) fillellipse(v[r][c].getX(), v[r][c].getY(), 3, 3);
+    fillellipse(mingeX, mingeY, 5, 5);
+}
+
+// The colour numbers of the whole window.
+using screen_shot = std::vector<std::uint8_t>;
+
+inline screen_shot take_shot() {
+    screen_shot s(static_cast<std::size_t>(WINDOW_W) * WINDOW_H);
+    for (int y = 0; y < WINDOW_H; ++y)
+        for (int x = 0; x < WINDOW_W; ++x) s[static_cast<std::size_t>(y) * WINDOW_W + x] = static_cast<std::uint8_t>(getpixel(x, y));
+    return s;
+}
+
+inline int at(const screen_shot& s, int x, int y) { return s[static_cast<std::size_t>(y) * WINDOW_W + x]; }
+
+// What the game had on screen and where the ball stood when a scripted event arrived,
+// that is when the game next polled or waited after handling the previous one.
+struct delivery {
+    std::int64_t ms;
+    int xm, ym, mingeX, mingeY;
+    screen_shot screen;  // empty unless shots are recorded
+};
+
+inline std::vector<delivery> deliveries;
+inline bool record_shots = true;
+
+inline void on_delivery() {
+    deliveries.push_back({headless::now_ms(), xm, ym, mingeX, mingeY, record_shots ? take_shot() : screen_shot{}});
+}
+
+// Starts recording every delivered event (with a screen shot of each when `shots`).
+inline void record_deliveries(bool shots = true) {
+    deliveries.clear();
+    record_shots = shots;
+    headless::on_event(on_delivery);
+}
+
+// True when the box of `text` at (x, y) on `shot` is exactly what the text layer draws for
+// it in that font, size and colours: same glyphs, same box.
+inline bool shows_text(const screen_shot& shot, int x, int y, const char* text, int fg, int bg, int font,
+                       int size) {
+    auto ref = std::make_unique<canvas>();
+    canvas_text(*ref, x, y, font, size, text, fg, bg);
+    int w = text_width(font, size, text), h = text_height(font, size);
+    for (int yy = y; yy < y + h && yy < WINDOW_H; ++yy)
+        for (int xx = x; xx < x + w && xx < WINDOW_W; ++xx)
+            if (at(shot, xx, yy) != ref->px[yy][xx]) return false;
+    return true;
+}
+
+// A place on screen where differences are expected: within `radius` pixels (per axis)
+// of a grid point.
+struct near_point {
+    cell at;
+    int radius;
+};
+
+// Pixels that differ between two shots away from every point of play's dot (3 pixels)
+// and from the places listed: what changed beyond the dots, marks and balls.
+inline int differences_away_from(const screen_shot& a, const screen_shot& b, std::vector<near_point> near) {
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c)
+            if (is_point_of_play(r, c)) near.push_back({{r, c}, 3});
+    int n = 0;
+    for (int y = 0; y < WINDOW_H; ++y)
+        for (int x = 0; x < WINDOW_W; ++x) {
+            if (at(a, x, y) == at(b, x, y)) continue;
+            bool close = false;
+            for (const near_point& p : near)
+                if (modul(x - px_x(p.at)) <= p.radius && modul(y - px_y(p.at)) <= p.radius) close = true;
+            if (!close) ++n;
+        }
+    return n;
+}
+
+// Writes a shot as a PPM image, to look at a failing picture.
+inline void write_shot(const screen_shot& shot, const char* path) {
+    auto c = std::make_unique<canvas>();
+    for (int y = 0; y < WINDOW_H; ++y)
+        for (int x = 0; x < WINDOW_W; ++x) c->px[y][x] = static_cast<std::uint8_t>(at(shot, x, y));
+    canvas_write_ppm(*c, path);
+}
+
+// Pixels of one colour anywhere in a shot.
+inline int count_colour(const screen_shot& s, int colour) {
+    int n = 0;
+    for (std::uint8_t p : s)
+        if (p == colour) ++n;
+    return n;
+}
+
+// Where a click lands for "Exit" in the menu and in the "Undo" box of a turn.
+constexpr int EXIT_X = 160, EXIT_Y = 480;
+constexpr int UNDO_X = 380, UNDO_Y = 66;
+
+inline void click_at(cell p) { headless::click(px_x(p), px_y(p)); }
+
+}  // namespace play_test
