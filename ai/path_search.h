@@ -2,6 +2,8 @@
 // the best by landing row, then nearness to the middle column, then length.
 #pragma once
 
+#include <cstdint>
+
 #include "board/grid.h"
 
 // One entry of a path record: in entries 1..n a step {row left, column left, direction};
@@ -35,3 +37,21 @@ void back_unrestricted(int xm, int ym);
 int best();
 // 1 when exactly seven of the point's eight segments are free (the search avoids it).
 int inchis(punct X);
+
+// Steps a search may try before it stops and the best path found so far is played. Counted
+// in steps, not time, so the choice never depends on the machine; boards met in play stay
+// far below it.
+constexpr std::int64_t SEARCH_NODE_LIMIT = 2'000'000;
+
+// What the last back() or back_unrestricted() did.
+struct search_report {
+    std::int64_t nodes;  // tentative steps set on the board
+    bool stopped;        // true when SEARCH_NODE_LIMIT ended it early
+};
+
+// The report of the last search.
+search_report last_search();
+
+// Number of continuous moves open from (row, col) under the search's own step rules (inchis
+// applied), all of them counted; leaves the board as it was, the start point touched.
+std::int64_t count_continuous_moves(int row, int col);

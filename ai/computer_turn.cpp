@@ -1,0 +1,96 @@
+// The computer's turn: highlight its label, search the live board for the best
+// continuous move and play it back one step at a time, pausing after every step.
+#include "ai/computer_turn.h"
+
+#include <cassert>
+
+#include "ai/path_search.h"
+#include "board/grid.h"
+#include "board/timing.h"
+#include "gfx/graphics2.h"
+
+namespace {
+
+constexpr int LABEL_X = 50;           // both side labels start at this x
+constexpr int HUMAN_LABEL_Y = 60;     // "Player", the top side
+constexpr int COMPUTER_LABEL_Y = 620; // "Computer", the bottom side
+constexpr int LABEL_TEXT_SIZE = 1;
+constexpr int BALL_RADIUS = 5;
+constexpr int DOT_RADIUS = 3;
+
+// Redraws both labels in the colours the human turn left (taking the highlight off
+// "Player"), then "Computer" once more on the highlight colour.
+void show_computer_to_move() {
+    settextstyle(SERIF_FONT, HORIZ_DIR, LABEL_TEXT_SIZE);
+    outtextxy(LABEL_X, HUMAN_LABEL_Y, "Player");
+    outtextxy(LABEL_X, COMPUTER_LABEL_Y, "Computer");
+    setbkcolor(SEA_GREEN);
+    outtextxy(LABEL_X, COMPUTER_LABEL_Y, "Computer");
+    setbkcolor(SLATE);
+}
+
+// One search from the ball's point into Best, from the sentinel on.
+void search_from_ball(void (*search)(int, int)) {
+    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
+    ind = 1;
+    search(xm, ym);
+}
+
+// Draws one step of the computer's path: the ball leaves (a, b), whose dot comes back,
+// and the trail and the ball are drawn up to (c, d), all in the computer's white.
+void draw_step(int a, int b, int c, int d) {
+    setcolor(SLATE);
+    fillellipse(a, b, BALL_RADIUS, BALL_RADIUS);
+    setcolor(WHITE);
+    fillellipse(a, b, DOT_RADIUS, DOT_RADIUS);
+    line(a, b, c, d);
+    fillellipse(c, d, BALL_RADIUS, BALL_RADIUS);
+}
+
+// Marks the segment that leaves `from` in direction dir used at both ends.
+void use_segment(punct& from, punct& to, int dir) {
+    from.setV(1, dir);
+    to.setV(1, opposite(dir));
+}
+
+// Plays the path held in Best on the board and on screen. The ball globals move only
+// with the last step, to the landing point's stored position.
+void replay_best() {
+    const int n = Best[0].dir;
+    assert(n >= 1 && n < PATH_ENTRIES);
+    int i = 1;
+    // Every step but the last arrives at a point that the next step leaves.
+    for (; i < n; ++i) {
+        punct& p = v[Best[i].x][Best[i].y];
+        punct& q = v[Best[i + 1].x][Best[i + 1].y];
+        p.setHIT(1);
+        use_segment(p, q, Best[i].dir);
+        draw_step(p.getX(), p.getY(), q.getX(), q.getY());
+        delay(STEP_PAUSE_MS);
+    }
+    // The last step arrives at the landing point, which stays untouched. The point it
+    // leaves is touched already: the ball's point or one the path passed through.
+    punct& p = v[Best[n].x][Best[n].y];
+    punct& landing = v[Best[0].x][Best[0].y];
+    draw_step(p.getX(), p.getY(), landing.getX(), landing.getY());
+    xm = Best[0].x;
+    ym = Best[0].y;
+    use_segment(p, landing, Best[n].dir);
+    mingeX = v[xm][ym].getX();
+    mingeY = v[xm][ym].getY();
+    delay(STEP_PAUSE_MS);
+}
+
+}  // namespace
+
+bool computer() {
+    show_computer_to_move();
+    search_from_ball(back);
+    // With every free segment leading into refused points or dead ends, the ordinary
+    // search finds nothing; lifting the refusal of points with one used segment may
+    // still give the computer a move.
+    if (Best[0].dir == NO_PATH) search_from_ball(back_unrestricted);
+    if (Best[0].dir == NO_PATH) return true;
+    replay_best();
+    return false;
+}

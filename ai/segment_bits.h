@@ -1,0 +1,78 @@
+// The board as the fast search sees it: one byte of segment bits per cell, the touched
+// cells, and the random keys that name a set of segments for the transposition table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board/grid.h"
+
+namespace search_detail {
+
+constexpr int CELLS = ROWS * COLS;
+
+// Cell number of (row, col), row first as everywhere on the board.
+constexpr int cell_of(int row, int col) { return row * COLS + col; }
+constexpr int row_of(int cell) { return cell / COLS; }
+constexpr int col_of(int cell) { return cell % COLS; }
+
+// Bit of direction d (1..8) in a byte of segment bits.
+constexpr std::uint8_t dir_bit(int d) { return static_cast<std::uint8_t>(1u << (d - 1)); }
+// Directions 1..4 (up, up-right, right, down-right): every segment is seen as one of these
+// from exactly one of its ends, which is where its key and its count belong.
+constexpr std::uint8_t OWN_DIRS = 0x0F;
+
+// Cell-number offset of a step in direction d.
+constexpr int step_offset(int d) {
+    constexpr int drow[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
+    constexpr int dcol[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
+    return drow[d] * COLS + dcol[d];
+}
+
+// Two 64-bit keys: a set of segments (with the point the path stands on) is named by the
+// exclusive-or of its members' keys, 128 bits in all.
+struct key128 {
+    std::uint64_t hi;
+    std::uint64_t lo;
+    key128& operator^=(const key128& o) {
+        hi ^= o.hi;
+        lo ^= o.lo;
+        return *this;
+    }
+    bool operator==(const key128&) const = default;
+};
+
+// A fixed pseudo-random sequence (splitmix64), so keys and so node counts never vary.
+constexpr std::uint64_t mix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// Keys of the segments, by the cell that owns them and the direction 1..4 (index 0 unused),
+// and keys of the cells, for the point the path stands on.
+struct key_tables {
+    std::array<std::array<key128, 5>, CELLS> segment{};
+    std::array<key128, CELLS> point{};
+};
+
+constexpr key_tables make_keys() {
+    key_tables t{};
+    std::uint64_t state = 0x4B616C766F726121ull;
+    for (int c = 0; c < CELLS; ++c) {
+        for (int d = 1; d <= 4; ++d) t.segment[c][d] = {mix(state), mix(state)};
+        t.point[c] = {mix(state), mix(state)};
+    }
+    return t;
+}
+
+// The board of one search: copied from v when it starts, changed in place step by step
+// and put back by every undo, so it is the board the literal search would see.
+struct compact_board {
+    std::uint8_t closed[CELLS];   // bit of d set: the segment leaving the cell towards d is not free
+    bool touched[CELLS];          // the cell's touched flag
+    std::uint8_t to_touched[CELLS];  // directions whose neighbour is touched (fixed during a search)
+};
+
+}  // namespace search_detail

@@ -1,0 +1,84 @@
+// Helpers that build and replay boards for the search tests and the benchmark: the
+// shipped board, an open pitch, single segments, and whole matches played out at random.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/grid.h"
+
+// Reads a board file of 123 records (row, column, touched, x, y, eight flags) into v.
+// Returns false when the file cannot be opened or holds too few numbers.
+bool load_points_file(const std::string& path);
+
+// Loads the shipped data/points.data and puts the ball on the centre point, as a match
+// starts. Aborts the program when the file cannot be read.
+void load_shipped_board();
+
+// An open pitch without a file: every point of play at (50 * col, 50 * row), untouched,
+// every segment free except those that leave play; cells outside play all zero; the ball
+// on the centre point.
+void open_board();
+
+// Puts the ball globals on (row, col) by the grid-to-pixel rule.
+void place_ball(int row, int col);
+
+// Marks the segment leaving (row, col) in direction d used (1) or free (0) at both ends.
+void set_segment(int row, int col, int d, int flag);
+
+// A copy of everything the board holds, to check that a search left it as it was.
+struct board_snapshot {
+    std::int32_t hit[ROWS][COLS];
+    std::int32_t flag[ROWS][COLS][9];
+};
+
+// Takes a snapshot of v.
+board_snapshot snapshot_board();
+
+// Describes the first difference between two snapshots, or "" when they agree.
+std::string board_difference(const board_snapshot& before, const board_snapshot& after);
+
+// Directions a human could step in from the ball now: both ends of the segment free.
+std::vector<int> open_steps();
+
+// One human step from the ball in direction d, as a click does it: the segment used at
+// both ends, the point left touched, the ball moved. Returns true when the step landed on
+// an untouched point, i.e. the turn ends; the landing point is then marked touched, as at
+// the end of every turn.
+bool take_step(int d);
+
+// How the human side chooses its steps in a play-out.
+enum class human_policy {
+    random,   // any open step
+    attack,   // mostly towards the bottom goal, which the top side attacks
+    defend,   // keeps the ball low, away from its own goal at the top
+};
+
+// One match played out from the shipped board. Steps are recorded as the digits of their
+// directions, so any position is the prefix of `steps` up to a turn boundary.
+struct playout {
+    std::string steps;                    // every step of the match, in order
+    std::vector<std::size_t> turn_starts; // prefix lengths where a computer turn begins
+};
+
+// Plays a match against the computer: the human (top side) chooses by `policy`, the
+// computer plays what the game's search chooses (with the same fallback as the game).
+// Stops at a goal, a lock, or after max_turns turns.
+playout play_against_computer(human_policy policy, std::mt19937& rng, int max_turns = 200);
+
+// Plays a two-player match with both sides choosing by `policy`; every turn boundary is
+// recorded as a position to search from.
+playout play_two_players(human_policy policy, std::mt19937& rng, int max_turns = 200);
+
+// Loads the shipped board and replays the given steps (digits 1..8) with the turn rule.
+void replay(const std::string& steps);
+
+// Runs the game's search from the ball as the computer turn does: sentinel, ind 1, back,
+// and the unrestricted search when nothing was found. Returns false when even that fails.
+bool run_game_search();
+
+// Applies the path in Best to the board as the computer turn plays it; the landing point
+// is marked touched at once, which is what the human's next step would do.
+void apply_best();

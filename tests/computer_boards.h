@@ -1,0 +1,144 @@
+// Small boards for the computer-turn and match tests: every point of play in place with
+// all its segments closed, then only the segments a test opens, so the path the
+// computer can take is the one the test intends.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <vector>
+#include <string>
+
+#include "board/grid.h"
+#include "gfx/graphics2.h"
+#include "tests/fixture.h"
+
+namespace boards {
+
+// Every point of play at (50 * col, 50 * row), untouched, all eight segments closed;
+// cells outside play all zero; the ball on the centre point, touched.
+inline void closed_board() {
+    clear_board();
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            if (!is_point_of_play(r, c)) continue;
+            v[r][c].setX(CELL * c);
+            v[r][c].setY(CELL * r);
+            for (int d = 1; d <= 8; ++d) v[r][c].setV(1, d);
+        }
+    v[CENTRE_ROW][CENTRE_COL].setHIT(1);
+    xm = CENTRE_ROW;
+    ym = CENTRE_COL;
+    mingeX = CELL * CENTRE_COL;
+    mingeY = CELL * CENTRE_ROW;
+}
+
+// Frees the segment leaving (r, c) in direction d at both ends.
+inline void open_segment(int r, int c, int d) {
+    v[r][c].setV(0, d);
+    v[r + dl[d]][c + dc[d]].setV(0, opposite(d));
+}
+
+struct cell {
+    int row, col;
+    bool operator==(const cell&) const = default;
+};
+
+// Frees the chain of segments that leaves (r, c) in the given directions, one after
+// the other; returns the point where the chain ends.
+inline cell open_chain(int r, int c, const std::vector<int>& dirs) {
+    for (int d : dirs) {
+        open_segment(r, c, d);
+        r += dl[d];
+        c += dc[d];
+    }
+    return {r, c};
+}
+
+// Marks every point the chain from (r, c) passes through touched, the end excluded.
+inline void touch_chain(int r, int c, const std::vector<int>& dirs) {
+    for (int d : dirs) {
+        v[r][c].setHIT(1);
+        r += dl[d];
+        c += dc[d];
+    }
+}
+
+// Everything one point of the board holds.
+struct point_state {
+    int x, y, hit;
+    std::array<int, 9> flag;
+    bool operator==(const point_state&) const = default;
+};
+
+// Everything the board holds.
+using snapshot = std::array<std::array<point_state, COLS>, ROWS>;
+
+inline snapshot take_snapshot() {
+    snapshot s{};
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            const punct& p = v[r][c];
+            s[r][c] = {p.getX(), p.getY(), p.getHIT(), {}};
+            for (int d = 1; d <= 8; ++d) s[r][c].flag[d] = p.getV(d);
+        }
+    return s;
+}
+
+// The first difference between two snapshots, "" when there is none.
+inline std::string difference(const snapshot& want, const snapshot& got) {
+    auto at = [](int r, int c) { return "(" + std::to_string(r) + "," + std::to_string(c) + ") "; };
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            const point_state& w = want[r][c];
+            const point_state& g = got[r][c];
+            if (w.x != g.x || w.y != g.y) return at(r, c) + "position moved";
+            if (w.hit != g.hit)
+                return at(r, c) + "hit: expected " + std::to_string(w.hit) + ", got " + std::to_string(g.hit);
+            for (int d = 1; d <= 8; ++d)
+                if (w.flag[d] != g.flag[d])
+                    return at(r, c) + "flag " + std::to_string(d) + ": expected " + std::to_string(w.flag[d]) +
+                           ", got " + std::to_string(g.flag[d]);
+        }
+    return "";
+}
+
+// The screen as a match shows it: slate background, every dot of play in white with a
+// near-white inside, the ball in near-white on its point; then the drawing state a
+// human turn leaves (drawing colour 16, background 8).
+inline void draw_pitch_and_ball() {
+    setcolor(SLATE);
+    bar(0, 0, WINDOW_W, WINDOW_H);
+    setcolor(WHITE);
+    setfillstyle(SOLID_FILL, NEAR_WHITE);
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c)
+            if (is_point_of_play(r, c)) fillellipse(v[r][c].getX(), v[r][c].getY(), 3, 3);
+    setcolor(NEAR_WHITE);
+    fillellipse(mingeX, mingeY, 5, 5);
+    setbkcolor(SLATE);
+}
+
+// Writes the board as a board file: the 105 points of play and, to make up the 123
+// records, the cells of rows 0 and 14 in columns 0..10 and 0..6, closed.
+inline bool write_board_file(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    auto record = [f](int r, int c, int hit, int x, int y, const int* flags) {
+        std::fprintf(f, "%d %d %d %d %d", r, c, hit, x, y);
+        for (int d = 1; d <= 8; ++d) std::fprintf(f, " %d", flags[d]);
+        std::fprintf(f, "\n");
+    };
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            if (!is_point_of_play(r, c)) continue;
+            int flags[9] = {};
+            for (int d = 1; d <= 8; ++d) flags[d] = v[r][c].getV(d);
+            record(r, c, v[r][c].getHIT(), v[r][c].getX(), v[r][c].getY(), flags);
+        }
+    const int closed[9] = {0, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (int c = 0; c < COLS; ++c) record(0, c, 0, CELL * c, 0, closed);
+    for (int c = 0; c <= 6; ++c) record(ROWS - 1, c, 0, CELL * c, CELL * (ROWS - 1), closed);
+    return std::fclose(f) == 0;
+}
+
+}  // namespace boards
