@@ -11,8 +11,8 @@
 // Name of the board file, looked up in the working directory first.
 constexpr const char* BOARD_FILE_NAME = "points.data";
 
-constexpr int BOARD_RECORDS = 123;   // records read; anything after them is ignored
-constexpr int RECORD_NUMBERS = 13;   // row, column, touched, x, y, then directions 1..8
+constexpr int BOARD_RECORDS = 123;  // records read; anything after them is ignored
+constexpr int RECORD_NUMBERS = 13;  // row, column, touched, x, y, then directions 1..8
 constexpr int BOARD_NUMBERS = BOARD_RECORDS * RECORD_NUMBERS;
 
 // One record of the board file as read: grid row and column, touched flag, pixel

@@ -65,14 +65,13 @@ std::string read_integer(std::streambuf& in, int& value, bool& at_end) {
 
 std::string record_prefix(int k) { return "record " + std::to_string(k) + ": "; }
 
-std::string at(int row, int col) {
-    return "row " + std::to_string(row) + ", column " + std::to_string(col);
-}
+std::string at(int row, int col) { return "row " + std::to_string(row) + ", column " + std::to_string(col); }
 
 // The checks one record allows on its own: the cell is in the grid, the flags are 0 or 1.
 std::string check_record(const board_record& r, int k) {
     if (r.row < 0 || r.row >= ROWS)
-        return record_prefix(k) + "row " + std::to_string(r.row) + " is outside 0.." + std::to_string(ROWS - 1);
+        return record_prefix(k) + "row " + std::to_string(r.row) + " is outside 0.." +
+               std::to_string(ROWS - 1);
     if (r.col < 0 || r.col >= COLS)
         return record_prefix(k) + "column " + std::to_string(r.col) + " is outside 0.." +
                std::to_string(COLS - 1);
@@ -121,9 +120,8 @@ std::string check_points_of_play(const board_records& recs) {
                 const int nk = last[nr][nc];
                 if (p.flag[d] != recs[nk].flag[opposite(d)])
                     return prefix + ": direction " + std::to_string(d) + " is " +
-                           (p.flag[d] ? "closed" : "open") + " here but " +
-                           (p.flag[d] ? "open" : "closed") + " at the other end, " + at(nr, nc) +
-                           " (record " + std::to_string(nk + 1) + ")";
+                           (p.flag[d] ? "closed" : "open") + " here but " + (p.flag[d] ? "open" : "closed") +
+                           " at the other end, " + at(nr, nc) + " (record " + std::to_string(nk + 1) + ")";
             }
         }
     return "";

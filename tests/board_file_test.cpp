@@ -1,10 +1,9 @@
 // The board file reader: how a good file lands on the board, where the file is looked
 // up, and that every kind of broken file is refused with its own message and the board
 // left exactly as it was.
-#include <sys/stat.h>
-
 #include <climits>
 #include <regex>
+#include <sys/stat.h>
 
 #include "tests/board_test_files.h"
 
@@ -34,7 +33,10 @@ TEST_F(board_file_test, line_breaks_and_spacing_carry_no_meaning) {
     std::string one_line = std::regex_replace(one_per_line, std::regex("\n"), " ");
     std::string ragged = std::regex_replace(one_per_line, std::regex(" "), "\t\r\n  ");
     std::string signed_numbers = std::regex_replace(one_per_line, std::regex("(^| )([0-9])"), "$1+$2");
-    struct { const char* name; std::string text; } cases[] = {
+    struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
         {"one record a line", one_per_line},
         {"all on one line", one_line},
         {"every number on its own line, tabs and CRs", ragged},
@@ -56,7 +58,10 @@ TEST_F(board_file_test, anything_after_123_records_is_ignored) {
     record_numbers changed_centre = centre;
     changed_centre[2] = 1 - centre[2];
     changed_centre[3] = 999;  // would break the pixel rule too, if it were read
-    struct { const char* name; std::string tail; } cases[] = {
+    struct {
+        const char* name;
+        std::string tail;
+    } cases[] = {
         {"a 124th record", records_text({changed_centre})},
         {"words", "this is not a number\n"},
         {"a number glued to the last one", "x"},
@@ -153,8 +158,8 @@ TEST_F(board_file_test, the_working_directory_copy_comes_before_the_installed_on
     recs[static_cast<std::size_t>(record_index(recs, CENTRE_ROW, CENTRE_COL))][2] = 1;
     std::filesystem::create_directory(dir / "share");
     write_file(records_text(other), "share/points.data");
-    set_installed_board_file_paths(
-        std::vector<std::string>{(dir / "nowhere/points.data").string(), (dir / "share/points.data").string()});
+    set_installed_board_file_paths(std::vector<std::string>{(dir / "nowhere/points.data").string(),
+                                                            (dir / "share/points.data").string()});
 
     // No file in the working directory: the first installed copy that exists.
     ASSERT_TRUE(setez_puncte()) << board_file_error();
@@ -236,10 +241,13 @@ TEST_F(board_file_test, a_broken_file_is_refused_with_its_own_message_and_the_bo
          R + "123: the file ends after 0 of its 13 numbers; it needs 123 records"},
         {"last record cut short", shipped.substr(0, shipped.find_last_of("01")),
          R + "123: the file ends after 12 of its 13 numbers; it needs 123 records"},
-        {"a word for a number", shipped_with_word(17, 4, "abc"), R + "17: number 4 \"abc\" is not an integer"},
+        {"a word for a number", shipped_with_word(17, 4, "abc"),
+         R + "17: number 4 \"abc\" is not an integer"},
         // Numbers are read as formatted input reads them: "100x" is 100, then "x".
-        {"a number with letters after it", shipped_with_word(17, 4, "100x"), R + "17: number 5 \"x\" is not an integer"},
-        {"a decimal fraction", shipped_with_word(17, 4, "100.5"), R + "17: number 5 \".5\" is not an integer"},
+        {"a number with letters after it", shipped_with_word(17, 4, "100x"),
+         R + "17: number 5 \"x\" is not an integer"},
+        {"a decimal fraction", shipped_with_word(17, 4, "100.5"),
+         R + "17: number 5 \".5\" is not an integer"},
         {"a number too large for an int", shipped_with_word(17, 4, "2147483648"),
          R + "17: number 4 \"2147483648\" is not an integer (out of range)"},
         {"a number too small for an int", shipped_with_word(17, 4, "-2147483649"),
@@ -247,11 +255,13 @@ TEST_F(board_file_test, a_broken_file_is_refused_with_its_own_message_and_the_bo
         {"a very long number, quoted in part", shipped_with_word(17, 4, std::string(5000, '9')),
          R + "17: number 4 \"" + std::string(20, '9') + "...\" is not an integer (out of range)"},
         {"a sign alone", shipped_with_word(1, 1, "-"), R + "1: number 1 \"-\" is not an integer"},
-        {"row below the grid", shipped_with([](auto& r) { r[16][0] = -1; }), R + "17: row -1 is outside 0..14"},
-        {"row past the grid", shipped_with([](auto& r) { r[16][0] = 15; }), R + "17: row 15 is outside 0..14"},
-        {"column past the grid", shipped_with([](auto& r) { r[40][1] = 11; }), R + "41: column 11 is outside 0..10"},
-        {"a point of play without a record",
-         shipped_with([](auto& r) {
+        {"row below the grid", shipped_with([](auto& r) { r[16][0] = -1; }),
+         R + "17: row -1 is outside 0..14"},
+        {"row past the grid", shipped_with([](auto& r) { r[16][0] = 15; }),
+         R + "17: row 15 is outside 0..14"},
+        {"column past the grid", shipped_with([](auto& r) { r[40][1] = 11; }),
+         R + "41: column 11 is outside 0..10"},
+        {"a point of play without a record", shipped_with([](auto& r) {
              auto& centre = at_cell(r, 7, 5);
              centre[0] = centre[1] = 0;  // names a corner outside play instead
          }),
@@ -263,10 +273,14 @@ TEST_F(board_file_test, a_broken_file_is_refused_with_its_own_message_and_the_bo
         {"wrong pixel y", shipped_with([](auto& r) { at_cell(r, 13, 6)[4] = 600; }),
          R + rec(13, 6) + ": row 13, column 6 is at pixel (300, 600), must be at (300, 650)"},
         {"segment closed at one end only", shipped_with([](auto& r) { at_cell(r, 7, 5)[4 + 3] = 1; }),
-         R + rec(7, 5) + ": row 7, column 5: direction 3 is closed here but open at the other end, row 7, column 6 (record " +
+         R + rec(7, 5) +
+             ": row 7, column 5: direction 3 is closed here but open at the other end, row 7, column 6 "
+             "(record " +
              rec(7, 6) + ")"},
         {"segment open at one end only", shipped_with([](auto& r) { at_cell(r, 2, 2)[4 + 3] = 0; }),
-         R + rec(2, 2) + ": row 2, column 2: direction 3 is open here but closed at the other end, row 2, column 3 (record " +
+         R + rec(2, 2) +
+             ": row 2, column 2: direction 3 is open here but closed at the other end, row 2, column 3 "
+             "(record " +
              rec(2, 3) + ")"},
         {"an open segment out of play", shipped_with([](auto& r) { at_cell(r, 2, 1)[4 + 7] = 0; }),
          R + rec(2, 1) + ": row 2, column 1: direction 7 leads out of play and must be closed"},
@@ -307,11 +321,59 @@ TEST_F(board_file_test, a_directory_in_place_of_the_file_is_refused) {
 }
 
 TEST_F(board_file_test, a_missing_file_names_every_place_searched) {
-    set_installed_board_file_paths(std::vector<std::string>{"/no/such/a/points.data", "/no/such/b/points.data"});
+    set_installed_board_file_paths(
+        std::vector<std::string>{"/no/such/a/points.data", "/no/such/b/points.data"});
     testing::internal::CaptureStderr();
     EXPECT_FALSE(setez_puncte());
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(board_file_error(),
               "points.data: no such file in the working directory nor at /no/such/a/points.data, "
               "/no/such/b/points.data");
+}
+
+// --- Reading without bound ---------------------------------------------------------
+
+namespace {
+
+// A stream that gives `head`, then repeats `tail` for ever, and counts what was taken.
+class endless_buf : public std::streambuf {
+public:
+    endless_buf(std::string head, std::string tail) : head_(std::move(head)), tail_(std::move(tail)) {}
+    long taken = 0;
+
+protected:
+    int_type underflow() override {
+        std::string& src = in_head_ ? head_ : tail_;
+        in_head_ = false;
+        taken += static_cast<long>(src.size());
+        setg(src.data(), src.data(), src.data() + src.size());
+        return traits_type::to_int_type(src[0]);
+    }
+
+private:
+    std::string head_, tail_;
+    bool in_head_ = true;
+};
+
+}  // namespace
+
+TEST(board_file_parse, stops_reading_where_the_records_or_a_bad_number_end) {
+    const std::string shipped = read_text(shipped_board_path());
+    const std::string chunk = std::string(4096, ' ') + "1 ";
+    struct {
+        const char* name;
+        std::string head, tail;
+        bool accepted;
+    } cases[] = {
+        {"records then numbers without end", shipped, chunk, true},
+        {"a number without end", "7 ", std::string(4096, '9'), false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        endless_buf buf(c.head, c.tail);
+        std::istream in(&buf);
+        board_records out;
+        EXPECT_EQ(parse_board_file(in, out).empty(), c.accepted);
+        EXPECT_LE(buf.taken, static_cast<long>(c.head.size() + 2 * c.tail.size()));
+    }
 }

@@ -13,9 +13,9 @@ struct pixel_line {
     int x0, y0, x1, y1;
 };
 constexpr pixel_line DRAWN[] = {
-    {200, 50, 300, 50},   {50, 100, 200, 100},  {300, 100, 450, 100}, {200, 50, 200, 100},
-    {300, 50, 300, 100},  {50, 100, 50, 600},   {450, 100, 450, 600}, {200, 650, 300, 650},
-    {50, 600, 200, 600},  {300, 600, 450, 600}, {200, 600, 200, 650}, {300, 600, 300, 650},
+    {200, 50, 300, 50},  {50, 100, 200, 100},  {300, 100, 450, 100}, {200, 50, 200, 100},
+    {300, 50, 300, 100}, {50, 100, 50, 600},   {450, 100, 450, 600}, {200, 650, 300, 650},
+    {50, 600, 200, 600}, {300, 600, 450, 600}, {200, 600, 200, 650}, {300, 600, 300, 650},
 };
 
 // Points are in doubled pixels so the midpoint of a segment is whole.
@@ -71,7 +71,8 @@ TEST_F(shipped_board, a_segment_is_free_exactly_when_it_runs_inside_the_outline)
                 int nr = r + dl[d], nc = c + dc[d];
                 int mx2 = CELL * (c + nc), my2 = CELL * (r + nr);
                 bool free = is_point_of_play(nr, nc) && inside_outline(mx2, my2) && !on_drawn_line(mx2, my2);
-                EXPECT_EQ(v[r][c].getV(d), free ? 0 : 1) << "row " << r << ", column " << c << ", direction " << d;
+                EXPECT_EQ(v[r][c].getV(d), free ? 0 : 1)
+                    << "row " << r << ", column " << c << ", direction " << d;
             }
         }
 }
