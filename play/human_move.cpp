@@ -33,8 +33,7 @@ constexpr int BALL_RADIUS = 5;
 
 // Segments in the whole grid. Every step of a turn uses a segment that was free at both
 // ends and only a take-back frees it again, so no turn can hold more steps than this.
-constexpr int GRID_SEGMENT_COUNT =
-    ROWS * (COLS - 1) + (ROWS - 1) * COLS + 2 * (ROWS - 1) * (COLS - 1);
+constexpr int GRID_SEGMENT_COUNT = ROWS * (COLS - 1) + (ROWS - 1) * COLS + 2 * (ROWS - 1) * (COLS - 1);
 // Take-back entries: entry 0 is never used, entries 1..z hold the steps of the turn.
 constexpr int UNDO_ENTRIES = GRID_SEGMENT_COUNT + 1;
 
@@ -52,7 +51,8 @@ bool segment_free(int d) { return ball_point().getV(d) == 0 && neighbour(d).getV
 
 // Draws the dots of the ball's eight neighbours again in the current colours.
 void redraw_neighbour_dots() {
-    for (int d = 1; d <= 8; ++d) fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
+    for (int d = 1; d <= 8; ++d)
+        fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
 }
 
 // Step 2-3: both side labels on the background, the mover's once more on the highlight,
@@ -65,8 +65,10 @@ void draw_labels(int jucator, int cati) {
     outtextxy(LABEL_X, TOP_LABEL_Y, top);
     outtextxy(LABEL_X, BOTTOM_LABEL_Y, bottom);
     setbkcolor(SEA_GREEN);
-    if (jucator == 1) outtextxy(LABEL_X, TOP_LABEL_Y, top);
-    else outtextxy(LABEL_X, BOTTOM_LABEL_Y, bottom);
+    if (jucator == 1)
+        outtextxy(LABEL_X, TOP_LABEL_Y, top);
+    else
+        outtextxy(LABEL_X, BOTTOM_LABEL_Y, bottom);
     setbkcolor(SLATE);
     settextstyle(SERIF_FONT, HORIZ_DIR, UNDO_TEXT_SIZE);
     outtextxy(UNDO_TEXT_X, UNDO_TEXT_Y, "Undo");
@@ -162,8 +164,10 @@ bool ball_locked() {
 // text style the turn left (font 1, size 4).
 void show_lock_banner(int jucator, int cati) {
     const char* nume;
-    if (jucator == 1) nume = cati == 1 ? "Computer wins!" : "Player2 wins!";
-    else nume = cati == 1 ? "Player wins!" : "Player1 wins!";
+    if (jucator == 1)
+        nume = cati == 1 ? "Computer wins!" : "Player2 wins!";
+    else
+        nume = cati == 1 ? "Player wins!" : "Player1 wins!";
     setbkcolor(RED);
     outtextxy(BANNER_X, BANNER_Y, nume);
     delay(BANNER_PAUSE_MS);
@@ -185,7 +189,8 @@ bool fac_mutare(int jucator, int cati) {
         // 4. Mark the neighbours the ball may step to.
         setcolor(PINK);
         for (int d = 1; d <= 8; ++d)
-            if (segment_free(d)) fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
+            if (segment_free(d))
+                fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
 
         // 5. One poll per pass.
         if (!mouseup()) continue;

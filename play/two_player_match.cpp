@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr int TWO_PLAYERS = 2;  // fac_mutare's `cati` for a match of two humans
-constexpr int TOP_GOAL_Y = CELL * TOP_GOAL_ROW;       // 50: the top side's own goal line
-constexpr int BOTTOM_GOAL_Y = CELL * BOTTOM_GOAL_ROW; // 650: the bottom side's
+constexpr int TWO_PLAYERS = 2;                         // fac_mutare's `cati` for a match of two humans
+constexpr int TOP_GOAL_Y = CELL * TOP_GOAL_ROW;        // 50: the top side's own goal line
+constexpr int BOTTOM_GOAL_Y = CELL * BOTTOM_GOAL_ROW;  // 650: the bottom side's
 
 }  // namespace
 
@@ -22,8 +22,10 @@ void joc() {
     while (gata == 0) {
         if (fac_mutare(tura, TWO_PLAYERS)) return;  // a lock decided it; the menu has been shown
         tura = tura == 1 ? 2 : 1;
-        if (mingeY == TOP_GOAL_Y) gata = 1;
-        else if (mingeY == BOTTOM_GOAL_Y) gata = 2;
+        if (mingeY == TOP_GOAL_Y)
+            gata = 1;
+        else if (mingeY == BOTTOM_GOAL_Y)
+            gata = 2;
     }
 
     // 7-9. The side whose goal line holds the ball has lost, whoever put it there.

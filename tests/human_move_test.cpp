@@ -1,10 +1,11 @@
 // One human turn over scripted clicks: which clicks step where, continuous moves,
 // take-backs (also of long moves), the lock and its banner, and what each step draws.
+#include "play/human_move.h"
+
 #include <optional>
 #include <vector>
 
 #include "board/timing.h"
-#include "play/human_move.h"
 #include "tests/play_fixture.h"
 
 using namespace play_test;
@@ -52,8 +53,8 @@ void lock_point(cell p) {
 struct click_case {
     const char* name;
     int x, y;
-    bool accepted;               // passes the five click tests (and so leads to the lock test)
-    std::optional<cell> lands;   // where the ball steps on an open board
+    bool accepted;              // passes the five click tests (and so leads to the lock test)
+    std::optional<cell> lands;  // where the ball steps on an open board
 };
 
 class click_geometry : public headless_test, public ::testing::WithParamInterface<click_case> {};
@@ -69,7 +70,8 @@ TEST_P(click_geometry, steps_only_to_the_neighbour_it_names) {
     if (k.lands) {
         EXPECT_EQ(o, outcome::ended);
         expect_ball_at(*k.lands);
-        EXPECT_EQ(v[k.lands->row][k.lands->col].getHIT(), 1) << "the landing point is touched when the turn ends";
+        EXPECT_EQ(v[k.lands->row][k.lands->col].getHIT(), 1)
+            << "the landing point is touched when the turn ends";
     } else {
         EXPECT_EQ(o, outcome::waiting);
         expect_ball_at(CENTRE);
@@ -139,8 +141,8 @@ TEST_F(human_move, a_step_uses_the_segment_and_draws_trail_dot_and_ball) {
 
 TEST_F(human_move, marks_only_the_neighbours_whose_segment_is_free_at_both_ends) {
     open_pitch();
-    set_segment(CENTRE, 3, 1);            // right: used at both ends
-    v[6][6].setV(1, opposite(2));          // up-right: closed at the far end only
+    set_segment(CENTRE, 3, 1);     // right: used at both ends
+    v[6][6].setV(1, opposite(2));  // up-right: closed at the far end only
     place_ball(CENTRE);
     draw_board();
     record_deliveries();
@@ -220,7 +222,8 @@ TEST_F(human_move, three_undos_restore_ball_flags_and_screen_and_a_fourth_does_n
     EXPECT_EQ(at(undone, 250, 325), SLATE);
     EXPECT_EQ(at(undone, 275, 275), SLATE);
     EXPECT_EQ(at(undone, 325, 250), SLATE);
-    EXPECT_EQ(differences_away_from(at_start, undone, {{CENTRE, 5}, {{6, 5}, 5}, {{5, 6}, 5}, {{5, 7}, 5}}), 0)
+    EXPECT_EQ(differences_away_from(at_start, undone, {{CENTRE, 5}, {{6, 5}, 5}, {{5, 6}, 5}, {{5, 7}, 5}}),
+              0)
         << "beyond the dots and the balls, nothing differs";
     EXPECT_EQ(count_colour(undone, PINK), count_colour(at_start, PINK)) << "marks only around the ball";
     EXPECT_EQ(at(undone, 255, 350), NEAR_WHITE) << "the ball back on the start";
@@ -265,7 +268,7 @@ TEST_F(human_move, a_sixty_step_continuous_move_is_undone_back_to_its_start) {
         bool rightwards = (p.row - PITCH_FIRST_ROW) % 2 == 0;
         int next_col = p.col + (rightwards ? 1 : -1);
         path.push_back(next_col < PITCH_FIRST_COL || next_col > PITCH_LAST_COL ? cell{p.row + 1, p.col}
-                                                                                : cell{p.row, next_col});
+                                                                               : cell{p.row, next_col});
     }
     place_ball(path.front());
     draw_board();
@@ -306,7 +309,7 @@ TEST_P(lock_banner, names_the_other_side_for_four_seconds_then_the_menu) {
     draw_board();
     record_deliveries();
     headless::click(300, 350, click_ms);
-    headless::click(1, 1, probe_ms);     // still under the banner; the menu drops it
+    headless::click(1, 1, probe_ms);  // still under the banner; the menu drops it
     headless::click(EXIT_X, EXIT_Y);
     ASSERT_EQ(play_turn(k.jucator, k.cati), outcome::decided);
 
@@ -320,8 +323,10 @@ TEST_P(lock_banner, names_the_other_side_for_four_seconds_then_the_menu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sides, lock_banner,
-                         ::testing::Values(banner_case{1, 2, "Player2 wins!"}, banner_case{2, 2, "Player1 wins!"},
-                                           banner_case{1, 1, "Computer wins!"}, banner_case{2, 1, "Player wins!"}));
+                         ::testing::Values(banner_case{1, 2, "Player2 wins!"},
+                                           banner_case{2, 2, "Player1 wins!"},
+                                           banner_case{1, 1, "Computer wins!"},
+                                           banner_case{2, 1, "Player wins!"}));
 
 TEST_F(human_move, a_step_that_locks_the_ball_loses_in_the_same_click) {
     open_pitch();
@@ -356,8 +361,10 @@ TEST_F(human_move, labels_show_the_side_to_move_and_undo) {
         headless::click(1, 1);
         ASSERT_EQ(play_turn(jucator, 2), outcome::waiting);
         const screen_shot& s = deliveries[0].screen;
-        EXPECT_TRUE(shows_text(s, 50, 60, "Player1", NEAR_WHITE, jucator == 1 ? SEA_GREEN : SLATE, SERIF_FONT, 1));
-        EXPECT_TRUE(shows_text(s, 50, 620, "Player2", NEAR_WHITE, jucator == 2 ? SEA_GREEN : SLATE, SERIF_FONT, 1));
+        EXPECT_TRUE(
+            shows_text(s, 50, 60, "Player1", NEAR_WHITE, jucator == 1 ? SEA_GREEN : SLATE, SERIF_FONT, 1));
+        EXPECT_TRUE(
+            shows_text(s, 50, 620, "Player2", NEAR_WHITE, jucator == 2 ? SEA_GREEN : SLATE, SERIF_FONT, 1));
         EXPECT_TRUE(shows_text(s, 320, 50, "Undo", NEAR_WHITE, SLATE, SERIF_FONT, 4));
     }
 }

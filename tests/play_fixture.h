@@ -3,9 +3,8 @@
 // against a reference rendering.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -80,7 +79,8 @@ using screen_shot = std::vector<std::uint8_t>;
 inline screen_shot take_shot() {
     screen_shot s(static_cast<std::size_t>(WINDOW_W) * WINDOW_H);
     for (int y = 0; y < WINDOW_H; ++y)
-        for (int x = 0; x < WINDOW_W; ++x) s[static_cast<std::size_t>(y) * WINDOW_W + x] = static_cast<std::uint8_t>(getpixel(x, y));
+        for (int x = 0; x < WINDOW_W; ++x)
+            s[static_cast<std::size_t>(y) * WINDOW_W + x] = static_cast<std::uint8_t>(getpixel(x, y));
     return s;
 }
 
@@ -96,15 +96,21 @@ struct delivery {
 
 inline std::vector<delivery> deliveries;
 inline bool record_shots = true;
+// Run once, right after the first event is recorded and before the game handles it: a
+// test's change to a board that the game has just loaded from the board file.
+inline void (*at_first_delivery)() = nullptr;
 
 inline void on_delivery() {
-    deliveries.push_back({headless::now_ms(), xm, ym, mingeX, mingeY, record_shots ? take_shot() : screen_shot{}});
+    deliveries.push_back(
+        {headless::now_ms(), xm, ym, mingeX, mingeY, record_shots ? take_shot() : screen_shot{}});
+    if (deliveries.size() == 1 && at_first_delivery) at_first_delivery();
 }
 
 // Starts recording every delivered event (with a screen shot of each when `shots`).
-inline void record_deliveries(bool shots = true) {
+inline void record_deliveries(bool shots = true, void (*first)() = nullptr) {
     deliveries.clear();
     record_shots = shots;
+    at_first_delivery = first;
     headless::on_event(on_delivery);
 }
 

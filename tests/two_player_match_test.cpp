@@ -1,0 +1,202 @@
+// Whole two-player matches on the real board file over scripted clicks: alternating
+// turns from the top side, goals and their banners, a goal point passed over, a lock
+// inside a goal, and a board file that cannot be read.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/timing.h"
+#include "play/match.h"
+#include "shell/menu.h"
+#include "tests/play_fixture.h"
+
+using namespace play_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int PVP_X = 200, PVP_Y = 150;  // inside the menu's "PvP" box
+
+// Runs the test in a fresh working directory holding a board file: a copy of the game's
+// own unless `content` is given.
+class in_temp_dir {
+public:
+    explicit in_temp_dir(const char* content = nullptr) {
+        char name[] = "/tmp/kalvora_match_XXXXXX";
+        dir_ = mkdtemp(name);
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+        if (content)
+            std::ofstream("points.data") << content;
+        else
+            fs::copy_file(fs::path(KALVORA_SOURCE_DIR) / "data" / "points.data", "points.data");
+    }
+    ~in_temp_dir() {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    in_temp_dir(const in_temp_dir&) = delete;
+    in_temp_dir& operator=(const in_temp_dir&) = delete;
+
+private:
+    fs::path dir_, old_;
+};
+
+class two_player_match : public headless_test {
+protected:
+    in_temp_dir dir_;
+};
+
+// One click per turn straight up (or down) the middle column from the centre.
+std::vector<cell> middle_column(int to_row) {
+    std::vector<cell> p;
+    int step = to_row < CENTRE_ROW ? -1 : 1;
+    for (int r = CENTRE_ROW + step; r != to_row + step; r += step) p.push_back({r, CENTRE_COL});
+    return p;
+}
+
+bool label_shows(const screen_shot& s, int y, const char* text, int fg, bool highlighted) {
+    return shows_text(s, 50, y, text, fg, highlighted ? SEA_GREEN : SLATE, SERIF_FONT, 1);
+}
+
+bool menu_shown(const screen_shot& s) {
+    return shows_text(s, 160, 480, "Exit", WHITE, SEA_GREEN, SERIF_FONT, 7);
+}
+
+// The bottom side puts the ball in the top goal: each click counts, one turn each,
+// the highlight moves with the turn, and the banner stays 4000 ms before the menu.
+TEST_F(two_player_match, a_goal_at_the_top_wins_for_the_bottom_side) {
+    constexpr std::int64_t goal_ms = 1000, probe_ms = goal_ms + BANNER_PAUSE_MS - 1;
+    std::vector<cell> path = middle_column(TOP_GOAL_ROW);  // six turns, the last the bottom side's
+    ASSERT_EQ(path.size(), 6u);
+    record_deliveries();
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) click_at(path[i]);
+    headless::click(px_x(path.back()), px_y(path.back()), goal_ms);
+    headless::click(1, 1, probe_ms);
+    headless::click(EXIT_X, EXIT_Y);
+    joc();
+
+    ASSERT_EQ(deliveries.size(), 8u);
+    EXPECT_EQ(deliveries[0].xm, CENTRE_ROW) << "the ball starts on the centre";
+    EXPECT_EQ(deliveries[0].mingeX, 250);
+    EXPECT_EQ(at(deliveries[0].screen, 255, 350), WHITE) << "the ball drawn: outline 15";
+    EXPECT_EQ(at(deliveries[0].screen, 254, 350), NEAR_WHITE) << "inside 16";
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        EXPECT_EQ(deliveries[i].xm, path[i - 1].row) << "click " << i << " moved the ball one turn on";
+        EXPECT_EQ(deliveries[i].ym, path[i - 1].col);
+    }
+    // First turn: the top side, labels in the pitch's colour 15; then the bottom side's,
+    // labels in the trail colour the first turn left.
+    EXPECT_TRUE(label_shows(deliveries[0].screen, 60, "Player1", WHITE, true));
+    EXPECT_TRUE(label_shows(deliveries[0].screen, 620, "Player2", WHITE, false));
+    EXPECT_TRUE(label_shows(deliveries[1].screen, 60, "Player1", NEAR_WHITE, false));
+    EXPECT_TRUE(label_shows(deliveries[1].screen, 620, "Player2", NEAR_WHITE, true));
+    EXPECT_TRUE(label_shows(deliveries[2].screen, 60, "Player1", NEAR_WHITE, true));
+
+    EXPECT_EQ(deliveries[6].ms, probe_ms);
+    EXPECT_TRUE(shows_text(deliveries[6].screen, 110, 300, "Player2 wins!", WHITE, RED, SERIF_FONT, 4));
+    EXPECT_GE(deliveries[7].ms, goal_ms + BANNER_PAUSE_MS);
+    EXPECT_TRUE(menu_shown(deliveries[7].screen));
+    EXPECT_EQ(mingeY, 50);
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+// The top side puts the ball in the bottom goal on the match's seventh turn; the next
+// match, chosen from the menu, starts afresh with the top side again.
+TEST_F(two_player_match, a_goal_at_the_bottom_wins_for_the_top_side_and_the_next_match_starts_with_it) {
+    const std::vector<cell> path{{8, 5}, {9, 5}, {10, 5}, {11, 5}, {11, 4}, {12, 5}, {13, 5}};
+    constexpr std::int64_t goal_ms = 1000, probe_ms = goal_ms + BANNER_PAUSE_MS - 1;
+    record_deliveries();
+    headless::click(PVP_X, PVP_Y);
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) click_at(path[i]);
+    headless::click(px_x(path.back()), px_y(path.back()), goal_ms);
+    headless::click(1, 1, probe_ms);
+    headless::click(PVP_X, PVP_Y);
+    headless::click(1, 1);  // a wait in the second match's first turn
+    EXPECT_THROW(meniu(), headless::script_exhausted);
+
+    ASSERT_EQ(deliveries.size(), 11u);
+    EXPECT_EQ(deliveries[7].xm, 12) << "the seventh turn, the top side's, started on row 12";
+    EXPECT_TRUE(label_shows(deliveries[7].screen, 60, "Player1", NEAR_WHITE, true));
+    EXPECT_TRUE(shows_text(deliveries[8].screen, 110, 300, "Player1 wins!", WHITE, RED, SERIF_FONT, 4));
+    EXPECT_GE(deliveries[9].ms, goal_ms + BANNER_PAUSE_MS);
+    EXPECT_TRUE(menu_shown(deliveries[9].screen));
+
+    const delivery& second = deliveries[10];
+    EXPECT_EQ(second.xm, CENTRE_ROW);
+    EXPECT_EQ(second.ym, CENTRE_COL);
+    EXPECT_TRUE(label_shows(second.screen, 60, "Player1", WHITE, true)) << "top side first";
+    EXPECT_TRUE(label_shows(second.screen, 620, "Player2", WHITE, false));
+    EXPECT_EQ(at(second.screen, 250, 475), SLATE) << "a fresh pitch: the old trail is gone";
+    EXPECT_EQ(v[8][5].getV(5), 0) << "a fresh board";
+}
+
+// A goal point the board has touched: the ball passes over it in a continuous move and
+// goes on; the turn ends on the pitch and no goal is given.
+void touch_top_goal_middle() { v[TOP_GOAL_ROW][CENTRE_COL].setHIT(1); }
+
+TEST_F(two_player_match, a_continuous_move_over_a_goal_point_does_not_score) {
+    record_deliveries(true, touch_top_goal_middle);
+    std::vector<cell> path = middle_column(PITCH_FIRST_ROW);  // five turns up to the goal mouth
+    for (cell p : path) click_at(p);
+    click_at({1, 5});  // the bottom side: into the goal, touched, so on
+    click_at({2, 4});  // onto the goal post, touched: on
+    click_at({3, 4});  // untouched: the turn ends
+    EXPECT_THROW(joc(), headless::script_exhausted) << "the match goes on with the top side's turn";
+
+    ASSERT_EQ(deliveries.size(), 8u);
+    EXPECT_EQ(deliveries[6].mingeY, 50) << "the ball stood on the top goal line during the move";
+    EXPECT_EQ(mingeY, 150);
+    const screen_shot now = take_shot();
+    EXPECT_EQ(count_colour(now, RED), 0) << "no banner";
+    EXPECT_TRUE(label_shows(now, 60, "Player1", NEAR_WHITE, true));
+}
+
+// The top goal's middle reachable only from the goal mouth: the side that steps in locks
+// the ball, and loses, although the ball is on the top goal line.
+void leave_one_way_into_the_top_goal() {
+    const cell goal{TOP_GOAL_ROW, CENTRE_COL};
+    set_segment(goal, 4, 1);
+    set_segment(goal, 6, 1);
+}
+
+TEST_F(two_player_match, a_lock_in_a_goal_ends_the_match_with_the_lock_banner_only) {
+    constexpr std::int64_t lock_ms = 1000, probe_ms = lock_ms + BANNER_PAUSE_MS - 1;
+    record_deliveries(true, leave_one_way_into_the_top_goal);
+    for (cell p : middle_column(PITCH_FIRST_ROW)) click_at(p);
+    headless::click(250, 50, lock_ms);  // the bottom side steps in and locks the ball
+    headless::click(1, 1, probe_ms);
+    headless::click(EXIT_X, EXIT_Y);
+    EXPECT_NO_THROW(joc()) << "after the menu the match returns at once: no goal banner, no second menu";
+
+    ASSERT_EQ(deliveries.size(), 8u);
+    EXPECT_EQ(mingeY, 50);
+    EXPECT_TRUE(shows_text(deliveries[6].screen, 110, 300, "Player1 wins!", NEAR_WHITE, RED, SERIF_FONT, 4));
+    EXPECT_TRUE(menu_shown(deliveries[7].screen));
+    EXPECT_TRUE(menu_shown(take_shot())) << "nothing drawn after the menu";
+}
+
+// A board file that cannot be read: its message stays up for the banner's time, then the
+// menu; no turn is played and the ball is not placed.
+TEST_F(headless_test, a_broken_board_file_goes_back_to_the_menu_without_a_match) {
+    in_temp_dir dir("1 2 3 not a board");
+    constexpr std::int64_t probe_ms = BANNER_PAUSE_MS - 1;
+    record_deliveries();
+    headless::click(px_x({6, 5}), px_y({6, 5}), probe_ms);  // a move click during the message: dropped
+    headless::click(EXIT_X, EXIT_Y);
+    EXPECT_NO_THROW(joc());
+
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_FALSE(menu_shown(deliveries[0].screen));
+    EXPECT_FALSE(label_shows(deliveries[0].screen, 60, "Player1", WHITE, true)) << "no turn";
+    EXPECT_GE(deliveries[1].ms, BANNER_PAUSE_MS);
+    EXPECT_TRUE(menu_shown(deliveries[1].screen));
+    EXPECT_EQ(xm, 0);
+    EXPECT_EQ(mingeX, 0);
+}
+
+}  // namespace
