@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdio>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "board/grid.h"
 #include "gfx/graphics2.h"
@@ -96,8 +96,8 @@ inline std::string difference(const snapshot& want, const snapshot& got) {
                 return at(r, c) + "hit: expected " + std::to_string(w.hit) + ", got " + std::to_string(g.hit);
             for (int d = 1; d <= 8; ++d)
                 if (w.flag[d] != g.flag[d])
-                    return at(r, c) + "flag " + std::to_string(d) + ": expected " + std::to_string(w.flag[d]) +
-                           ", got " + std::to_string(g.flag[d]);
+                    return at(r, c) + "flag " + std::to_string(d) + ": expected " +
+                           std::to_string(w.flag[d]) + ", got " + std::to_string(g.flag[d]);
         }
     return "";
 }

@@ -245,25 +245,27 @@ TEST_P(computer_without_path, falls_back_or_gives_up_with_board_and_ball_consist
     EXPECT_EQ(getbkcolor(), SLATE);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, computer_without_path,
-    ::testing::Values(
-        no_path_case{"only_a_refused_point_the_fallback_enters_it", refused_point_above_the_ball, true, {6, 5}},
-        no_path_case{"an_ordinary_path_is_kept_over_a_better_refused_point",
-                     [] {
-                         refused_point_above_the_ball();
-                         boards::open_segment(CENTRE_ROW, CENTRE_COL, 3);
-                     },
-                     true,
-                     {7, 6}},
-        no_path_case{"a_touched_dead_end",
-                     [] {
-                         boards::open_segment(CENTRE_ROW, CENTRE_COL, 1);
-                         v[6][5].setHIT(1);
-                     },
-                     false,
-                     {}},
-        no_path_case{"the_ball_locked", [] {}, false, {}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(cases, computer_without_path,
+                         ::testing::Values(no_path_case{"only_a_refused_point_the_fallback_enters_it",
+                                                        refused_point_above_the_ball,
+                                                        true,
+                                                        {6, 5}},
+                                           no_path_case{
+                                               "an_ordinary_path_is_kept_over_a_better_refused_point",
+                                               [] {
+                                                   refused_point_above_the_ball();
+                                                   boards::open_segment(CENTRE_ROW, CENTRE_COL, 3);
+                                               },
+                                               true,
+                                               {7, 6}},
+                                           no_path_case{"a_touched_dead_end",
+                                                        [] {
+                                                            boards::open_segment(CENTRE_ROW, CENTRE_COL, 1);
+                                                            v[6][5].setHIT(1);
+                                                        },
+                                                        false,
+                                                        {}},
+                                           no_path_case{"the_ball_locked", [] {}, false, {}}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -1,0 +1,426 @@
+// Whole matches against the computer over the headless window: boards written as a
+// board file so that each scenario has one way to go, and matches on the shipped board
+// played out against a model of the rules to compare board, ball and result.
+#include "play/match_vs_computer.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "ai/path_search.h"
+#include "board/board_file.h"
+#include "board/timing.h"
+#include "tests/computer_boards.h"
+#include "tests/fixture.h"
+
+namespace {
+
+using boards::cell;
+
+constexpr int MARKER_KEY = 'm';            // a typed character nothing in a match reads
+constexpr int EXIT_X = 160, EXIT_Y = 480;  // "Exit" in the menu
+constexpr int BANNER_X = 110, BANNER_Y = 300;
+
+// The click that steps the ball to its neighbour p: right on p's dot.
+void click_on(cell p) { headless::click(v[p.row][p.col].getX(), v[p.row][p.col].getY()); }
+
+// The bounding box of everything drawn in the banner's red.
+struct red_box {
+    int left = WINDOW_W, top = WINDOW_H, right = -1, bottom = -1;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+red_box find_red() {
+    red_box b;
+    for (int x = 0; x < WINDOW_W; ++x)
+        for (int y = 0; y < WINDOW_H; ++y)
+            if (getpixel(x, y) == RED) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+
+// What the screen showed when the marker key arrived (in the middle of a banner).
+struct banner_seen {
+    std::int64_t at = -1;
+    red_box box;
+    int text_size = 0;
+};
+std::int64_t marker_at;
+banner_seen seen;
+
+void look_at_banner() {
+    if (headless::now_ms() != marker_at || seen.at >= 0) return;
+    seen = {headless::now_ms(), find_red(), gettextsize()};
+}
+
+// Schedules the marker key at `at` to look at the banner then.
+void look_for_banner_at(std::int64_t at) {
+    marker_at = at;
+    seen = {};
+    headless::key(MARKER_KEY, at);
+    headless::on_event(look_at_banner);
+}
+
+// The box a banner text takes at (110, 300) in font 1 of the given size.
+red_box banner_box(const char* text, int size) {
+    const int font = gettextfont(), old_size = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, size);
+    red_box b{BANNER_X, BANNER_Y, BANNER_X + textwidth(text) - 1, BANNER_Y + textheight(text) - 1};
+    settextstyle(font, HORIZ_DIR, old_size);
+    return b;
+}
+
+void expect_banner(const char* text, int size) {
+    SCOPED_TRACE(std::string("banner \"") + text + "\" in size " + std::to_string(size));
+    ASSERT_GE(seen.at, 0) << "the marker never arrived";
+    const red_box want = banner_box(text, size);
+    EXPECT_EQ(seen.box.left, want.left);
+    EXPECT_EQ(seen.box.top, want.top);
+    EXPECT_EQ(seen.box.width(), want.width());
+    EXPECT_EQ(seen.box.height(), want.height());
+    EXPECT_EQ(seen.text_size, size);
+}
+
+// Each test plays in a directory of its own holding the board file it writes.
+class pvc_match : public headless_test {
+protected:
+    void SetUp() override {
+        headless_test::SetUp();
+        old_dir_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kalvora_pvc_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+        boards::closed_board();
+    }
+    void TearDown() override {
+        headless::on_event(nullptr);
+        std::filesystem::current_path(old_dir_);
+        std::filesystem::remove_all(dir_);
+    }
+    // Writes the board built so far as the match's board file.
+    void write_board() { ASSERT_TRUE(boards::write_board_file(BOARD_FILE_NAME)); }
+    // Plays the match, ending the menu after it with "Exit".
+    void play() {
+        headless::click(EXIT_X, EXIT_Y);
+        joc_PvC();
+        EXPECT_EQ(headless::pending_events(), 0) << "the match ended before its script";
+    }
+
+private:
+    std::filesystem::path old_dir_, dir_;
+};
+
+// The human's first step, from the centre straight down to (8, 5).
+constexpr cell BELOW_CENTRE{8, 5};
+
+void open_human_step_down() { boards::open_segment(CENTRE_ROW, CENTRE_COL, 5); }
+
+// Opens the chain from `from` and touches every point on it but its end.
+cell computer_chain(cell from, const std::vector<int>& dirs) {
+    cell end = boards::open_chain(from.row, from.col, dirs);
+    boards::touch_chain(from.row, from.col, dirs);
+    v[from.row][from.col].setHIT(0);  // the human's step has to end there
+    return end;
+}
+
+struct goal_case {
+    const char* name;
+    bool by_computer;       // else the human walks the chain from the centre
+    std::vector<int> dirs;  // the chain to the goal
+    const char* banner;
+    int text_size;
+};
+
+void PrintTo(const goal_case& c, std::ostream* os) { *os << c.name; }
+
+class pvc_goal : public pvc_match, public ::testing::WithParamInterface<goal_case> {};
+
+TEST_P(pvc_goal, a_goal_ends_the_match_with_the_banner_of_its_line_in_the_size_the_turn_left) {
+    const goal_case& tc = GetParam();
+    cell goal{};
+    std::vector<cell> human_clicks;
+    std::int64_t computer_ms = 0;
+    if (tc.by_computer) {
+        open_human_step_down();
+        human_clicks.push_back(BELOW_CENTRE);
+        goal = computer_chain(BELOW_CENTRE, tc.dirs);
+        computer_ms = static_cast<std::int64_t>(tc.dirs.size()) * STEP_PAUSE_MS;
+    } else {
+        cell p{CENTRE_ROW, CENTRE_COL};
+        for (int d : tc.dirs) {
+            boards::open_segment(p.row, p.col, d);
+            p = {p.row + dl[d], p.col + dc[d]};
+            human_clicks.push_back(p);
+            if (p.row != 1 && p.row != 13) v[p.row][p.col].setHIT(1);
+        }
+        goal = p;
+    }
+    // A second free segment at the goal point, so that the step into it locks nothing.
+    boards::open_segment(goal.row, goal.col, 3);
+    write_board();
+    for (cell c : human_clicks) click_on(c);
+    look_for_banner_at(computer_ms + BANNER_PAUSE_MS / 2);
+    play();
+
+    expect_banner(tc.banner, tc.text_size);
+    EXPECT_EQ((cell{xm, ym}), goal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    lines, pvc_goal,
+    ::testing::Values(goal_case{"computer_in_the_top_goal", true, {2, 1, 1, 1, 1, 1, 8}, "Computer wins!", 1},
+                      goal_case{"computer_in_its_own_goal", true, {5, 5, 5, 5, 5}, "Player wins!", 1},
+                      goal_case{"human_in_its_own_goal", false, {1, 1, 1, 1, 1, 1}, "Computer wins!", 4},
+                      goal_case{"human_in_the_bottom_goal", false, {5, 5, 5, 5, 5, 6}, "Player wins!", 4}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(pvc_match, clicks_made_while_the_computer_plays_are_dropped) {
+    // The computer answers (8, 5) with two steps to (7, 6); from there the human can
+    // step right to (7, 7) or up-right to (6, 7).
+    open_human_step_down();
+    const cell answer = computer_chain(BELOW_CENTRE, {3, 1});
+    const cell dropped{7, 7}, taken{6, 7};
+    boards::open_segment(answer.row, answer.col, 3);
+    boards::open_segment(answer.row, answer.col, 2);
+    // From (6, 7) the computer is stuck in a touched dead end, which ends the match.
+    boards::open_segment(taken.row, taken.col, 1);
+    v[5][7].setHIT(1);
+    write_board();
+
+    click_on(BELOW_CENTRE);
+    // Both during the computer's pauses, on a step open to the human after its answer.
+    headless::click(350, 350, STEP_PAUSE_MS / 2);
+    headless::click(350, 350, STEP_PAUSE_MS + STEP_PAUSE_MS / 2);
+    click_on(taken);
+    play();
+
+    EXPECT_EQ(v[answer.row][answer.col].getV(3), 0) << "a click from the computer's turn made a step";
+    EXPECT_EQ(v[dropped.row][dropped.col].getV(7), 0);
+    EXPECT_EQ(v[answer.row][answer.col].getV(2), 1);
+    EXPECT_EQ((cell{xm, ym}), taken);
+}
+
+TEST_F(pvc_match, a_click_pending_when_the_match_starts_is_dropped) {
+    // Up would be open too; the stale click is on it, the human's own click goes down.
+    open_human_step_down();
+    boards::open_segment(CENTRE_ROW, CENTRE_COL, 1);
+    boards::open_segment(BELOW_CENTRE.row, BELOW_CENTRE.col, 5);
+    v[9][5].setHIT(1);  // then the computer has no move, which ends the match
+    write_board();
+
+    headless::click(250, 300, 0);
+    click_on(BELOW_CENTRE);
+    play();
+
+    EXPECT_EQ((cell{xm, ym}), BELOW_CENTRE);
+    EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getV(1), 0);
+}
+
+TEST_F(pvc_match, a_lock_left_by_the_computer_counts_against_the_human_at_its_first_accepted_click) {
+    // The computer's only move lands on (8, 6), whose one free segment it uses.
+    open_human_step_down();
+    const cell locked = boards::open_chain(BELOW_CENTRE.row, BELOW_CENTRE.col, {3});
+    write_board();
+
+    click_on(BELOW_CENTRE);
+    headless::click(300, 400);  // on the ball: ignored, no lock test
+    headless::click(350, 400);  // accepted, though no step is open
+    look_for_banner_at(STEP_PAUSE_MS + BANNER_PAUSE_MS / 2);
+    play();
+
+    expect_banner("Computer wins!", 4);
+    EXPECT_EQ((cell{xm, ym}), locked);
+    for (int d = 1; d <= 8; ++d) EXPECT_EQ(v[locked.row][locked.col].getV(d), 1) << "direction " << d;
+}
+
+TEST_F(pvc_match, a_computer_without_any_move_loses) {
+    // From (8, 5) the only free segment leads into a touched dead end.
+    open_human_step_down();
+    boards::open_segment(BELOW_CENTRE.row, BELOW_CENTRE.col, 5);
+    v[9][5].setHIT(1);
+    write_board();
+
+    click_on(BELOW_CENTRE);
+    look_for_banner_at(BANNER_PAUSE_MS / 2);
+    play();
+
+    expect_banner("Player wins!", 1);
+    EXPECT_EQ((cell{xm, ym}), BELOW_CENTRE);
+    EXPECT_EQ(mingeY, 400);
+    EXPECT_EQ(v[8][5].getV(5), 0);
+    EXPECT_EQ(v[9][5].getV(1), 0);
+}
+
+// A model of a whole match on the shipped board, played with the game's search: the
+// human's clicks it chose, and the board, ball and result the match must end with.
+struct modelled_match {
+    std::vector<cell> clicks;
+    int computer_steps = 0;
+    const char* banner = nullptr;  // null: still going after the turn limit
+    int text_size = 0;
+    boards::snapshot board{};
+    cell ball{};
+};
+
+constexpr int MODEL_TURN_LIMIT = 200;
+
+bool locked_ball() {
+    for (int d = 1; d <= 8; ++d)
+        if (v[xm][ym].getV(d) == 0) return false;
+    return true;
+}
+
+// Plays one match on the board loaded now: the human picks an open step at random
+// (or, attacking, the lowest one), the computer what the search finds.
+modelled_match model_match(std::mt19937& rng, bool attacking) {
+    modelled_match m;
+    auto end = [&m](const char* banner, int size) {
+        m.banner = banner;
+        m.text_size = size;
+    };
+    auto goal = [&end](int size) {
+        if (mingeY == CELL * TOP_GOAL_ROW) end("Computer wins!", size);
+        if (mingeY == CELL * BOTTOM_GOAL_ROW) end("Player wins!", size);
+    };
+    for (int turn = 0; turn < MODEL_TURN_LIMIT && !m.banner; ++turn) {
+        // The human: steps until one lands on an untouched point.
+        for (;;) {
+            std::vector<int> open;
+            for (int d = 1; d <= 8; ++d)
+                if (v[xm][ym].getV(d) == 0 && v[xm + dl[d]][ym + dc[d]].getV(opposite(d)) == 0)
+                    open.push_back(d);
+            if (open.empty()) {
+                // Locked: any accepted click, here on a neighbour of play, loses.
+                int d = 1;
+                while (!is_point_of_play(xm + dl[d], ym + dc[d])) ++d;
+                m.clicks.push_back({xm + dl[d], ym + dc[d]});
+                end("Computer wins!", 4);
+                break;
+            }
+            int d = open[std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(rng)];
+            if (attacking)
+                for (int o : open)
+                    if (dl[o] > dl[d]) d = o;
+            v[xm][ym].setV(1, d);
+            v[xm][ym].setHIT(1);
+            xm += dl[d];
+            ym += dc[d];
+            v[xm][ym].setV(1, opposite(d));
+            mingeX = v[xm][ym].getX();
+            mingeY = v[xm][ym].getY();
+            m.clicks.push_back({xm, ym});
+            const bool turn_ends = v[xm][ym].getHIT() == 0;
+            if (locked_ball()) {
+                end("Computer wins!", 4);
+                break;
+            }
+            if (turn_ends) {
+                v[xm][ym].setHIT(1);
+                break;
+            }
+        }
+        if (m.banner) break;
+        goal(4);
+        if (m.banner) break;
+        // The computer.
+        Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
+        ind = 1;
+        back(xm, ym);
+        if (Best[0].dir == NO_PATH) {
+            ind = 1;
+            back_unrestricted(xm, ym);
+        }
+        if (Best[0].dir == NO_PATH) {
+            end("Player wins!", 1);
+            break;
+        }
+        const int n = Best[0].dir;
+        for (int i = 1; i <= n; ++i) {
+            punct& from = v[Best[i].x][Best[i].y];
+            from.setHIT(1);
+            from.setV(1, Best[i].dir);
+            v[Best[i].x + dl[Best[i].dir]][Best[i].y + dc[Best[i].dir]].setV(1, opposite(Best[i].dir));
+        }
+        xm = Best[0].x;
+        ym = Best[0].y;
+        mingeX = v[xm][ym].getX();
+        mingeY = v[xm][ym].getY();
+        m.computer_steps += n;
+        goal(1);
+    }
+    m.board = boards::take_snapshot();
+    m.ball = {xm, ym};
+    return m;
+}
+
+struct playout_case {
+    unsigned seed;
+    bool attacking;
+};
+
+void PrintTo(const playout_case& c, std::ostream* os) {
+    *os << (c.attacking ? "attacking" : "random") << " human, seed " << c.seed;
+}
+
+class pvc_playout : public headless_test, public ::testing::WithParamInterface<playout_case> {
+protected:
+    void SetUp() override {
+        headless_test::SetUp();
+        old_dir_ = std::filesystem::current_path();
+        std::filesystem::current_path(KALVORA_SOURCE_DIR "/data");
+    }
+    void TearDown() override {
+        headless::on_event(nullptr);
+        std::filesystem::current_path(old_dir_);
+    }
+
+private:
+    std::filesystem::path old_dir_;
+};
+
+TEST_P(pvc_playout, a_whole_match_on_the_shipped_board_ends_as_the_rules_say) {
+    ASSERT_TRUE(setez_puncte()) << board_file_error();
+    xm = CENTRE_ROW;
+    ym = CENTRE_COL;
+    mingeX = CELL * CENTRE_COL;
+    mingeY = CELL * CENTRE_ROW;
+    std::mt19937 rng(GetParam().seed);
+    const modelled_match m = model_match(rng, GetParam().attacking);
+    clear_board();
+
+    // The clicks land on stored positions, read from the file as the match loads it.
+    ASSERT_TRUE(setez_puncte());
+    for (cell c : m.clicks) click_on(c);
+    const std::int64_t clicks = static_cast<std::int64_t>(m.clicks.size());
+    if (m.banner) {
+        // Clicks take a few idle polls of 1 ms each; the banner stays up for 4000 ms.
+        look_for_banner_at(m.computer_steps * STEP_PAUSE_MS + 3 * clicks + BANNER_PAUSE_MS / 2);
+        headless::click(EXIT_X, EXIT_Y);
+        joc_PvC();
+        EXPECT_EQ(headless::pending_events(), 0);
+        expect_banner(m.banner, m.text_size);
+    } else {
+        EXPECT_THROW(joc_PvC(), headless::script_exhausted);
+    }
+    EXPECT_EQ(boards::difference(m.board, boards::take_snapshot()), "");
+    EXPECT_EQ((cell{xm, ym}), m.ball);
+    EXPECT_EQ(mingeX, v[xm][ym].getX());
+    EXPECT_EQ(mingeY, v[xm][ym].getY());
+}
+
+INSTANTIATE_TEST_SUITE_P(seeds, pvc_playout,
+                         ::testing::Values(playout_case{1, false}, playout_case{2, false},
+                                           playout_case{3, false}, playout_case{4, false},
+                                           playout_case{5, false}, playout_case{6, true},
+                                           playout_case{7, true}, playout_case{8, true}));
+
+}  // namespace
