@@ -73,24 +73,36 @@ void canvas_line(canvas& c, int x0, int y0, int x1, int y1, int colour) {
 }
 
 // Whether the pixel at offset (dx, dy) from the centre lies inside the ellipse. The
-// half-pixel margin makes a circle of radius r reach exactly r pixels on each axis.
+// half-pixel margin, dx^2/(rx+1/2)^2 + dy^2/(ry+1/2)^2 <= 1 kept in integers, makes a
+// circle of radius r reach exactly r pixels on each axis.
 static bool inside_ellipse(int dx, int dy, int rx, int ry) {
-    double ex = rx + 0.5, ey = ry + 0.5;
-    return (dx * dx) / (ex * ex) + (dy * dy) / (ey * ey) <= 1.0;
+    std::int64_t ex = 2 * rx + 1, ey = 2 * ry + 1;
+    return 4 * std::int64_t{dx} * dx * ey * ey + 4 * std::int64_t{dy} * dy * ex * ex <= ex * ex * ey * ey;
 }
 
 void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_colour,
                         int fill_colour) {
-    if (rx < 0) rx = -rx;
-    if (ry < 0) ry = -ry;
-    for (int dy = -ry; dy <= ry; ++dy)
-        for (int dx = -rx; dx <= rx; ++dx) {
-            if (!inside_ellipse(dx, dy, rx, ry)) continue;
-            // A pixel is on the outline when one of its four neighbours is outside.
-            bool edge = !inside_ellipse(dx + 1, dy, rx, ry) || !inside_ellipse(dx - 1, dy, rx, ry) ||
-                        !inside_ellipse(dx, dy + 1, rx, ry) || !inside_ellipse(dx, dy - 1, rx, ry);
+    rx = std::abs(rx);
+    ry = std::abs(ry);
+    if (ry >= WINDOW_H || rx >= WINDOW_W * 2) return;  // far larger than anything the game draws
+    // Half-width of the ellipse on each row; -1 marks the rows above and below it.
+    int span[WINDOW_H + 2];
+    auto half = [&](int dy) -> int& { return span[dy + ry + 1]; };
+    half(-ry - 1) = half(ry + 1) = -1;
+    for (int dy = -ry; dy <= ry; ++dy) {
+        int w = rx;
+        while (w > 0 && !inside_ellipse(w, dy, rx, ry)) --w;
+        half(dy) = w;
+    }
+    for (int dy = -ry; dy <= ry; ++dy) {
+        int w = half(dy);
+        for (int dx = -w; dx <= w; ++dx) {
+            int a = std::abs(dx);
+            // On the outline when a pixel next to it, across or up and down, is outside.
+            bool edge = a == w || a > half(dy - 1) || a > half(dy + 1);
             canvas_plot(c, cx + dx, cy + dy, edge ? outline_colour : fill_colour);
         }
+    }
 }
 
 void canvas_reset(canvas& c) {
