@@ -46,5 +46,8 @@ std::uintptr_t lowest_stack();
 std::uintptr_t highest_stack();
 // Called, if set, after every delivered event (soak tests check invariants there).
 void on_event(void (*hook)());
+// Called, if set, when the script is used up and the program sits waiting for input: the
+// hook may add events, playing like a person who looks at the screen before clicking.
+void on_waiting(void (*hook)());
 
 }  // namespace headless

@@ -26,11 +26,12 @@ struct state {
     std::deque<event> script;
     std::int64_t clock = 0;
     int idle_polls = 0;       // input polls in a row that found nothing pending
-    long polls_after_end = 0; // idle polls since the script ran out
+    long polls_after_end = 0; // idle polls since the last event, once the script ran out
     long presents = 0;
     long polls = 0;
     std::uintptr_t low = UINTPTR_MAX, high = 0;
     void (*hook)() = nullptr;
+    void (*waiting_hook)() = nullptr;
 };
 
 state s;
@@ -43,6 +44,7 @@ void deliver(const event& e) {
     case kind::close: std::exit(0);
     }
     s.idle_polls = 0;
+    s.polls_after_end = 0;
     if (s.hook) s.hook();
 }
 
@@ -80,6 +82,7 @@ long input_polls() { return s.polls; }
 std::uintptr_t lowest_stack() { return s.low; }
 std::uintptr_t highest_stack() { return s.high; }
 void on_event(void (*hook)()) { s.hook = hook; }
+void on_waiting(void (*hook)()) { s.waiting_hook = hook; }
 
 }  // namespace headless
 
@@ -124,6 +127,8 @@ void backend_poll_input() {
     ++s.polls;
 
     if (headless::deliver_due()) return;
+    if (s.script.empty() && s.waiting_hook && s.idle_polls + 1 >= headless::IDLE_POLLS_BEFORE_INPUT)
+        s.waiting_hook();
     if (!s.script.empty() && s.script.front().at == headless::WHEN_WAITING &&
         s.idle_polls + 1 >= headless::IDLE_POLLS_BEFORE_INPUT) {
         headless::event e = s.script.front();
@@ -137,7 +142,6 @@ void backend_poll_input() {
     if (s.script.empty() && ++s.polls_after_end > headless::IDLE_POLL_LIMIT)
         throw headless::script_exhausted("script used up: the program is still waiting for input at virtual " +
                                          std::to_string(s.clock) + " ms");
-    if (!s.script.empty()) s.polls_after_end = 0;
 }
 
 void backend_wait(int ms) {
