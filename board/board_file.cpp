@@ -65,6 +65,8 @@ bool setez_puncte() {
     }
     std::error_code ec;
     if (fs::is_directory(path, ec)) return fail(path + ": is a directory, not a board file");
+    // A pipe or a device would block the game or never end: only a plain file is read.
+    if (!fs::is_regular_file(path, ec)) return fail(path + ": is not a plain file");
 
     // 2. Read and check every record before the board changes.
     std::ifstream finp(path);

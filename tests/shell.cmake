@@ -5,3 +5,6 @@ target_compile_definitions(menu_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR
 add_dependencies(menu_test kalvora_headless)
 game_test(soak_test soak_test.cpp)
 game_test(endless_play_test endless_play_test.cpp)
+game_test(bad_input_test bad_input_test.cpp)
+target_compile_definitions(bad_input_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(bad_input_test kalvora_headless)
