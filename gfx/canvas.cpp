@@ -84,9 +84,12 @@ void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_c
                         int fill_colour) {
     rx = std::abs(rx);
     ry = std::abs(ry);
-    if (ry >= WINDOW_H || rx >= WINDOW_W * 2) return;  // far larger than anything the game draws
+    // An ellipse taller than the window is drawn no bigger than the window allows
+    // (nothing the game draws comes near); that bounds the table of rows below.
+    if (ry > WINDOW_H) ry = WINDOW_H;
+    if (rx > 2 * WINDOW_W) rx = 2 * WINDOW_W;
     // Half-width of the ellipse on each row; -1 marks the rows above and below it.
-    int span[WINDOW_H + 2];
+    int span[2 * WINDOW_H + 3];
     auto half = [&](int dy) -> int& { return span[dy + ry + 1]; };
     half(-ry - 1) = half(ry + 1) = -1;
     for (int dy = -ry; dy <= ry; ++dy) {

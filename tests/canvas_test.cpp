@@ -67,6 +67,13 @@ TEST_F(headless_test, fillellipse_has_an_outline_in_the_drawing_colour_and_an_in
     EXPECT_EQ(count_colour(94, 94, 106, 106, WHITE) + count_colour(94, 94, 106, 106, NEAR_WHITE), 0);
     EXPECT_EQ(getpixel(105, 100), PINK);
     EXPECT_EQ(getpixel(106, 100), BLACK);
+    // Ellipses far larger than the window are clipped like any other drawing.
+    setcolor(SEA_GREEN);
+    setfillstyle(SOLID_FILL, SLATE);
+    fillellipse(250, 350, 900, 1400);
+    EXPECT_EQ(count_colour(0, 0, WINDOW_W - 1, WINDOW_H - 1, SLATE), WINDOW_W * WINDOW_H);
+    setcolor(BLACK);
+    bar(0, 0, WINDOW_W, WINDOW_H);
     // Radius 0 is a single pixel of outline.
     setcolor(RED);
     fillellipse(300, 300, 0, 0);
