@@ -14,10 +14,10 @@
 
 namespace {
 
-// Longest sleep of an input poll that finds nothing pending. A waiting game then wakes
-// about 100 times a second (well under 1% of a core), and an event that arrives during
-// the sleep ends it at once, so a click is not held back.
-constexpr int IDLE_WAIT_MS = 10;
+// Longest sleep of an input poll that finds nothing pending: one frame. A waiting game
+// then wakes about 60 times a second (under 1% of a core), and an event that arrives
+// during the sleep ends it at once, so a click is not held back.
+constexpr int IDLE_WAIT_MS = 16;
 
 // Characters Enter, Escape, Backspace and Tab type; they bring no text-input event.
 constexpr int ENTER_CHAR = 13;
@@ -105,8 +105,6 @@ void queue_text(const char* text) {
     }
 }
 
-void quit_sdl() { SDL_Quit(); }
-
 void handle(const SDL_Event& e) {
     int x = 0, y = 0;
     switch (e.type) {
@@ -147,8 +145,10 @@ void backend_open(int width, int height, const char* caption) {
     // first picture is up in tens of milliseconds instead of a hundred.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // SDL is never shut down: the window goes away with the process. (Tearing it down
+    // at exit can make SDL wake a window it has just destroyed, an X error that turns
+    // the exit status into 1.)
     if (SDL_Init(SDL_INIT_VIDEO) != 0) fail(SDL_GetError());
-    std::atexit(quit_sdl);
     const char* driver = SDL_GetCurrentVideoDriver();
     // Without a display SDL may fall back to a driver that shows nothing; the game
     // must never run invisibly.

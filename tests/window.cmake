@@ -18,7 +18,8 @@ function(window_tests file)
       LABELS window
       TIMEOUT 120
       SKIP_RETURN_CODE 77
-      ENVIRONMENT "KALVORA_BIN=$<TARGET_FILE:kalvora>;KALVORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      ENVIRONMENT "KALVORA_BIN=$<TARGET_FILE:kalvora>;KALVORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};\
+KALVORA_BUILD_DIR=${CMAKE_BINARY_DIR};CMAKE_COMMAND=${CMAKE_COMMAND}")
   endforeach()
 endfunction()
 
@@ -27,6 +28,14 @@ window_tests(test_menu
   Menu.test_right_button_selects_too
   Menu.test_clicks_outside_the_boxes_and_the_middle_button_select_nothing
   Menu.test_closing_the_window_ends_with_status_0
+  Menu.test_a_window_uncovered_is_painted_again
   Menu.test_resized_window_scales_the_picture_and_maps_clicks_back
   Menu.test_typed_keys_reach_the_game
   NoDisplay.test_no_display_ends_with_status_1_and_a_message)
+
+window_tests(test_screens
+  TwoPlayers.test_a_match_to_a_goal_then_the_menu
+  AgainstTheComputer.test_the_computer_answers_and_closing_mid_turn_ends_with_status_0
+  Rules.test_the_rules_animate_and_closing_during_a_pause_ends_with_status_0
+  BoardFile.test_a_board_file_that_cannot_be_read_shows_why_then_the_menu
+  Installed.test_the_installed_game_plays_from_any_directory)

@@ -61,6 +61,15 @@ class Menu(unittest.TestCase):
             game.close()
             game.expect_exit(0)
 
+    def test_a_window_uncovered_is_painted_again(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            game.wait_for_menu()
+            game.cover_and_uncover()
+            game.wait_for_menu()
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
     def test_resized_window_scales_the_picture_and_maps_clicks_back(self):
         # Narrower, smaller, and wider than the picture (black bars left and right).
         for size in [(250, 350), (400, 600), (900, 700)]:
@@ -82,19 +91,24 @@ class Menu(unittest.TestCase):
         with xwin.Session() as s:
             game = s.launch()
             game.wait_for_menu()
+            # Each key that types a character ends the rules screen: a letter, a
+            # character beyond ASCII, and Enter.
+            for how, send in [("a letter", lambda: game.key("a")),
+                              ("a non-ASCII character", lambda: game.type("é")),
+                              ("Enter", lambda: game.key("Return"))]:
+                game.click(*xwin.MENU_HELP)
+                game.wait_for_pixels(HELP_PIXELS, what="the rules screen, before %s" % how)
+                send()
+                game.wait_for_menu()
+            # Keys that type nothing are not characters, and the "é" (two bytes of text)
+            # left nothing behind: the screen stays through a whole cycle of its
+            # animation (a key check at least every 2 s).
             game.click(*xwin.MENU_HELP)
             game.wait_for_pixels(HELP_PIXELS, what="the rules screen")
-            # Keys that type nothing are not characters: the screen stays through a
-            # whole cycle of its animation (key checks at least every 2 s).
             game.key("Shift_L", "Left", "F2", "Control_L")
             with self.assertRaises(xwin.WindowTestError):
                 game.wait_for_menu(timeout=4.5)
-            game.key("a")
-            game.wait_for_menu()
-            # Enter counts as a typed character.
-            game.click(*xwin.MENU_HELP)
-            game.wait_for_pixels(HELP_PIXELS, what="the rules screen")
-            game.key("Return")
+            game.key("Tab")
             game.wait_for_menu()
             game.click(*xwin.MENU_EXIT)
             game.expect_exit(0)

@@ -156,6 +156,28 @@ class _X11:
             raise WindowTestError("XSendEvent failed")
         self.lib.XFlush(self.dpy)
 
+    def cover(self, x, y, w, h, rgb):
+        """Maps a plain window of colour rgb over (x, y, w, h) of the screen; returns it."""
+        lib = self.lib
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                            ctypes.c_ulong]
+        lib.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        pixel = (rgb[0] << 16) | (rgb[1] << 8) | rgb[2]
+        win = lib.XCreateSimpleWindow(self.dpy, lib.XDefaultRootWindow(self.dpy), x, y, w, h, 0, 0, pixel)
+        # With no window manager the window stands exactly where it is asked to.
+        lib.XMapRaised(self.dpy, win)
+        lib.XFlush(self.dpy)
+        return win
+
+    def destroy(self, win):
+        self.lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XDestroyWindow(self.dpy, win)
+        self.lib.XFlush(self.dpy)
+
     def close(self):
         self.lib.XCloseDisplay(self.dpy)
 
@@ -396,6 +418,19 @@ class Game:
 
     def resize(self, w, h):
         self.s.run("xdotool", "windowsize", "--sync", str(self.window()), str(w), str(h))
+
+    def cover_and_uncover(self, rgb=(255, 0, 255)):
+        """Puts another window over the game's whole window until it shows, then takes it
+        away: the game must then paint its picture again."""
+        x = _X11(self.s.display)
+        try:
+            gx, gy, gw, gh = self.geometry()
+            win = x.cover(gx, gy, gw, gh, rgb)
+            wait_until("the cover on screen",
+                       lambda: self.s.screenshot((gx + 5, gy + 5, 1, 1)).pixel(0, 0) == rgb)
+            x.destroy(win)
+        finally:
+            x.close()
 
     def close(self):
         """What a window manager's close button does: WM_DELETE_WINDOW to the window."""
