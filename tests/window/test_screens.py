@@ -99,6 +99,22 @@ class Rules(unittest.TestCase):
             game.expect_exit(0)
 
 
+    def test_a_typed_key_ends_the_rules_and_brings_back_the_menu(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            game.wait_for_menu()
+            game.click(*xwin.MENU_HELP)
+            # The title and the texts, "Name" on sea green, and the stage-1 ball.
+            img = game.wait_for_pixels([((392, 102), xwin.SEA_GREEN), ((204, 220), xwin.NEAR_WHITE)],
+                                       what="the rules, stage 1")
+            self.assertGreater(img.count(xwin.WHITE, (70, 50, 300, 73)), 100)  # "Rules! Kalvora"
+            self.assertGreater(img.count(xwin.WHITE, (60, 630, 440, 654)), 200)  # "Press any key..."
+            game.type("k")
+            game.wait_for_menu()
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+
 class BoardFile(unittest.TestCase):
     def test_a_board_file_that_cannot_be_read_shows_why_then_the_menu(self):
         broken = tempfile.mkdtemp()
