@@ -72,6 +72,42 @@ class AgainstTheComputer(unittest.TestCase):
             game.close()
             game.expect_exit(0)
 
+    def test_a_whole_match_against_the_computer_then_exit(self):
+        # The human heads for the top of the pitch, one marked neighbour after another,
+        # and the computer, which attacks the top goal, answers until a goal ends it.
+        with xwin.Session() as s:
+            game = s.launch()
+            game.wait_for_menu()
+            game.click(*xwin.MENU_PVC)
+            game.wait_for_pixels(pitch_with_ball(*CENTRE, TOP_LABEL), what="the pitch, the human to move")
+            human_moves = computer_turns = 0
+            saw_computer = False
+            for _ in range(400):
+                img = game.screenshot()
+                if all(img.pixel(*game.to_window(x, y)) == c for (x, y), c in xwin.MENU_PIXELS):
+                    break
+                if img.pixel(*game.to_window(*BOTTOM_LABEL)) == xwin.SEA_GREEN:
+                    saw_computer = True
+                elif img.pixel(*game.to_window(*TOP_LABEL)) == xwin.SEA_GREEN:
+                    marked = self._marked_neighbours(game, img)
+                    if marked:
+                        if saw_computer:
+                            computer_turns += 1
+                            saw_computer = False
+                        game.click(*min(marked, key=lambda p: (p[1], abs(p[0] - 250))))
+                        human_moves += 1
+            else:
+                self.fail("the match did not end")
+            self.assertGreater(human_moves, 0)
+            self.assertGreater(computer_turns + (1 if saw_computer else 0), 0)
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+    @staticmethod
+    def _marked_neighbours(game, img):
+        return [(x, y) for y in range(50, 651, 50) for x in range(50, 451, 50)
+                if img.pixel(*game.to_window(x, y)) == xwin.PINK]
+
     @staticmethod
     def _a_marked_neighbour(game, img):
         """A grid point the human may step to now: one of those marked in pink."""
