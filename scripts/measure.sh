@@ -1,26 +1,45 @@
 #!/bin/sh
-# Measures the real game under a private Xvfb and prints a table (run by hand; these are
-# figures, not tests): CPU use over 5 s idle in the menu, time from launch to the menu on
-# screen (median of repeated runs), and peak memory.
-#   scripts/measure.sh [runs]        builds build/release and measures bin/kalvora there
-#   KALVORA_BIN=path scripts/measure.sh    measures that binary instead
+# Measures the real game under a private Xvfb and prints a table with the targets (run by
+# hand; these are figures, not tests): CPU use over 5 s idle in the menu, in a two-player
+# match waiting for a click and on the rules screen's animation; time from launch to the
+# menu on screen and from a click to the changed screen (median of repeated runs); peak
+# memory of the game and of a long headless soak; the computer's think time on the search
+# benchmark's boards.
+#   scripts/measure.sh [runs]        builds build/release and measures there
+#   KALVORA_MEASURE_BUILD=dir scripts/measure.sh    builds and measures in that build tree
+#   KALVORA_BIN=path scripts/measure.sh    measures that game binary (soak and benchmark
+#                                          still come from the build tree)
+#   KALVORA_SOAK_SESSIONS=n          sessions of the soak (200)
 set -eu
 cd "$(dirname "$0")/.."
 runs="${1:-15}"
-if [ -z "${KALVORA_BIN:-}" ]; then
-    root="${KALVORA_BUILD_ROOT:-build}"
-    cmake --preset release -B "$root/release" >/dev/null
-    cmake --build "$root/release" --target kalvora >/dev/null
-    KALVORA_BIN="$root/release/bin/kalvora"
+build="${KALVORA_MEASURE_BUILD:-${KALVORA_BUILD_ROOT:-build}/release}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target kalvora soak_test >/dev/null
+# The search benchmark is optional: it needs Google Benchmark, and may be missing.
+KALVORA_BENCH_BIN=""
+if cmake --build "$build" --target search_bench >/dev/null 2>&1; then
+    KALVORA_BENCH_BIN="$build/bin/search_bench"
 fi
-export KALVORA_BIN KALVORA_SOURCE_DIR="$PWD"
+KALVORA_BIN="${KALVORA_BIN:-$build/bin/kalvora}"
+KALVORA_SOAK_BIN="$build/bin/soak_test"
+KALVORA_SOAK_SESSIONS="${KALVORA_SOAK_SESSIONS:-200}"
+export KALVORA_BIN KALVORA_SOAK_BIN KALVORA_SOAK_SESSIONS KALVORA_BENCH_BIN KALVORA_SOURCE_DIR="$PWD"
 exec python3 - "$runs" <<'PY'
-import ctypes, os, statistics, sys, time
+import ctypes, os, re, statistics, subprocess, sys, time
 sys.path.insert(0, "tests/window")
 import xwin
 
 runs = int(sys.argv[1])
 IDLE_SECONDS = 5.0
+SETTLE_SECONDS = 0.5  # after a screen shows, before its CPU use is counted
+# Targets: idle CPU, a click on screen, launch to the menu, peak memory.
+IDLE_CPU_TARGET = 2.0  # % of one core
+CLICK_TARGET_MS = 16.0
+LAUNCH_TARGET_MS = 300.0
+MEMORY_TARGET_BYTES = 40e6
+HELP_PIXELS = [((392, 102), xwin.SEA_GREEN), ((5, 5), xwin.SLATE)]
+PITCH_PIXELS = [((75, 100), xwin.WHITE), ((254, 350), xwin.NEAR_WHITE), ((51, 61), xwin.SEA_GREEN)]
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -117,30 +136,105 @@ with xwin.Session() as s:
         game.key("a")
         game.wait_for_menu()
 
-    time.sleep(0.5)  # let start-up settle
-    xvfb = s.xvfb.pid
-    c0, x0, t0 = cpu_seconds(game.proc.pid), cpu_seconds(xvfb), time.monotonic()
-    time.sleep(IDLE_SECONDS)
-    c1, x1, t1 = cpu_seconds(game.proc.pid), cpu_seconds(xvfb), time.monotonic()
-    idle_game = 100 * (c1 - c0) / (t1 - t0)
-    idle_xvfb = 100 * (x1 - x0) / (t1 - t0)
+    def cpu_over_idle_time():
+        """% of one core used by the game and by Xvfb over IDLE_SECONDS, nobody touching it."""
+        time.sleep(SETTLE_SECONDS)
+        ids = (game.proc.pid, s.xvfb.pid)
+        c0, t0 = [cpu_seconds(p) for p in ids], time.monotonic()
+        time.sleep(IDLE_SECONDS)
+        c1, t1 = [cpu_seconds(p) for p in ids], time.monotonic()
+        return [100 * (b - a) / (t1 - t0) for a, b in zip(c0, c1)]
+
+    cpu = {}
+    cpu["menu"] = cpu_over_idle_time()
+    game.click(*xwin.MENU_HELP)
+    game.wait_for_pixels(HELP_PIXELS, what="the rules screen")
+    cpu["rules"] = cpu_over_idle_time()
+    game.key("a")
+    game.wait_for_menu()
+    game.click(*xwin.MENU_PVP)
+    game.wait_for_pixels(PITCH_PIXELS, what="the pitch, the top side to move")
+    cpu["turn"] = cpu_over_idle_time()
     hwm_idle = status_kib(game.proc.pid, "VmHWM")
     rss_idle = status_kib(game.proc.pid, "VmRSS")
     game.close()
     game.expect_exit(0)
 
+
+def soak_peak():
+    """Runs the headless soak; returns its peak resident memory in KiB (the kernel's
+    high-water mark, the figure /usr/bin/time -v prints), its wall time and its summary."""
+    t0 = time.monotonic()
+    p = subprocess.Popen([os.environ["KALVORA_SOAK_BIN"]], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    out = p.stdout.read().decode(errors="replace")
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    if p.returncode != 0:
+        raise SystemExit("the soak failed (status %d):\n%s" % (p.returncode, out))
+    summary = next((l for l in out.splitlines() if l.startswith("soak:")), "")
+    return usage.ru_maxrss, time.monotonic() - t0, summary
+
+
+def think_times():
+    """Median and worst time per search of the game's own search over the benchmark
+    boards, from the search benchmark's summary; None when it is not built."""
+    path = os.environ.get("KALVORA_BENCH_BIN")
+    if not path:
+        return None
+    out = subprocess.run([path, "--benchmark_filter=^game/", "--benchmark_min_time=0.05"],
+                         capture_output=True, text=True, check=True).stdout
+    rows = {}
+    for line in out.splitlines():
+        # "<kind> <boards> <game med> <game max> ...", the kind possibly two words.
+        m = re.match(r"^(all|vs computer)\s+(\d+)\s+([\d.]+)\s+([\d.]+)", line)
+        if m:
+            rows[m.group(1)] = (int(m.group(2)), float(m.group(3)), float(m.group(4)))
+    return rows
+
+
+soak_kib, soak_s, soak_summary = soak_peak()
+think = think_times()
+
+
+def row(what, value, target="", met=None):
+    mark = "" if met is None else ("yes" if met else "NO")
+    print("%-44s %-64s %-9s %s" % (what, value, target, mark))
+
+
 q = statistics.quantiles(startup_ms, n=4) if len(startup_ms) >= 2 else [startup_ms[0]] * 3
 print("binary: %s" % os.environ["KALVORA_BIN"])
-print("%-44s %s" % ("measure", "value"))
-print("%-44s %.2f %% of one core (tick %d/s)" % ("CPU, game idle in the menu over %.0f s" % IDLE_SECONDS,
-                                                 idle_game, TICK))
-print("%-44s %.2f %% of one core" % ("CPU, Xvfb over the same time", idle_xvfb))
-print("%-44s median %.1f ms, quartiles %.1f-%.1f, min %.1f, max %.1f (%d runs)"
-      % ("launch to menu on screen", statistics.median(startup_ms), q[0], q[2], min(startup_ms),
-         max(startup_ms), len(startup_ms)))
-print("%-44s median %.1f ms, min %.1f, max %.1f (%d clicks, sent with XTest)"
-      % ("click on \"Help\" to the rules on screen", statistics.median(click_ms), min(click_ms),
-         max(click_ms), len(click_ms)))
-print("%-44s %.1f MiB (median of the start-up runs; %.1f MiB after the idle run, RSS %.1f MiB)"
-      % ("peak memory (VmHWM)", statistics.median(peak_kib) / 1024, hwm_idle / 1024, rss_idle / 1024))
+print("%-44s %-64s %-9s %s" % ("measure", "value", "target", "met"))
+for key, what in [("menu", "CPU, idle in the menu"), ("turn", "CPU, idle human turn (two players)"),
+                  ("rules", "CPU, rules screen animating")]:
+    game_cpu, xvfb_cpu = cpu[key]
+    row("%s, %.0f s" % (what, IDLE_SECONDS),
+        "%.2f %% of one core (Xvfb meanwhile %.2f %%)" % (game_cpu, xvfb_cpu),
+        "< %.0f %%" % IDLE_CPU_TARGET, game_cpu < IDLE_CPU_TARGET)
+print("  (CPU is counted in clock ticks of %.0f ms: a reading steps by %.2f %%)"
+      % (1000 / TICK, 100 / TICK / IDLE_SECONDS))
+row("launch to menu on screen", "median %.1f ms, quartiles %.1f-%.1f, max %.1f (%d runs)"
+    % (statistics.median(startup_ms), q[0], q[2], max(startup_ms), len(startup_ms)),
+    "< %.0f ms" % LAUNCH_TARGET_MS, statistics.median(startup_ms) < LAUNCH_TARGET_MS)
+row("click on \"Help\" to the rules on screen", "median %.1f ms, min %.1f, max %.1f (%d clicks, XTest)"
+    % (statistics.median(click_ms), min(click_ms), max(click_ms), len(click_ms)),
+    "< %.0f ms" % CLICK_TARGET_MS, statistics.median(click_ms) < CLICK_TARGET_MS)
+row("peak memory of the game (VmHWM)", "%.1f MiB at start-up (median); %.1f MiB after all (RSS %.1f)"
+    % (statistics.median(peak_kib) / 1024, hwm_idle / 1024, rss_idle / 1024),
+    "< 40 MB", hwm_idle * 1024 < MEMORY_TARGET_BYTES)
+row("peak memory of the headless soak (max RSS)", "%.1f MiB over %s sessions, %.0f s"
+    % (soak_kib / 1024, os.environ["KALVORA_SOAK_SESSIONS"], soak_s), "< 40 MB",
+    soak_kib * 1024 < MEMORY_TARGET_BYTES)
+if think is None:
+    row("computer's think time, benchmark boards", "not measured: search_bench is not built", "none set")
+else:
+    for kind in ["all", "vs computer"]:
+        if kind in think:
+            boards, med, worst = think[kind]
+            row("computer's think time, %s boards" % kind,
+                "worst %.3f ms, median %.3f ms per search (%d boards)" % (worst, med, boards), "none set")
+    if not think:
+        row("computer's think time, benchmark boards", "not measured: no summary in search_bench's output",
+            "none set")
+if soak_summary:
+    print(soak_summary)
 PY

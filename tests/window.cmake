@@ -41,3 +41,7 @@ window_tests(test_screens
   Rules.test_a_typed_key_ends_the_rules_and_brings_back_the_menu
   BoardFile.test_a_board_file_that_cannot_be_read_shows_why_then_the_menu
   Installed.test_the_installed_game_plays_from_any_directory)
+
+window_tests(test_faults
+  Closing.test_closing_mid_turn_or_during_the_result_banner_ends_with_status_0
+  ClicksWhileTheComputerPlays.test_a_burst_of_clicks_during_the_computer_turn_is_dropped)
