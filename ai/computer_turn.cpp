@@ -15,8 +15,6 @@ constexpr int LABEL_X = 50;            // both side labels start at this x
 constexpr int HUMAN_LABEL_Y = 60;      // "Player", the top side
 constexpr int COMPUTER_LABEL_Y = 620;  // "Computer", the bottom side
 constexpr int LABEL_TEXT_SIZE = 1;
-constexpr int BALL_RADIUS = 5;
-constexpr int DOT_RADIUS = 3;
 
 // Redraws both labels in the colours the human turn left (taking the highlight off
 // "Player"), then "Computer" once more on the highlight colour.

@@ -19,7 +19,8 @@ search_report last{};
 
 // One search from (row, col) into Best, under the step limit of real play.
 void search_from(int row, int col, bool avoid_closed) {
-    const search_detail::search_stats s = search_detail::run_search(row, col, avoid_closed, SEARCH_NODE_LIMIT);
+    const search_detail::search_stats s =
+        search_detail::run_search(row, col, avoid_closed, SEARCH_NODE_LIMIT);
     last = {s.nodes, s.stopped};
 }
 

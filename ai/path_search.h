@@ -14,8 +14,6 @@ struct elem {
     int dir;
 };
 
-// Segments in the whole 15 by 11 grid: no path can be longer, since it uses each once.
-constexpr int GRID_SEGMENTS = ROWS * (COLS - 1) + (ROWS - 1) * COLS + 2 * (ROWS - 1) * (COLS - 1);
 // Entries of a path record: the summary and room for the longest possible path.
 constexpr int PATH_ENTRIES = GRID_SEGMENTS + 1;
 // The summary value a search starts from; any real path beats it.
@@ -41,7 +39,7 @@ int inchis(punct X);
 // Steps a search may try before it stops and the best path found so far is played. Counted
 // in steps, not time, so the choice never depends on the machine; boards met in play stay
 // far below it.
-constexpr std::int64_t SEARCH_NODE_LIMIT = 2'000'000;
+constexpr std::int64_t SEARCH_NODE_LIMIT = 120'000;
 
 // What the last back() or back_unrestricted() did.
 struct search_report {

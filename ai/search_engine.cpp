@@ -6,13 +6,13 @@
 // What can still happen from a point depends only on the touched points that the path can
 // still reach from it over free segments (its component) and on those free segments: the
 // untouched points where a path may land never change during a search, since a path that
-// steps onto one ends there. Two ideas follow:
+// steps onto one ends there, and a touched point with exactly one segment not free can
+// never be entered again. Two ideas follow:
 //  1. A position (point, free segments of its component) met again by a prefix no longer
 //     than an earlier one offers the same continuations with no more steps, and cannot beat
 //     what the earlier visit left in Best.
 //  2. The component bounds every continuation: the best landing row and column from any of
-//     its points, and the most steps (its free segments, less one for every two points of
-//     odd degree that a trail cannot end on).
+//     its points, and the most steps a trail inside it can take (ai/trail_bound.h).
 #include "ai/search_engine.h"
 
 #include <bit>
@@ -21,31 +21,31 @@
 
 #include "ai/path_search.h"
 #include "ai/segment_bits.h"
+#include "ai/trail_bound.h"
 #include "ai/transposition.h"
 
 namespace search_detail {
 namespace {
 
 constexpr key_tables KEYS = make_keys();
+// The column a landing is measured against.
 constexpr int MIDDLE_COL = 5;
-// A landing row and column distance folded into one number: smaller is better.
+// A landing row and column distance folded into one number, smaller is better: the row
+// counts first, since a distance is at most 5.
+constexpr int RANK_PER_ROW = 16;
 constexpr int NO_LANDING = INT_MAX;
-int landing_rank(int row, int col) { return row * 16 + modul(col - MIDDLE_COL); }
+int landing_rank(int row, int col) { return row * RANK_PER_ROW + modul(col - MIDDLE_COL); }
 // A point with exactly this many segments not free is one the search refuses to enter.
 constexpr int CLOSED_POINT_USED = 1;
 
 // What the component of the point the path stands on still offers.
 struct component {
-    key128 key;        // names the position: the point and its component's free segments
-    int segments;      // free segments between touched points in the component
-    int odd_points;    // points of the component with an odd number of them
-    int best_rank;     // best landing rank from any point of the component
-    bool here_best;    // the point itself offers a landing of best_rank
-    bool odd_best;     // another point with odd degree offers one
-    bool even_best;    // another point with even degree offers one
-    int here_degree;   // free segments at the point towards touched points
+    key128 key;     // names the position: the point and its component's free segments
+    int best_rank;  // best landing rank from any point of the component
+    int cells;      // cells of the component, listed in E.queue
 };
 
+// The state of the one search running (the game has one thread and one search at a time).
 struct engine {
     compact_board b;
     int land_rank[CELLS];  // best landing rank offered directly from each touched cell
@@ -57,6 +57,8 @@ struct engine {
     std::uint32_t seen[CELLS];
     std::uint32_t scan_mark;
     int queue[CELLS];
+    std::uint8_t out[CELLS];  // segments a path may pass along, for the component's cells
+    bool is_end[CELLS];       // the cell offers the landing being chased
 };
 
 engine E;
@@ -66,7 +68,7 @@ engine E;
 bool can_step(int from, int d) {
     if (E.b.closed[from] & dir_bit(d)) return false;
     const int to = from + step_offset(d);
-    return !(E.avoid_closed && std::popcount(E.b.closed[to]) == CLOSED_POINT_USED);
+    return !(E.avoid_closed && count_bits(E.b.closed[to]) == CLOSED_POINT_USED);
 }
 
 // Sets or takes off the step from `from` in direction d at both ends.
@@ -84,33 +86,38 @@ std::uint8_t live(int cell) { return static_cast<std::uint8_t>(~E.b.closed[cell]
 
 // Copies v into the compact board and fixes what does not change during the search.
 void load_board(int start) {
+    // Cells outside play are never entered: they read as closed all round.
     for (int c = 0; c < CELLS; ++c) {
-        const punct& p = v[row_of(c)][col_of(c)];
-        std::uint8_t closed = 0;
-        for (int d = 1; d <= 8; ++d)
-            if (p.getV(d) != 0) closed |= dir_bit(d);
-        E.b.closed[c] = closed;
-        E.b.touched[c] = p.getHIT() != 0;
+        E.b.closed[c] = 0xFF;
+        E.b.touched[c] = false;
+        E.b.to_touched[c] = 0;
+        E.land_rank[c] = NO_LANDING;
     }
+    for (int r = 0; r < ROWS; ++r)
+        for (int k = 0; k < COLS; ++k) {
+            if (!is_point_of_play(r, k)) continue;
+            const punct& p = v[r][k];
+            std::uint8_t closed = 0;
+            for (int d = 1; d <= 8; ++d)
+                if (p.getV(d) != 0) closed |= dir_bit(d);
+            E.b.closed[cell_of(r, k)] = closed;
+            E.b.touched[cell_of(r, k)] = p.getHIT() != 0;
+        }
     E.b.touched[start] = true;
     for (int c = 0; c < CELLS; ++c) {
-        std::uint8_t mask = 0;
-        for (int d = 1; d <= 8; ++d) {
-            const int r = row_of(c) + dl[d], k = col_of(c) + dc[d];
-            if (is_in_grid(r, k) && E.b.touched[cell_of(r, k)]) mask |= dir_bit(d);
-        }
-        E.b.to_touched[c] = mask;
-    }
-    // Landings: a step from a touched cell to an untouched one, allowed by inchis.
-    for (int c = 0; c < CELLS; ++c) {
-        E.land_rank[c] = NO_LANDING;
         if (!E.b.touched[c]) continue;
-        for (int d = 1; d <= 8; ++d) {
-            if (E.b.to_touched[c] & dir_bit(d)) continue;
-            if (!can_step(c, d)) continue;
+        // A free segment always leads to a point of play, so only those are looked at.
+        const std::uint8_t free_dirs = static_cast<std::uint8_t>(~E.b.closed[c]);
+        for (unsigned rest = free_dirs; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest) + 1;
             const int to = c + step_offset(d);
-            const int rank = landing_rank(row_of(to), col_of(to));
-            if (rank < E.land_rank[c]) E.land_rank[c] = rank;
+            if (E.b.touched[to]) {
+                E.b.to_touched[c] |= dir_bit(d);
+            } else if (can_step(c, d)) {
+                // A landing: a step from a touched cell to an untouched one, allowed by inchis.
+                const int rank = landing_rank(row_of(to), col_of(to));
+                if (rank < E.land_rank[c]) E.land_rank[c] = rank;
+            }
         }
     }
 }
@@ -130,7 +137,18 @@ void load_board(int start) {
     return true;
 }
 
-// Scans the component of `here` over live segments.
+// True when the search can never enter the touched cell again in this subtree: it has
+// exactly one segment not free, and that only changes by entering or leaving it.
+bool blocked(int cell) { return E.avoid_closed && count_bits(E.b.closed[cell]) == CLOSED_POINT_USED; }
+
+// Key of the segment leaving `cell` in direction d, whichever end owns it.
+const key128& segment_key(int cell, int d) {
+    return d <= 4 ? KEYS.segment[cell][d] : KEYS.segment[cell + step_offset(d)][opposite(d)];
+}
+
+// Scans the component of `here`: the touched cells a path can still reach over free
+// segments, never through a blocked cell. The key also names the free segments towards
+// blocked cells, since they count in the inchis test of the cells at their other end.
 component scan(int here) {
     component k{};
     k.key = KEYS.point[here];
@@ -141,46 +159,26 @@ component scan(int here) {
     E.seen[here] = mark;
     while (head < tail) {
         const int c = E.queue[head++];
-        const std::uint8_t out = live(c);
-        const int degree = std::popcount(out);
-        k.segments += std::popcount(static_cast<std::uint8_t>(out & OWN_DIRS));
-        if (degree % 2 == 1) ++k.odd_points;
-        for (int d = 1; d <= 4; ++d)
-            if (out & dir_bit(d)) k.key ^= KEYS.segment[c][d];
-        // Keep track of which points offer the best landing, by their degree.
-        const int rank = E.land_rank[c];
-        if (rank < k.best_rank) {
-            k.best_rank = rank;
-            k.here_best = k.odd_best = k.even_best = false;
-        }
-        if (rank == k.best_rank && rank != NO_LANDING) {
-            if (c == here) k.here_best = true;
-            else if (degree % 2 == 1) k.odd_best = true;
-            else k.even_best = true;
-        }
-        if (c == here) k.here_degree = degree;
-        for (int d = 1; d <= 8; ++d) {
-            if (!(out & dir_bit(d))) continue;
+        std::uint8_t out = live(c);
+        for (unsigned rest = out; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest) + 1;
             const int to = c + step_offset(d);
-            if (E.seen[to] == mark) continue;
-            E.seen[to] = mark;
-            E.queue[tail++] = to;
+            if (to != here && blocked(to)) {
+                out &= static_cast<std::uint8_t>(~dir_bit(d));
+                k.key ^= segment_key(c, d);
+                continue;
+            }
+            if (d <= 4) k.key ^= KEYS.segment[c][d];
+            if (E.seen[to] != mark) {
+                E.seen[to] = mark;
+                E.queue[tail++] = to;
+            }
         }
+        E.out[c] = out;
+        if (E.land_rank[c] < k.best_rank) k.best_rank = E.land_rank[c];
     }
+    k.cells = tail;
     return k;
-}
-
-// The most steps a trail from `here` inside the component can take before the landing step
-// from one of the points offering the best landing. A trail leaves an odd-degree point with
-// an unused segment unless it starts or ends there (and an even one if it starts or ends
-// there alone); each unused segment serves at most two such points.
-int most_trail_steps(const component& k) {
-    const int here_sign = k.here_degree % 2 == 1 ? -1 : 1;
-    int fewest_left_over = INT_MAX;
-    if (k.here_best) fewest_left_over = k.odd_points;
-    if (k.odd_best) fewest_left_over = std::min(fewest_left_over, k.odd_points + here_sign - 1);
-    if (k.even_best) fewest_left_over = std::min(fewest_left_over, k.odd_points + here_sign + 1);
-    return k.segments - fewest_left_over / 2;
 }
 
 // True when no path from this position can strictly beat Best.
@@ -189,7 +187,10 @@ bool cannot_beat_best(const component& k) {
     if (Best[0].x == NO_PATH) return false;
     const int kept = landing_rank(Best[0].x, Best[0].y);
     if (k.best_rank != kept) return k.best_rank > kept;
-    return ind + most_trail_steps(k) <= Best[0].dir;
+    // Same landing as Best: only a longer path could beat it.
+    for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == kept;
+    const int enough = Best[0].dir - ind;  // a trail this long or shorter cannot beat Best
+    return most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough) <= enough;
 }
 
 // The search proper: the path stands on the touched cell `here`, with steps 1..ind-1 in M.
@@ -200,7 +201,9 @@ void explore(int here) {
     const int row = row_of(here), col = col_of(here);
     for (int i = 1; i <= 8; ++i) {
         if (!can_step(here, i)) continue;
-        if (E.nodes >= E.node_limit) {
+        // The work bound ends the search only once a path is held: stopping with none
+        // would leave the computer without a move it has.
+        if (E.nodes >= E.node_limit && Best[0].x != NO_PATH) {
             E.stopped = true;
             return;
         }
@@ -239,7 +242,6 @@ std::int64_t count_from(int here) {
 
 // Entry checks and board set-up shared by both searches.
 int start_search(int row, int col, bool avoid_closed) {
-    assert(ind == 1);
     assert(is_point_of_play(row, col));
     assert(board_is_consistent());
     v[row][col].setHIT(1);
@@ -252,6 +254,7 @@ int start_search(int row, int col, bool avoid_closed) {
 }  // namespace
 
 search_stats run_search(int row, int col, bool avoid_closed, std::int64_t node_limit) {
+    assert(ind == 1);
     const int start = start_search(row, col, avoid_closed);
     E.nodes = 0;
     E.node_limit = node_limit;

@@ -22,6 +22,17 @@ constexpr std::uint8_t dir_bit(int d) { return static_cast<std::uint8_t>(1u << (
 // from exactly one of its ends, which is where its key and its count belong.
 constexpr std::uint8_t OWN_DIRS = 0x0F;
 
+// Number of set bits of every byte: a table, since the target need not have a bit-count
+// instruction and the search counts bits at every step.
+struct bit_counts {
+    std::uint8_t of[256]{};
+    constexpr bit_counts() {
+        for (int b = 0; b < 256; ++b) of[b] = static_cast<std::uint8_t>((b & 1) + of[b >> 1]);
+    }
+};
+inline constexpr bit_counts BIT_COUNT{};
+constexpr int count_bits(std::uint8_t b) { return BIT_COUNT.of[b]; }
+
 // Cell-number offset of a step in direction d.
 constexpr int step_offset(int d) {
     constexpr int drow[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
@@ -70,8 +81,8 @@ constexpr key_tables make_keys() {
 // The board of one search: copied from v when it starts, changed in place step by step
 // and put back by every undo, so it is the board the literal search would see.
 struct compact_board {
-    std::uint8_t closed[CELLS];   // bit of d set: the segment leaving the cell towards d is not free
-    bool touched[CELLS];          // the cell's touched flag
+    std::uint8_t closed[CELLS];      // bit of d set: the segment leaving the cell towards d is not free
+    bool touched[CELLS];             // the cell's touched flag
     std::uint8_t to_touched[CELLS];  // directions whose neighbour is touched (fixed during a search)
 };
 

@@ -2,9 +2,11 @@
 #include "tests/board_builders.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "ai/path_search.h"
 
@@ -19,6 +21,8 @@ constexpr int FLAGS_PER_POINT = 8;
 
 // The goal line the top side attacks, and the middle of its mouth.
 constexpr int ATTACKED_GOAL_ROW = BOTTOM_GOAL_ROW;
+// Turns a looking-ahead human tries before choosing one.
+constexpr int LOOKAHEAD_TURNS = 12;
 // How often (in percent) a purposeful policy takes its preferred step rather than any.
 constexpr int PURPOSE_PERCENT = 80;
 
@@ -35,7 +39,7 @@ int choose_step(const std::vector<int>& open, human_policy policy, int side, std
     const int goal_row = side == 1 ? ATTACKED_GOAL_ROW : TOP_GOAL_ROW;
     for (std::size_t k = 0; k < open.size(); ++k) {
         const int d = open[k];
-        if (policy == human_policy::defend) {
+        if (policy == human_policy::defend || policy == human_policy::widest) {
             score[k] = forward(side, d);
         } else {
             const int r = xm + dl[d], c = ym + dc[d];
@@ -50,8 +54,11 @@ int choose_step(const std::vector<int>& open, human_policy policy, int side, std
     return best_steps[pick(rng)];
 }
 
-// Plays one human turn for `side`; returns false when the ball was locked before the turn
-// could end (the side to move loses).
+// True when the ball stands on one of the goal lines.
+bool ball_in_goal() { return xm == TOP_GOAL_ROW || xm == BOTTOM_GOAL_ROW; }
+
+}  // namespace
+
 bool play_human_turn(human_policy policy, int side, std::mt19937& rng, std::string& steps) {
     for (;;) {
         const std::vector<int> open = open_steps();
@@ -62,10 +69,20 @@ bool play_human_turn(human_policy policy, int side, std::mt19937& rng, std::stri
     }
 }
 
-// True when the ball stands on one of the goal lines.
-bool ball_in_goal() { return xm == TOP_GOAL_ROW || xm == BOTTOM_GOAL_ROW; }
-
-}  // namespace
+bool build_named_board(const std::string& name) {
+    int rows = 0, cols = 0;
+    if (std::sscanf(name.c_str(), "block%dx%d", &rows, &cols) != 2 || rows < 1 || cols < 1 ||
+        rows > PITCH_LAST_ROW - PITCH_FIRST_ROW || cols > PITCH_LAST_COL - PITCH_FIRST_COL + 1)
+        return false;
+    open_board();
+    // The block sits above the ball's row, centred on the middle column.
+    const int bottom = CENTRE_ROW, top = bottom - rows + 1;
+    const int left = CENTRE_COL - (cols - 1) / 2;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c < left + cols; ++c) v[r][c].setHIT(1);
+    place_ball(bottom, left + (cols - 1) / 2);
+    return true;
+}
 
 bool load_points_file(const std::string& path) {
     std::ifstream in(path);
@@ -110,6 +127,14 @@ void open_board() {
     place_ball(CENTRE_ROW, CENTRE_COL);
 }
 
+void closed_board() {
+    open_board();
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c)
+            if (is_point_of_play(r, c))
+                for (int d = 1; d <= 8; ++d) v[r][c].setV(1, d);
+}
+
 void place_ball(int row, int col) {
     xm = row;
     ym = col;
@@ -130,6 +155,14 @@ board_snapshot snapshot_board() {
             for (int d = 1; d <= 8; ++d) s.flag[r][c][d] = v[r][c].getV(d);
         }
     return s;
+}
+
+void restore_board(const board_snapshot& s) {
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            v[r][c].setHIT(s.hit[r][c]);
+            for (int d = 1; d <= 8; ++d) v[r][c].setV(s.flag[r][c][d], d);
+        }
 }
 
 std::string board_difference(const board_snapshot& before, const board_snapshot& after) {
@@ -173,6 +206,38 @@ void replay(const std::string& steps) {
     for (char s : steps) take_step(s - '0');
 }
 
+std::vector<corpus_board> read_corpus(const std::string& path) {
+    std::vector<corpus_board> boards;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        corpus_board b;
+        if (!(words >> b.kind)) continue;
+        words >> b.board;  // an empty step list is the kick-off board
+        boards.push_back(b);
+    }
+    return boards;
+}
+
+std::vector<corpus_board> read_shipped_corpus() {
+    return read_corpus(std::string(KALVORA_SOURCE_DIR) + "/bench/boards/corpus.txt");
+}
+
+void set_up_board(const corpus_board& b) {
+    if (b.kind == "built") {
+        if (!build_named_board(b.board)) {
+            std::fprintf(stderr, "unknown built board %s\n", b.board.c_str());
+            std::abort();
+        }
+    } else {
+        replay(b.board);
+    }
+    v[xm][ym].setHIT(1);
+}
+
 bool run_game_search() {
     Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
     ind = 1;
@@ -191,12 +256,56 @@ void apply_best() {
     }
 }
 
+namespace {
+
+// A human turn chosen by looking one computer turn ahead: several turns are tried (heading
+// low, or at random) and scored by the computer's answer. Returns false when every try
+// left the ball locked.
+bool play_lookahead_turn(human_policy policy, std::mt19937& rng, std::string& steps) {
+    const board_snapshot start = snapshot_board();
+    const int row = xm, col = ym;
+    std::string kept;
+    std::int64_t kept_score = INT64_MIN;
+    for (int k = 0; k < LOOKAHEAD_TURNS; ++k) {
+        restore_board(start);
+        place_ball(row, col);
+        std::string tried;
+        if (!play_human_turn(k % 2 == 0 ? policy : human_policy::random, 1, rng, tried)) continue;
+        std::int64_t score;
+        if (ball_in_goal()) {
+            score = xm == ATTACKED_GOAL_ROW ? INT64_MAX : INT64_MIN + 1;  // a win, or an own goal
+        } else {
+            const bool found = run_game_search();
+            const bool computer_scores = found && Best[0].x == TOP_GOAL_ROW;
+            if (policy == human_policy::defend)
+                score = found ? Best[0].x : ROWS;
+            else
+                score = computer_scores ? -1 : last_search().nodes;
+        }
+        if (score > kept_score) {
+            kept_score = score;
+            kept = tried;
+        }
+    }
+    restore_board(start);
+    place_ball(row, col);
+    if (kept.empty()) return play_human_turn(human_policy::random, 1, rng, steps);
+    for (char s : kept) take_step(s - '0');
+    steps += kept;
+    return !open_steps().empty();
+}
+
+}  // namespace
+
 playout play_against_computer(human_policy policy, std::mt19937& rng, int max_turns) {
     playout game;
     load_shipped_board();
     for (int turn = 0; turn < max_turns; ++turn) {
         if (turn % 2 == 0) {
-            if (!play_human_turn(policy, 1, rng, game.steps)) break;
+            const bool looks_ahead = policy == human_policy::defend || policy == human_policy::widest;
+            if (!(looks_ahead ? play_lookahead_turn(policy, rng, game.steps)
+                              : play_human_turn(policy, 1, rng, game.steps)))
+                break;
         } else {
             game.turn_starts.push_back(game.steps.size());
             if (!run_game_search()) break;

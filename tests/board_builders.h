@@ -22,6 +22,10 @@ void load_shipped_board();
 // on the centre point.
 void open_board();
 
+// A board with nothing free: every point of play at its position, untouched, every flag 1;
+// cells outside play all zero; the ball on the centre point. Tests open what they need.
+void closed_board();
+
 // Puts the ball globals on (row, col) by the grid-to-pixel rule.
 void place_ball(int row, int col);
 
@@ -37,6 +41,9 @@ struct board_snapshot {
 // Takes a snapshot of v.
 board_snapshot snapshot_board();
 
+// Puts a snapshot back on the board.
+void restore_board(const board_snapshot& s);
+
 // Describes the first difference between two snapshots, or "" when they agree.
 std::string board_difference(const board_snapshot& before, const board_snapshot& after);
 
@@ -51,16 +58,18 @@ bool take_step(int d);
 
 // How the human side chooses its steps in a play-out.
 enum class human_policy {
-    random,   // any open step
-    attack,   // mostly towards the bottom goal, which the top side attacks
-    defend,   // keeps the ball low, away from its own goal at the top
+    random,  // any open step
+    attack,  // mostly towards the bottom goal, which the top side attacks
+    defend,  // keeps the ball low: of a few tried turns, the one after which the computer lands lowest
+    widest,  // of a few tried turns that do not let the computer score, the one after which
+             // the computer's search is largest
 };
 
 // One match played out from the shipped board. Steps are recorded as the digits of their
 // directions, so any position is the prefix of `steps` up to a turn boundary.
 struct playout {
-    std::string steps;                    // every step of the match, in order
-    std::vector<std::size_t> turn_starts; // prefix lengths where a computer turn begins
+    std::string steps;                     // every step of the match, in order
+    std::vector<std::size_t> turn_starts;  // prefix lengths where a computer turn begins
 };
 
 // Plays a match against the computer: the human (top side) chooses by `policy`, the
@@ -72,8 +81,32 @@ playout play_against_computer(human_policy policy, std::mt19937& rng, int max_tu
 // recorded as a position to search from.
 playout play_two_players(human_policy policy, std::mt19937& rng, int max_turns = 200);
 
+// Plays one turn of a human side (1 top, 2 bottom) by `policy`, recording its steps.
+// Returns false when the ball was locked before the turn could end.
+bool play_human_turn(human_policy policy, int side, std::mt19937& rng, std::string& steps);
+
+// Boards built to be hard: an open pitch with a block of touched points around the ball.
+// Names are "block<rows>x<cols>"; returns false for an unknown name.
+bool build_named_board(const std::string& name);
+
 // Loads the shipped board and replays the given steps (digits 1..8) with the turn rule.
 void replay(const std::string& steps);
+
+// One board of the benchmark corpus: where it comes from, and how to set it up: the steps
+// of a match from the shipped board, or (for kind "built") the name of a built board.
+struct corpus_board {
+    std::string kind;   // e.g. "random", "defend", "two-player", "built"
+    std::string board;  // digits of the steps, or the built board's name
+};
+
+// Reads a corpus file: one board a line, "<kind> <steps or name>"; '#' starts a comment.
+std::vector<corpus_board> read_corpus(const std::string& path);
+
+// The shipped corpus, bench/boards/corpus.txt.
+std::vector<corpus_board> read_shipped_corpus();
+
+// Sets up the board and the ball for a corpus entry, its start point touched.
+void set_up_board(const corpus_board& b);
 
 // Runs the game's search from the ball as the computer turn does: sentinel, ind 1, back,
 // and the unrestricted search when nothing was found. Returns false when even that fails.

@@ -76,4 +76,43 @@ outcome search(int row, int col, bool avoid_closed, std::int64_t node_limit) {
     return out;
 }
 
+std::string path_error(const elem* path, int row, int col, bool avoid_closed) {
+    const int n = path[0].dir;
+    if (n < 1 || n >= PATH_ENTRIES) return "no path: " + std::to_string(n) + " steps";
+    const int start_hit = v[row][col].getHIT();
+    v[row][col].setHIT(1);
+    std::string error;
+    int r = row, c = col, taken = 0;
+    for (int k = 1; k <= n && error.empty(); ++k) {
+        const elem& s = path[k];
+        const std::string at = "step " + std::to_string(k) + ": ";
+        if (s.x != r || s.y != c)
+            error = at + "does not leave the point the path reached";
+        else if (s.dir < 1 || s.dir > 8)
+            error = at + "direction " + std::to_string(s.dir);
+        else if (v[r][c].getV(s.dir) != 0)
+            error = at + "segment not free";
+        else if (avoid_closed && closed_point(v[r + dl[s.dir]][c + dc[s.dir]]) == 1)
+            error = at + "enters a refused point";
+        if (!error.empty()) break;
+        v[r][c].setV(1, s.dir);
+        v[r + dl[s.dir]][c + dc[s.dir]].setV(1, opposite(s.dir));
+        taken = k;
+        r += dl[s.dir];
+        c += dc[s.dir];
+        const bool last = k == n;
+        if (last == (v[r][c].getHIT() != 0))
+            error = at + (last ? "lands on a touched point" : "stops on an untouched point");
+    }
+    if (error.empty() && (path[0].x != r || path[0].y != c)) error = "summary names another landing point";
+    // Take the steps back off, last first.
+    for (int k = taken; k >= 1; --k) {
+        const elem& s = path[k];
+        v[s.x][s.y].setV(0, s.dir);
+        v[s.x + dl[s.dir]][s.y + dc[s.dir]].setV(0, opposite(s.dir));
+    }
+    v[row][col].setHIT(start_hit);
+    return error;
+}
+
 }  // namespace reference

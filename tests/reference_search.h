@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ai/path_search.h"
 
@@ -23,5 +24,11 @@ struct outcome {
 // on, and leaves the board as it found it (the start point apart, which becomes touched).
 // avoid_closed = false lifts the refusal of points with exactly one used segment.
 outcome search(int row, int col, bool avoid_closed = true, std::int64_t node_limit = UNLIMITED);
+
+// Checks that path[1..n] with summary path[0] is a continuous move the search may choose
+// from (row, col) on the live board: each step along a free segment used once, onto a point
+// not refused, through touched points only, ending on an untouched one. Returns "" when it
+// is, else what is wrong. The board is left as it was.
+std::string path_error(const elem* path, int row, int col, bool avoid_closed = true);
 
 }  // namespace reference
