@@ -16,6 +16,12 @@ constexpr int GOAL_LAST_COL = 6;
 constexpr int PITCH_FIRST_ROW = 2, PITCH_LAST_ROW = 12;  // the pitch proper
 constexpr int PITCH_FIRST_COL = 1, PITCH_LAST_COL = 9;
 constexpr int POINTS_OF_PLAY = 105;  // 99 pitch points and 6 goal points
+constexpr int TOP_GOAL_Y = CELL * TOP_GOAL_ROW;        // 50: the ball here is a goal against the top side
+constexpr int BOTTOM_GOAL_Y = CELL * BOTTOM_GOAL_ROW;  // 650: a goal against the bottom side
+// Segments in the whole 15 by 11 grid: no path or turn can use more, since each is used once.
+constexpr int GRID_SEGMENTS = ROWS * (COLS - 1) + (ROWS - 1) * COLS + 2 * (ROWS - 1) * (COLS - 1);
+constexpr int DOT_RADIUS = 3;   // a point of play as drawn
+constexpr int BALL_RADIUS = 5;  // the ball as drawn
 
 // The board, indexed v[row][column]; static storage, so all zero at start.
 extern punct v[ROWS][COLS];

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int DOT_RADIUS = 3;
 
 // The outline, drawn in this order: top goal, top line, goal sides, side lines, then the
 // same for the bottom. The top and bottom lines leave the goal mouths (x 200..300) open.

@@ -28,14 +28,11 @@ constexpr int SNAP_UP_ABOVE = 40;
 // ...and one up to this goes down to the multiple below; 10 to 40 stay where they are.
 constexpr int SNAP_DOWN_UPTO = 9;
 
-constexpr int DOT_RADIUS = 3;
-constexpr int BALL_RADIUS = 5;
 
-// Segments in the whole grid. Every step of a turn uses a segment that was free at both
-// ends and only a take-back frees it again, so no turn can hold more steps than this.
-constexpr int GRID_SEGMENT_COUNT = ROWS * (COLS - 1) + (ROWS - 1) * COLS + 2 * (ROWS - 1) * (COLS - 1);
-// Take-back entries: entry 0 is never used, entries 1..z hold the steps of the turn.
-constexpr int UNDO_ENTRIES = GRID_SEGMENT_COUNT + 1;
+// Take-back entries: entry 0 is never used, entries 1..z hold the steps of the turn. Every
+// step uses a segment that was free at both ends and only a take-back frees it again, so
+// no turn can hold more steps than the grid has segments.
+constexpr int UNDO_ENTRIES = GRID_SEGMENTS + 1;
 
 // The grid point the ball stood on before a step.
 struct undo_entry {

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int BALL_RADIUS = 5;
 constexpr int BANNER_X = 110, BANNER_Y = 300;
 constexpr int BANNER_LENGTH = 20;  // room for the longest banner, "Computer wins!"
 

@@ -13,8 +13,6 @@ namespace {
 constexpr int HUMAN_SIDE = 1;                          // the top side, defending the goal at y = 50
 constexpr int COMPUTER_SIDE = 2;                       // the bottom side, attacking the top goal
 constexpr int AGAINST_COMPUTER = 1;                    // fac_mutare's labels and banners for this match
-constexpr int TOP_GOAL_Y = CELL * TOP_GOAL_ROW;        // 50: the human's own goal line
-constexpr int BOTTOM_GOAL_Y = CELL * BOTTOM_GOAL_ROW;  // 650: the computer's
 
 // Throws away a click released while no human turn was listening, so that it never
 // counts as the human's next click (one flag holds all releases since the last poll).

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr int TWO_PLAYERS = 2;                         // fac_mutare's `cati` for a match of two humans
-constexpr int TOP_GOAL_Y = CELL * TOP_GOAL_ROW;        // 50: the top side's own goal line
-constexpr int BOTTOM_GOAL_Y = CELL * BOTTOM_GOAL_ROW;  // 650: the bottom side's
 
 }  // namespace
 

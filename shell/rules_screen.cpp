@@ -3,14 +3,13 @@
 // over and over until a key is typed.
 #include "shell/rules_screen.h"
 
+#include "board/grid.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 #include "shell/menu.h"
 
 namespace {
 
-constexpr int DOT_RADIUS = 3;   // a point, as on the pitch
-constexpr int BALL_RADIUS = 5;  // the ball, as on the pitch
 constexpr int TITLE_SIZE = 3;
 constexpr int BODY_SIZE = 1;
 constexpr int PROMPT_SIZE = 3;
