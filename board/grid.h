@@ -4,18 +4,18 @@
 
 #include "board/punct.h"
 
-constexpr int ROWS = 15;        // grid rows 0..14
-constexpr int COLS = 11;        // grid columns 0..10
-constexpr int CELL = 50;        // pixels between neighbouring points
-constexpr int CENTRE_ROW = 7;   // the ball's starting point, pixel (250, 350)
+constexpr int ROWS = 15;       // grid rows 0..14
+constexpr int COLS = 11;       // grid columns 0..10
+constexpr int CELL = 50;       // pixels between neighbouring points
+constexpr int CENTRE_ROW = 7;  // the ball's starting point, pixel (250, 350)
 constexpr int CENTRE_COL = 5;
-constexpr int TOP_GOAL_ROW = 1;     // goal rows, pixel y 50 and 650
+constexpr int TOP_GOAL_ROW = 1;  // goal rows, pixel y 50 and 650
 constexpr int BOTTOM_GOAL_ROW = 13;
-constexpr int GOAL_FIRST_COL = 4;   // goal columns 4..6, pixel x 200..300
+constexpr int GOAL_FIRST_COL = 4;  // goal columns 4..6, pixel x 200..300
 constexpr int GOAL_LAST_COL = 6;
 constexpr int PITCH_FIRST_ROW = 2, PITCH_LAST_ROW = 12;  // the pitch proper
 constexpr int PITCH_FIRST_COL = 1, PITCH_LAST_COL = 9;
-constexpr int POINTS_OF_PLAY = 105;  // 99 pitch points and 6 goal points
+constexpr int POINTS_OF_PLAY = 105;                    // 99 pitch points and 6 goal points
 constexpr int TOP_GOAL_Y = CELL * TOP_GOAL_ROW;        // 50: the ball here is a goal against the top side
 constexpr int BOTTOM_GOAL_Y = CELL * BOTTOM_GOAL_ROW;  // 650: a goal against the bottom side
 // Segments in the whole 15 by 11 grid: no path or turn can use more, since each is used once.
@@ -53,12 +53,9 @@ constexpr int opposite(int d) {
 constexpr bool is_point_of_play(int row, int col) {
     if (row >= PITCH_FIRST_ROW && row <= PITCH_LAST_ROW)
         return col >= PITCH_FIRST_COL && col <= PITCH_LAST_COL;
-    if (row == TOP_GOAL_ROW || row == BOTTOM_GOAL_ROW)
-        return col >= GOAL_FIRST_COL && col <= GOAL_LAST_COL;
+    if (row == TOP_GOAL_ROW || row == BOTTOM_GOAL_ROW) return col >= GOAL_FIRST_COL && col <= GOAL_LAST_COL;
     return false;
 }
 
 // True for a cell inside the 15 by 11 grid.
-constexpr bool is_in_grid(int row, int col) {
-    return row >= 0 && row < ROWS && col >= 0 && col < COLS;
-}
+constexpr bool is_in_grid(int row, int col) { return row >= 0 && row < ROWS && col >= 0 && col < COLS; }

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // The outline, drawn in this order: top goal, top line, goal sides, side lines, then the
 // same for the bottom. The top and bottom lines leave the goal mouths (x 200..300) open.
 struct segment {

@@ -11,14 +11,14 @@ public:
     punct();   // leaves every field as it is (the board's static storage starts at zero)
     ~punct();  // does nothing
 
-    void setX(int a) { x = a; }                  // pixel x
-    void setY(int a) { y = a; }                  // pixel y
-    void setHIT(int a) { hit = a; }              // touched flag
-    void setV(int a, int unde) { v[unde] = a; }  // flag of direction unde (value first)
-    int getX() const { return x; }               // pixel x
-    int getY() const { return y; }               // pixel y
-    int getHIT() const { return hit; }           // touched flag
-    int getV(int unde) const { return v[unde]; } // flag of direction unde
+    void setX(int a) { x = a; }                   // pixel x
+    void setY(int a) { y = a; }                   // pixel y
+    void setHIT(int a) { hit = a; }               // touched flag
+    void setV(int a, int unde) { v[unde] = a; }   // flag of direction unde (value first)
+    int getX() const { return x; }                // pixel x
+    int getY() const { return y; }                // pixel y
+    int getHIT() const { return hit; }            // touched flag
+    int getV(int unde) const { return v[unde]; }  // flag of direction unde
 
 private:
     std::int32_t x;

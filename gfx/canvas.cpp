@@ -80,8 +80,7 @@ static bool inside_ellipse(int dx, int dy, int rx, int ry) {
     return 4 * std::int64_t{dx} * dx * ey * ey + 4 * std::int64_t{dy} * dy * ex * ex <= ex * ex * ey * ey;
 }
 
-void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_colour,
-                        int fill_colour) {
+void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_colour, int fill_colour) {
     rx = std::abs(rx);
     ry = std::abs(ry);
     // An ellipse taller than the window is drawn no bigger than the window allows
@@ -127,8 +126,7 @@ bool canvas_write_ppm(const canvas& c, const char* path) {
         for (auto p : row) {
             std::uint32_t rgb = palette[p < PALETTE_SIZE ? p : 0];
             unsigned char bytes[3] = {static_cast<unsigned char>(rgb >> 16),
-                                      static_cast<unsigned char>(rgb >> 8),
-                                      static_cast<unsigned char>(rgb)};
+                                      static_cast<unsigned char>(rgb >> 8), static_cast<unsigned char>(rgb)};
             std::fwrite(bytes, 1, 3, f);
         }
     return std::fclose(f) == 0;

@@ -13,7 +13,7 @@ extern const std::uint32_t palette[PALETTE_SIZE];
 
 struct canvas {
     std::uint8_t px[WINDOW_H][WINDOW_W] = {};  // colour number of every pixel
-    bool dirty = true;     // a pixel changed since the picture was last shown
+    bool dirty = true;                         // a pixel changed since the picture was last shown
     int draw_colour = WHITE;
     int fill_colour = WHITE;
     int bk_colour = BLACK;
@@ -39,8 +39,7 @@ void canvas_bar(canvas& c, int l, int t, int r, int b, int colour);
 // A 1-pixel line with both ends included.
 void canvas_line(canvas& c, int x0, int y0, int x1, int y1, int colour);
 // An ellipse: 1-pixel outline in outline_colour, inside in fill_colour.
-void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_colour,
-                        int fill_colour);
+void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_colour, int fill_colour);
 // Resets the picture to black and the drawing state to its defaults.
 void canvas_reset(canvas& c);
 // Writes the picture as a binary PPM; false on a write error.

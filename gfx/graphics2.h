@@ -5,12 +5,12 @@
 // Colour numbers the game uses.
 enum {
     BLACK = 0,
-    RED = 4,           // banner background
-    SLATE = 8,         // background of every screen
-    SEA_GREEN = 10,    // side to move, menu choices
-    PINK = 13,         // marks on reachable neighbours
-    WHITE = 15,        // outline, texts, computer's trail
-    NEAR_WHITE = 16,   // dots, human's trail and ball
+    RED = 4,          // banner background
+    SLATE = 8,        // background of every screen
+    SEA_GREEN = 10,   // side to move, menu choices
+    PINK = 13,        // marks on reachable neighbours
+    WHITE = 15,       // outline, texts, computer's trail
+    NEAR_WHITE = 16,  // dots, human's trail and ball
 };
 
 // Fonts and the one fill pattern the game uses.

@@ -16,10 +16,10 @@ struct script_exhausted : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-constexpr std::int64_t WHEN_WAITING = -1;  // "at" of an event that arrives at the next wait
-constexpr int IDLE_POLL_MS = 1;            // virtual time an input poll that finds nothing takes
-constexpr int IDLE_POLLS_BEFORE_INPUT = 3; // polls in a row with nothing pending = waiting
-constexpr long IDLE_POLL_LIMIT = 20000;    // polls after the script ran out before giving up
+constexpr std::int64_t WHEN_WAITING = -1;   // "at" of an event that arrives at the next wait
+constexpr int IDLE_POLL_MS = 1;             // virtual time an input poll that finds nothing takes
+constexpr int IDLE_POLLS_BEFORE_INPUT = 3;  // polls in a row with nothing pending = waiting
+constexpr long IDLE_POLL_LIMIT = 20000;     // polls after the script ran out before giving up
 
 // Starts afresh: clock at 0, empty script, window black, drawing state as at start-up.
 void reset();

@@ -25,8 +25,8 @@ struct event {
 struct state {
     std::deque<event> script;
     std::int64_t clock = 0;
-    int idle_polls = 0;       // input polls in a row that found nothing pending
-    long polls_after_end = 0; // idle polls since the last event, once the script ran out
+    int idle_polls = 0;        // input polls in a row that found nothing pending
+    long polls_after_end = 0;  // idle polls since the last event, once the script ran out
     long presents = 0;
     long polls = 0;
     std::uintptr_t low = UINTPTR_MAX, high = 0;
@@ -106,10 +106,14 @@ void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {
             if (!(words >> word)) continue;
         }
         int a = 0, b = 0;
-        if (word == "click" && words >> a >> b) headless::click(a, b, at);
-        else if (word == "press" && words >> a >> b) headless::press(a, b, at);
-        else if (word == "key" && words >> a) headless::key(a, at);
-        else if (word == "close") headless::close_window(at);
+        if (word == "click" && words >> a >> b)
+            headless::click(a, b, at);
+        else if (word == "press" && words >> a >> b)
+            headless::press(a, b, at);
+        else if (word == "key" && words >> a)
+            headless::key(a, at);
+        else if (word == "close")
+            headless::close_window(at);
         else {
             std::fprintf(stderr, "KALVORA_SCRIPT: cannot read \"%s\"\n", item.c_str());
             std::exit(2);
@@ -140,8 +144,9 @@ void backend_poll_input() {
     ++s.idle_polls;
     s.clock += headless::IDLE_POLL_MS;
     if (s.script.empty() && ++s.polls_after_end > headless::IDLE_POLL_LIMIT)
-        throw headless::script_exhausted("script used up: the program is still waiting for input at virtual " +
-                                         std::to_string(s.clock) + " ms");
+        throw headless::script_exhausted(
+            "script used up: the program is still waiting for input at virtual " + std::to_string(s.clock) +
+            " ms");
 }
 
 void backend_wait(int ms) {

@@ -9,7 +9,7 @@ struct input_queue {
     int last_x = 0;         // position of the latest button press or release
     int last_y = 0;
     int keys[KEY_QUEUE_SIZE] = {};
-    int key_head = 0;       // index of the oldest character
+    int key_head = 0;  // index of the oldest character
     int key_count = 0;
 };
 

@@ -2,8 +2,9 @@
 // found through fontconfig and rendered by FreeType as plain two-colour glyphs, so
 // every pixel stays a colour number. Each size is scaled to the classic character
 // height and average width, which the game's layouts are measured in.
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+
+#include <fontconfig/fontconfig.h>
 #include FT_FREETYPE_H
 
 #include <cmath>
@@ -127,7 +128,8 @@ sized_face& sized(int font, int size) {
         }
     double measured = count ? static_cast<double>(total) / 64.0 / count : m.avg_width;
     sf.width = static_cast<int>(std::lround(sf.em * m.avg_width / measured));
-    sf.ascent = static_cast<int>(std::lround(static_cast<double>(face->ascender) * sf.em / face->units_per_EM));
+    sf.ascent =
+        static_cast<int>(std::lround(static_cast<double>(face->ascender) * sf.em / face->units_per_EM));
     return sf;
 }
 

@@ -28,7 +28,6 @@ constexpr int SNAP_UP_ABOVE = 40;
 // ...and one up to this goes down to the multiple below; 10 to 40 stay where they are.
 constexpr int SNAP_DOWN_UPTO = 9;
 
-
 // Take-back entries: entry 0 is never used, entries 1..z hold the steps of the turn. Every
 // step uses a segment that was free at both ends and only a take-back frees it again, so
 // no turn can hold more steps than the grid has segments.

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int HUMAN_SIDE = 1;                          // the top side, defending the goal at y = 50
-constexpr int COMPUTER_SIDE = 2;                       // the bottom side, attacking the top goal
-constexpr int AGAINST_COMPUTER = 1;                    // fac_mutare's labels and banners for this match
+constexpr int HUMAN_SIDE = 1;        // the top side, defending the goal at y = 50
+constexpr int COMPUTER_SIDE = 2;     // the bottom side, attacking the top goal
+constexpr int AGAINST_COMPUTER = 1;  // fac_mutare's labels and banners for this match
 
 // Throws away a click released while no human turn was listening, so that it never
 // counts as the human's next click (one flag holds all releases since the last poll).

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int TWO_PLAYERS = 2;                         // fac_mutare's `cati` for a match of two humans
+constexpr int TWO_PLAYERS = 2;  // fac_mutare's `cati` for a match of two humans
 
 }  // namespace
 

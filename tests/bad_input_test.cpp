@@ -1,11 +1,10 @@
 // Bad input of every kind reaches a clear message or the normal game, never a crash
 // or a hang: board files that are huge, binary, not plain files or changed between
 // matches, and a machine without fonts.
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "shell/menu.h"
 #include "tests/board_test_files.h"
@@ -25,7 +24,11 @@ TEST_F(board_file_test, odd_files_get_a_message_and_leave_the_board_alone) {
     std::mt19937 rng(3);
     std::string binary(64 * 1024, '\0');
     for (char& c : binary) c = static_cast<char>(rng());
-    struct { const char* what; std::string text; const char* message; } cases[] = {
+    struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
         {"megabytes of digits", std::string(3 * 1024 * 1024, '9'), "record 1"},
         {"binary bytes", binary, "record 1"},
         {"records cut in the middle of a number", good.substr(0, good.size() / 2), "record"},
@@ -36,7 +39,8 @@ TEST_F(board_file_test, odd_files_get_a_message_and_leave_the_board_alone) {
         board_snapshot before = snapshot();
         EXPECT_FALSE(setez_puncte()) << c.what;
         EXPECT_NE(board_file_error().find("points.data:"), std::string::npos) << c.what;
-        EXPECT_NE(board_file_error().find(c.message), std::string::npos) << c.what << ": " << board_file_error();
+        EXPECT_NE(board_file_error().find(c.message), std::string::npos)
+            << c.what << ": " << board_file_error();
         EXPECT_TRUE(snapshot() == before) << c.what;
     }
     // A good file followed by megabytes of anything is read like the good file alone.
@@ -74,7 +78,8 @@ TEST_F(board_file_test, a_file_changed_between_two_matches_takes_effect_at_the_n
             std::ofstream(BOARD_FILE_NAME) << "1 2 3\n";  // the working directory is the test's
             headless::click(200, 150);
         } else if (menus == 3) {
-            EXPECT_NE(board_file_error().find("points.data: record 1"), std::string::npos) << board_file_error();
+            EXPECT_NE(board_file_error().find("points.data: record 1"), std::string::npos)
+                << board_file_error();
             EXPECT_EQ(mingeY, 50) << "the board and ball stay as the first match left them";
             std::ofstream(BOARD_FILE_NAME) << read_text(shipped_board_path());
             clear_board();

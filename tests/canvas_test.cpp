@@ -1,9 +1,10 @@
 // The drawing layer: primitives over the framebuffer, text boxes, the drawing state,
 // the input queue and the headless window's clock.
+#include "gfx/canvas.h"
+
 #include <cstdio>
 #include <string>
 
-#include "gfx/canvas.h"
 #include "gfx/input_queue.h"
 #include "tests/fixture.h"
 
@@ -34,11 +35,13 @@ TEST_F(headless_test, bar_fills_both_corners_and_clips_to_the_window) {
 }
 
 TEST_F(headless_test, lines_include_both_ends) {
-    struct { int x0, y0, x1, y1, pixels; } cases[] = {
-        {200, 50, 300, 50, 101},  // horizontal
-        {50, 100, 50, 600, 501},  // vertical
-        {250, 350, 300, 300, 51}, // diagonal
-        {100, 100, 100, 100, 1},  // zero length: one pixel
+    struct {
+        int x0, y0, x1, y1, pixels;
+    } cases[] = {
+        {200, 50, 300, 50, 101},   // horizontal
+        {50, 100, 50, 600, 501},   // vertical
+        {250, 350, 300, 300, 51},  // diagonal
+        {100, 100, 100, 100, 1},   // zero length: one pixel
     };
     for (auto c : cases) {
         setcolor(BLACK);
@@ -59,7 +62,8 @@ TEST_F(headless_test, fillellipse_has_an_outline_in_the_drawing_colour_and_an_in
     fillellipse(100, 100, 3, 3);
     EXPECT_EQ(getpixel(100, 100), NEAR_WHITE);
     EXPECT_EQ(getpixel(101, 101), NEAR_WHITE);
-    for (auto [x, y] : {std::pair{103, 100}, {97, 100}, {100, 103}, {100, 97}}) EXPECT_EQ(getpixel(x, y), WHITE);
+    for (auto [x, y] : {std::pair{103, 100}, {97, 100}, {100, 103}, {100, 97}})
+        EXPECT_EQ(getpixel(x, y), WHITE);
     for (auto [x, y] : {std::pair{104, 100}, {100, 104}, {103, 103}}) EXPECT_EQ(getpixel(x, y), BLACK);
     // The radius-5 ball covers the dot completely and reaches 5 pixels on each axis.
     setcolor(PINK);
@@ -94,8 +98,10 @@ TEST_F(headless_test, setcolor_sets_the_fill_too_but_setfillstyle_only_the_fill)
 }
 
 TEST_F(headless_test, text_stands_on_an_opaque_box_of_the_background_colour) {
-    struct { int font, size, height, avg_width; } cases[] = {
-        {SERIF_FONT, 1, 18, 13}, {SERIF_FONT, 3, 23, 16}, {SERIF_FONT, 4, 31, 22},
+    struct {
+        int font, size, height, avg_width;
+    } cases[] = {
+        {SERIF_FONT, 1, 18, 13}, {SERIF_FONT, 3, 23, 16},     {SERIF_FONT, 4, 31, 22},
         {SERIF_FONT, 7, 62, 44}, {BOLD_MONO_FONT, 3, 24, 14},
     };
     const char* sample = "Player1 wins";
@@ -126,12 +132,16 @@ TEST_F(headless_test, text_stands_on_an_opaque_box_of_the_background_colour) {
 }
 
 TEST_F(headless_test, the_screens_texts_fit_the_places_laid_out_for_them) {
-    struct { int font, size; const char* text; int left, right; } cases[] = {
-        {SERIF_FONT, 4, "Undo", 320, 440},                          // its click box
-        {SERIF_FONT, 1, "When your name is active:", 40, 389},      // "Name" follows at 390
+    struct {
+        int font, size;
+        const char* text;
+        int left, right;
+    } cases[] = {
+        {SERIF_FONT, 4, "Undo", 320, 440},                      // its click box
+        {SERIF_FONT, 1, "When your name is active:", 40, 389},  // "Name" follows at 390
         {SERIF_FONT, 1, "Proiect realizat de Quarnit", 40, 499},
-        {SERIF_FONT, 7, "Help", 150, 360},                          // the menu's hit box
-        {SERIF_FONT, 4, "Computer wins!", 110, 499},                // the result banner
+        {SERIF_FONT, 7, "Help", 150, 360},            // the menu's hit box
+        {SERIF_FONT, 4, "Computer wins!", 110, 499},  // the result banner
         {BOLD_MONO_FONT, 3, "Press any key to continue!", 60, 499},
     };
     for (auto c : cases) {

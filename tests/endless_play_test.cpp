@@ -4,10 +4,10 @@
 //   KALVORA_ENDLESS_VISITS=1000000 build/release/bin/endless_play_test   (a longer run)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <random>
 
 #include "board/grid.h"
@@ -35,9 +35,9 @@ long resident_kb() {
 
 struct player {
     std::mt19937 rng{7};
-    long visits = 0;     // menus and screens entered
+    long visits = 0;  // menus and screens entered
     long wanted = 0;
-    int next_screen = 0; // the menu choices are taken in turn
+    int next_screen = 0;                 // the menu choices are taken in turn
     long rss_early = -1, rss_late = -1;  // resident kB after a quarter of the run, and at the end
     std::uintptr_t stack_early = 0;
 };
@@ -45,7 +45,8 @@ struct player {
 player* me = nullptr;
 
 bool menu_on_screen() {
-    return getpixel(160, 120) == SEA_GREEN && getpixel(160, 240) == SEA_GREEN && getpixel(150, 360) == SEA_GREEN;
+    return getpixel(160, 120) == SEA_GREEN && getpixel(160, 240) == SEA_GREEN &&
+           getpixel(150, 360) == SEA_GREEN;
 }
 
 bool rules_on_screen() { return getpixel(390, 100) == SEA_GREEN; }
@@ -79,7 +80,8 @@ void play_next() {
         // ball gets a click on a neighbour all the same, which finds the lock.
         int free_dirs[8], n = 0;
         for (int d = 1; d <= 8; ++d)
-            if (v[xm][ym].getV(d) == 0 && v[xm + dl[d]][ym + dc[d]].getV(opposite(d)) == 0) free_dirs[n++] = d;
+            if (v[xm][ym].getV(d) == 0 && v[xm + dl[d]][ym + dc[d]].getV(opposite(d)) == 0)
+                free_dirs[n++] = d;
         int d = n ? free_dirs[std::uniform_int_distribution<int>(0, n - 1)(me->rng)] : 1;
         headless::click(mingeX + CELL * dc[d], mingeY + CELL * dl[d]);
     }

@@ -1,9 +1,8 @@
 // Shared set-up for tests over the headless window: a fresh window and board per test.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "board/grid.h"
 #include "gfx/graphics2.h"

@@ -1,7 +1,7 @@
 // The board grid: directions, the opposite rule, the point record and the start state.
-#include <gtest/gtest.h>
-
 #include "board/grid.h"
+
+#include <gtest/gtest.h>
 
 TEST(grid, opposite_directions_pair_up_and_never_give_zero) {
     const int expected[9] = {0, 5, 6, 7, 8, 1, 2, 3, 4};
@@ -15,7 +15,9 @@ TEST(grid, opposite_directions_pair_up_and_never_give_zero) {
 }
 
 TEST(grid, directions_run_clockwise_from_up) {
-    struct { int d, drow, dcol; } cases[] = {
+    struct {
+        int d, drow, dcol;
+    } cases[] = {
         {1, -1, 0}, {2, -1, 1}, {3, 0, 1}, {4, 1, 1}, {5, 1, 0}, {6, 1, -1}, {7, 0, -1}, {8, -1, -1},
     };
     for (auto c : cases) {

@@ -1,13 +1,13 @@
 // The main menu over the headless window: its boxes, the drain of stale clicks, its
 // colours, "Exit", and a flat stack however many screens are visited.
-#include <sys/wait.h>
+#include "shell/menu.h"
 
 #include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
-#include "shell/menu.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -25,18 +25,19 @@ bool run_menu_to_exit() {
 }  // namespace
 
 TEST(menu_boxes, edges_are_inclusive_and_nothing_else_selects) {
-    struct { int x, y; menu_choice expected; } cases[] = {
-        {355, 190, CHOICE_PVP}, {160, 120, CHOICE_PVP}, {356, 190, NO_CHOICE}, {355, 191, NO_CHOICE},
-        {159, 150, NO_CHOICE},  {160, 240, CHOICE_PVC}, {355, 310, CHOICE_PVC}, {355, 311, NO_CHOICE},
-        {150, 360, CHOICE_HELP}, {360, 430, CHOICE_HELP}, {361, 400, NO_CHOICE}, {150, 120, NO_CHOICE},
-        {160, 480, CHOICE_EXIT}, {345, 550, CHOICE_EXIT}, {346, 500, NO_CHOICE}, {200, 215, NO_CHOICE},
+    struct {
+        int x, y;
+        menu_choice expected;
+    } cases[] = {
+        {355, 190, CHOICE_PVP},  {160, 120, CHOICE_PVP},  {356, 190, NO_CHOICE},  {355, 191, NO_CHOICE},
+        {159, 150, NO_CHOICE},   {160, 240, CHOICE_PVC},  {355, 310, CHOICE_PVC}, {355, 311, NO_CHOICE},
+        {150, 360, CHOICE_HELP}, {360, 430, CHOICE_HELP}, {361, 400, NO_CHOICE},  {150, 120, NO_CHOICE},
+        {160, 480, CHOICE_EXIT}, {345, 550, CHOICE_EXIT}, {346, 500, NO_CHOICE},  {200, 215, NO_CHOICE},
     };
     for (auto c : cases) EXPECT_EQ(menu_choice_at(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
-TEST_F(headless_test, exit_returns_from_the_menu) {
-    EXPECT_TRUE(run_menu_to_exit());
-}
+TEST_F(headless_test, exit_returns_from_the_menu) { EXPECT_TRUE(run_menu_to_exit()); }
 
 TEST_F(headless_test, clicks_outside_the_boxes_are_ignored) {
     headless::click(356, 190);
@@ -68,7 +69,9 @@ TEST_F(headless_test, the_menu_is_drawn_in_its_colours) {
     EXPECT_EQ(getpixel(5, 5), SLATE);
     EXPECT_EQ(getpixel(480, 690), SLATE);
     // Each choice stands on a sea-green box starting at its text's corner, with white text.
-    struct { int x, y; } choices[] = {{160, 120}, {160, 240}, {150, 360}, {160, 480}};
+    struct {
+        int x, y;
+    } choices[] = {{160, 120}, {160, 240}, {150, 360}, {160, 480}};
     for (auto c : choices) {
         EXPECT_EQ(getpixel(c.x, c.y), SEA_GREEN) << c.x << "," << c.y;
         int white = 0;

@@ -103,8 +103,10 @@ void add_random_event() {
     // Now and then a click or key at a set moment: within a computer step's pause, or
     // (rarely, since a waiting turn polls through every millisecond) during a banner.
     int timing = pick(0, 99);
-    if (timing < 8) at = headless::now_ms() + pick(0, 400);
-    else if (timing < 9) at = headless::now_ms() + pick(0, 4500);
+    if (timing < 8)
+        at = headless::now_ms() + pick(0, 400);
+    else if (timing < 9)
+        at = headless::now_ms() + pick(0, 4500);
     int kind = pick(0, 99);
     if (kind < 55 && mingeX != 0) {  // near a neighbour of the ball, within snapping reach
         int d = pick(1, 8);
@@ -118,8 +120,8 @@ void add_random_event() {
         headless::click(mingeX + pick(-10, 10), mingeY + pick(-10, 10), at);  // on the ball
     } else if (kind < 92) {
         // The menu's boxes and their edges ("Exit" rarely: the game is then started again).
-        const int boxes[4][4] = {{160, 355, 120, 190}, {160, 355, 240, 310}, {150, 360, 360, 430},
-                                 {160, 345, 480, 550}};
+        const int boxes[4][4] = {
+            {160, 355, 120, 190}, {160, 355, 240, 310}, {150, 360, 360, 430}, {160, 345, 480, 550}};
         const int* b = boxes[pick(0, 20) == 0 ? 3 : pick(0, 2)];
         headless::click(pick(b[0] - 2, b[1] + 2), pick(b[2] - 2, b[3] + 2), at);
     } else if (kind < 94) {
@@ -188,9 +190,10 @@ TEST_F(soak_test, random_sessions_keep_every_rule) {
         }
         headless::on_event(nullptr);
         EXPECT_TRUE(ran_out) << "seed " << seed;
-        ASSERT_TRUE(state.fault.empty()) << "seed " << seed << " " << state.fault
-                                         << "\nreplay: KALVORA_SOAK_SEED=" << seed
-                                         << " KALVORA_SOAK_SESSIONS=1 " << "soak_test";
+        ASSERT_TRUE(state.fault.empty())
+            << "seed " << seed << " " << state.fault << "\nreplay: KALVORA_SOAK_SEED=" << seed
+            << " KALVORA_SOAK_SESSIONS=1 "
+            << "soak_test";
         matches += state.reloads;
     }
     std::printf("soak: %ld sessions, %ld events each, %ld matches started\n", sessions, events, matches);
