@@ -105,17 +105,17 @@ class AgainstTheComputer(unittest.TestCase):
 
     @staticmethod
     def _marked_neighbours(game, img):
+        """The grid points marked in pink: those the human may step to now."""
         return [(x, y) for y in range(50, 651, 50) for x in range(50, 451, 50)
                 if img.pixel(*game.to_window(x, y)) == xwin.PINK]
 
     @staticmethod
     def _a_marked_neighbour(game, img):
         """A grid point the human may step to now: one of those marked in pink."""
-        for y in range(50, 651, 50):
-            for x in range(50, 451, 50):
-                if img.pixel(*game.to_window(x, y)) == xwin.PINK:
-                    return x, y
-        raise xwin.WindowTestError("no neighbour of the ball is marked")
+        marked = AgainstTheComputer._marked_neighbours(game, img)
+        if not marked:
+            raise xwin.WindowTestError("no neighbour of the ball is marked")
+        return marked[0]
 
 
 class Rules(unittest.TestCase):
@@ -133,7 +133,6 @@ class Rules(unittest.TestCase):
             game.wait_for_pixels(stage1, what="the rules, stage 1 again")
             game.close()
             game.expect_exit(0)
-
 
     def test_a_typed_key_ends_the_rules_and_brings_back_the_menu(self):
         with xwin.Session() as s:
