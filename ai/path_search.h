@@ -39,7 +39,7 @@ int inchis(punct X);
 // Steps a search may try before it stops and the best path found so far is played. Counted
 // in steps, not time, so the choice never depends on the machine; boards met in play stay
 // far below it.
-constexpr std::int64_t SEARCH_NODE_LIMIT = 120'000;
+constexpr std::int64_t SEARCH_NODE_LIMIT = 60'000;
 
 // What the last back() or back_unrestricted() did.
 struct search_report {

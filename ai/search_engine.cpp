@@ -13,8 +13,13 @@
 //     what the earlier visit left in Best.
 //  2. The component bounds every continuation: the best landing row and column from any of
 //     its points, and the most steps a trail inside it can take (ai/trail_bound.h).
+// Both are facts about the position, so the table keeps, with each position, the most steps
+// a trail from it was shown to have. Where the plain order is slow (a long hunt for ever
+// longer paths, each proof against a short Best costly), the search hands over to hunting
+// for the best value from the top down (hunt_from), which finds the same path.
 #include "ai/search_engine.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <climits>
@@ -59,9 +64,15 @@ struct engine {
     int queue[CELLS];
     std::uint8_t out[CELLS];  // segments a path may pass along, for the component's cells
     bool is_end[CELLS];       // the cell offers the landing being chased
+    // The hunt's goal: the landing rank and the fewest steps of the path it looks for.
+    int target_rank;
+    int target;
 };
 
 engine E;
+
+// Asks most_trail_steps for its tightest bound.
+constexpr int ALWAYS_TIGHTEST = -2;
 
 // True when the search may step from `from` in direction d (free at this end) onto its
 // neighbour, given the inchis refusal.
@@ -181,23 +192,57 @@ component scan(int here) {
     return k;
 }
 
-// True when no path from this position can strictly beat Best.
-bool cannot_beat_best(const component& k) {
-    if (k.best_rank == NO_LANDING) return true;
-    if (Best[0].x == NO_PATH) return false;
-    const int kept = landing_rank(Best[0].x, Best[0].y);
-    if (k.best_rank != kept) return k.best_rank > kept;
-    // Same landing as Best: only a longer path could beat it.
+// Records that no trail from the position to a cell offering a landing of rank `rank` takes
+// more than `steps` steps; a bound for a worse rank is of no more use and is replaced.
+void note_trail_bound(position_memory* memory, int rank, int steps) {
+    if (memory == nullptr) return;
+    if (memory->bound_rank != rank || steps < memory->step_bound) {
+        memory->step_bound = steps;
+        memory->bound_rank = rank;
+    }
+}
+
+// The landing rank of Best, or NO_LANDING while it holds no path.
+int kept_rank() { return Best[0].x == NO_PATH ? NO_LANDING : landing_rank(Best[0].x, Best[0].y); }
+
+// True when no path through the component, which offers Best's own landing rank and none
+// better, can be longer than Best.
+bool cannot_be_longer(const component& k, int kept) {
     for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == kept;
     const int enough = Best[0].dir - ind;  // a trail this long or shorter cannot beat Best
     return most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough) <= enough;
 }
 
+void search_steps(int here);
+
 // The search proper: the path stands on the touched cell `here`, with steps 1..ind-1 in M.
 void explore(int here) {
     const component k = scan(here);
-    if (cannot_beat_best(k)) return;
-    if (seen_with_longer_prefix(k.key, ind)) return;
+    const int kept = kept_rank();
+    if (k.best_rank == NO_LANDING || k.best_rank > kept) return;
+    position_memory* const memory = remember(k.key);
+    if (memory != nullptr && memory->prefix_steps >= ind) return;
+    // Best's landing rank is the best this component offers: only a longer path can beat it.
+    // Whatever this visit does, afterwards every such path from here is at most Best's
+    // length minus the prefix: the search either found the longest or skipped it as no
+    // longer than Best. A later visit with Best still no shorter than its prefix plus that
+    // bound can skip the position whatever its prefix.
+    const bool same_rank = k.best_rank == kept;
+    if (same_rank) {
+        const bool known_short = memory != nullptr && memory->step_bound != NO_STEP_BOUND &&
+                                 memory->bound_rank == kept && ind + memory->step_bound <= Best[0].dir;
+        if (known_short || cannot_be_longer(k, kept)) {
+            note_trail_bound(memory, kept, Best[0].dir - ind);
+            return;
+        }
+    }
+    if (memory != nullptr) memory->prefix_steps = ind;
+    search_steps(here);
+    if (same_rank && !E.stopped) note_trail_bound(memory, kept, Best[0].dir - ind);
+}
+
+// Tries every step from `here` in turn, the path standing there with steps 1..ind-1 in M.
+void search_steps(int here) {
     const int row = row_of(here), col = col_of(here);
     for (int i = 1; i <= 8; ++i) {
         if (!can_step(here, i)) continue;
@@ -227,6 +272,82 @@ void explore(int here) {
     }
 }
 
+// The hunt for the first path, in the plain search's order, that lands at E.target_rank
+// (the best rank the board offers) with at least E.target steps. It skips every position
+// whose trails are too short, which is all the search may skip when Best is a path one
+// step shorter than the target. Returns true once the path is in Best.
+bool hunt(int here) {
+    const component k = scan(here);
+    if (k.best_rank != E.target_rank) return false;
+    position_memory* const memory = remember(k.key);
+    const int enough = E.target - 1 - ind;  // trails this long or shorter fall short
+    if (memory != nullptr && memory->bound_rank == E.target_rank && memory->step_bound <= enough)
+        return false;
+    for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == E.target_rank;
+    const int most = most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough);
+    if (most <= enough) {
+        note_trail_bound(memory, E.target_rank, most);
+        return false;
+    }
+    const int row = row_of(here), col = col_of(here);
+    for (int i = 1; i <= 8; ++i) {
+        if (!can_step(here, i)) continue;
+        if (E.nodes >= E.node_limit) {
+            E.stopped = true;
+            return false;
+        }
+        ++E.nodes;
+        const int to = here + step_offset(i);
+        use_segment(here, i);
+        M[ind] = {row, col, i};
+        bool found = false;
+        if (!E.b.touched[to]) {
+            if (landing_rank(row_of(to), col_of(to)) == E.target_rank) {
+                M[0] = {row_of(to), col_of(to), ind};
+                found = ind >= E.target;
+                // A shorter path that still beats Best is kept too, for a search the work
+                // bound ends; when a hunt succeeds its path replaces it, and when none does
+                // no path beat Best.
+                if (found || best() == 1) {
+                    for (int j = 1; j <= ind; ++j) Best[j] = M[j];
+                    Best[0] = M[0];
+                }
+            }
+        } else {
+            ++ind;
+            found = hunt(to);
+            --ind;
+        }
+        free_segment(here, i);
+        if (found) return true;
+        if (E.stopped) return false;
+    }
+    // Every trail from here was tried and fell short.
+    note_trail_bound(memory, E.target_rank, enough);
+    return false;
+}
+
+// The search for boards the plain order makes slow. The path the plain search chooses is
+// the first, in its order, of those with the best value: the best landing rank the board
+// offers and, at that rank, the most steps. Hunting for a path of at least n steps for
+// n = the most steps any trail could take, then one fewer and so on, the first hunt that
+// succeeds finds exactly that path; each failing hunt skips all that falls short of its
+// target, far more than the plain search can skip while Best is still short. Best holds
+// the first of the paths the plain search found before it handed over: if no hunt down to
+// one step longer than it succeeds, it is the choice.
+void hunt_from(int start) {
+    const component k = scan(start);
+    E.target_rank = k.best_rank;
+    for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == E.target_rank;
+    const int most = most_trail_steps(E.queue, k.cells, E.out, E.is_end, ALWAYS_TIGHTEST);
+    const int shortest = kept_rank() == E.target_rank ? Best[0].dir + 1 : 1;
+    for (E.target = most + 1; E.target >= shortest; --E.target) {
+        assert(ind == 1);
+        if (hunt(start) || E.stopped) return;
+    }
+    assert(kept_rank() == E.target_rank);
+}
+
 // Counts the continuous moves from `here`, every one of them.
 std::int64_t count_from(int here) {
     std::int64_t paths = 0;
@@ -253,14 +374,20 @@ int start_search(int row, int col, bool avoid_closed) {
 
 }  // namespace
 
-search_stats run_search(int row, int col, bool avoid_closed, std::int64_t node_limit) {
+search_stats run_search(int row, int col, bool avoid_closed, std::int64_t node_limit,
+                        std::int64_t plain_order_steps) {
     assert(ind == 1);
     const int start = start_search(row, col, avoid_closed);
     E.nodes = 0;
-    E.node_limit = node_limit;
+    E.node_limit = std::min(node_limit, plain_order_steps);
     E.stopped = false;
     forget_positions();
     explore(start);
+    assert(ind == 1);
+    if (!E.stopped || E.nodes >= node_limit) return {E.nodes, E.stopped};
+    E.node_limit = node_limit;
+    E.stopped = false;
+    hunt_from(start);
     assert(ind == 1);
     return {E.nodes, E.stopped};
 }

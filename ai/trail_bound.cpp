@@ -4,6 +4,9 @@
 //  2. In what is left, every cell with an odd number of segments, other than where the trail
 //     starts or ends, keeps at least one segment unused (and so does the start or the end if
 //     its number is even, when they differ); one unused segment serves two such cells.
+//  3. Sharper than fact 2: the unused segments have odd degree exactly at the cells whose
+//     degree has the wrong parity for the trail, so they join those cells up in pairs by
+//     paths; a cell whose nearest possible partner is k segments away needs k of them.
 #include "ai/trail_bound.h"
 
 #include <algorithm>
@@ -108,16 +111,89 @@ int parity_bound(int here, const int* cells, int count, const std::uint8_t* out,
     return segments - fewest_left_over / 2;
 }
 
+// Scratch of the distance bound, by cell: distance to the nearest candidate cell and which
+// one it is, the distance from a candidate to the nearest other one, the breadth-first
+// order, and whether the cell has the wrong parity before the end is chosen.
+int dist[CELLS], source[CELLS], nearest[CELLS], bfs_queue[CELLS];
+bool in_set[CELLS];
+
+// The distance bound over the cells listed that are not lost. The unused segments have odd
+// degree exactly where a cell's degree has the wrong parity for a trail from `here` to its
+// end, so they hold a path from each such cell to another one: at least half the sum, over
+// those cells, of the distance to the nearest other cell that could be one of them.
+int distance_bound(int here, const int* cells, int count, const std::uint8_t* out, const bool* is_end,
+                   const bool* lost) {
+    int segments = 0, head = 0, tail = 0;
+    auto alive = [&](int c) { return lost == nullptr || !lost[c]; };
+    for (int i = 0; i < count; ++i) {
+        const int c = cells[i];
+        if (!alive(c)) continue;
+        int degree = 0;
+        for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest) + 1;
+            if (!alive(c + step_offset(d))) continue;
+            ++degree;
+            if (d <= 4) ++segments;
+        }
+        // Wrong parity before the end is chosen: odd cells other than the start, and the
+        // start when even (a trail leaves it once more than it enters). The end flips its
+        // own cell below; ending on the start flips it back.
+        in_set[c] = (degree % 2 == 1) != (c == here);
+        dist[c] = INT_MAX;
+        nearest[c] = INT_MAX;
+        if (in_set[c] || is_end[c]) {
+            dist[c] = 0;
+            source[c] = c;
+            bfs_queue[tail++] = c;
+        }
+    }
+    while (head < tail) {
+        const int c = bfs_queue[head++];
+        for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
+            const int to = c + step_offset(std::countr_zero(rest) + 1);
+            if (!alive(to) || dist[to] != INT_MAX) continue;
+            dist[to] = dist[c] + 1;
+            source[to] = source[c];
+            bfs_queue[tail++] = to;
+        }
+    }
+    for (int i = 0; i < head; ++i) {
+        const int c = bfs_queue[i];
+        for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
+            const int to = c + step_offset(std::countr_zero(rest) + 1);
+            if (!alive(to) || dist[to] == INT_MAX || source[to] == source[c]) continue;
+            const int through = dist[c] + 1 + dist[to];
+            nearest[source[c]] = std::min(nearest[source[c]], through);
+            nearest[source[to]] = std::min(nearest[source[to]], through);
+        }
+    }
+    // A candidate with no other in reach still needs one segment at least.
+    auto near = [&](int c) { return nearest[c] == INT_MAX ? 1 : nearest[c]; };
+    int total = 0;
+    for (int i = 0; i < head; ++i)
+        if (in_set[bfs_queue[i]]) total += near(bfs_queue[i]);
+    // The end flips its own cell's parity.
+    int fewest = INT_MAX;
+    for (int i = 0; i < head; ++i) {
+        const int c = bfs_queue[i];
+        if (!is_end[c]) continue;
+        fewest = std::min(fewest, total + (in_set[c] ? -near(c) : near(c)));
+    }
+    if (fewest == INT_MAX) return -1;
+    return segments - (fewest + 1) / 2;
+}
+
 }  // namespace
 
 int most_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough) {
-    // The parity bound alone is cheap; the search for lost parts runs only when it is not
-    // already low enough.
+    // The parity bound alone is cheap; the search for lost parts and the distance bound run
+    // only when it is not already low enough. Over the same cells the distance bound never
+    // gives more than the parity bound, which is not run again on what is left.
     const int quick = parity_bound(cells[0], cells, count, out, is_end, nullptr);
     if (quick <= enough) return quick;
     int visited = 0;
     mark_lost_parts(cells[0], out, is_end, visited);
-    return parity_bound(cells[0], preorder, visited, out, is_end, dead);
+    return std::min(quick, distance_bound(cells[0], preorder, visited, out, is_end, dead));
 }
 
 }  // namespace search_detail

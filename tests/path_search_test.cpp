@@ -18,6 +18,8 @@ namespace {
 // Steps the literal search may try per board in these tests; boards that need more are
 // compared only for the legality of the game's path.
 constexpr std::int64_t REFERENCE_LIMIT = 300'000;
+// Plain-order steps after which the search hunts: at once, as soon as it holds a path.
+constexpr std::int64_t HUNT_AT_ONCE = 0;
 
 // Runs the game's search from the ball as the computer turn does.
 void search_from_ball() {
@@ -59,6 +61,14 @@ bool compare_on_live_board(const std::string& where) {
     }
     if (!ref.finished) return false;
     EXPECT_EQ(difference_from(ref), "") << where;
+    // Handing over to the hunt for the best value right after the first path is found must
+    // choose the same path.
+    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
+    ind = 1;
+    search_detail::run_search(xm, ym, true, SEARCH_NODE_LIMIT, HUNT_AT_ONCE);
+    EXPECT_EQ(ind, 1) << where << " (hunting)";
+    EXPECT_EQ(board_difference(before, snapshot_board()), "") << where << " (hunting)";
+    EXPECT_EQ(difference_from(ref), "") << where << " (hunting)";
     return true;
 }
 
@@ -288,8 +298,8 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
         found[b.kind].second += last_search().stopped ? 1 : 0;
     }
     const std::map<std::string, std::pair<std::int64_t, int>> pinned = {
-        {"random", {1056, 0}},   {"attack", {1846, 0}},        {"defend", {4719, 0}},
-        {"widest", {122939, 1}}, {"two-player", {1116900, 8}}, {"built", {360355, 3}},
+        {"random", {1056, 0}}, {"attack", {1817, 0}},       {"defend", {4590, 0}},
+        {"widest", {7351, 0}}, {"two-player", {419537, 5}}, {"built", {123541, 2}},
     };
     EXPECT_EQ(found, pinned);
 }
@@ -329,7 +339,7 @@ TEST(path_search, continuous_moves_from_fixed_boards) {
 // Boards too large for any complete search: the safety bound stops the search after exactly
 // its number of steps, with a legal path in Best, ind back at 1 and the board as it was.
 TEST(path_search, safety_bound_stops_with_a_legal_path) {
-    for (const char* name : {"block5x5", "block4x5"}) {
+    for (const char* name : {"block4x4", "block4x5"}) {
         SCOPED_TRACE(name);
         set_up_board({"built", name});
         const board_snapshot before = snapshot_board();
