@@ -17,14 +17,7 @@ namespace boards {
 // Every point of play at (50 * col, 50 * row), untouched, all eight segments closed;
 // cells outside play all zero; the ball on the centre point, touched.
 inline void closed_board() {
-    clear_board();
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) {
-            if (!is_point_of_play(r, c)) continue;
-            v[r][c].setX(CELL * c);
-            v[r][c].setY(CELL * r);
-            for (int d = 1; d <= 8; ++d) v[r][c].setV(1, d);
-        }
+    lay_points_of_play(false);
     v[CENTRE_ROW][CENTRE_COL].setHIT(1);
     xm = CENTRE_ROW;
     ym = CENTRE_COL;

@@ -14,6 +14,21 @@ inline void clear_board() {
     mingeX = mingeY = xm = ym = 0;
 }
 
+// Clears the board and lays every point of play at (50 * column, 50 * row), untouched.
+// With `open`, its segments are free except those that leave play, which are closed at
+// the end in play; otherwise all eight are closed.
+inline void lay_points_of_play(bool open) {
+    clear_board();
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            if (!is_point_of_play(r, c)) continue;
+            v[r][c].setX(CELL * c);
+            v[r][c].setY(CELL * r);
+            for (int d = 1; d <= 8; ++d)
+                v[r][c].setV(open && is_point_of_play(r + dl[d], c + dc[d]) ? 0 : 1, d);
+        }
+}
+
 // Each test starts with the window just opened and the board all zero.
 class headless_test : public ::testing::Test {
 protected:

@@ -26,16 +26,7 @@ inline int px_y(cell c) { return CELL * c.row; }
 
 // An open pitch: every point of play at (50 * column, 50 * row), untouched, with its
 // segments free except those that leave play, which are closed at the end in play.
-inline void open_pitch() {
-    clear_board();
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) {
-            if (!is_point_of_play(r, c)) continue;
-            v[r][c].setX(CELL * c);
-            v[r][c].setY(CELL * r);
-            for (int d = 1; d <= 8; ++d) v[r][c].setV(is_point_of_play(r + dl[d], c + dc[d]) ? 0 : 1, d);
-        }
-}
+inline void open_pitch() { lay_points_of_play(true); }
 
 // Marks every point of the pitch's border touched, as a real board has it.
 inline void touch_border() {
