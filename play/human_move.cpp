@@ -3,6 +3,8 @@
 // by a locked ball.
 #include "play/human_move.h"
 
+#include <cassert>
+
 #include "board/grid.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
@@ -216,11 +218,10 @@ bool fac_mutare(int jucator, int cati) {
         mouseX = snap(mouseX);
         mouseY = snap(mouseY);
         int d = step_direction(mouseX, mouseY);
-        // The stack holds every step a turn can have; should it ever be full, no step is
-        // made rather than one that could not be taken back.
-        if (z + 1 >= UNDO_ENTRIES) d = 0;
         if (d != 0) {
-            // 12. Record where the ball was.
+            // 12. Record where the ball was. The stack holds every step a turn can have:
+            // each uses a segment free at both ends, and the grid has no more.
+            assert(z + 1 < UNDO_ENTRIES);
             ++z;
             undo[z] = {xm, ym};
             // 13-17. The step on the board and on screen.

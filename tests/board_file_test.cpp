@@ -2,7 +2,6 @@
 // up, and that every kind of broken file is refused with its own message and the board
 // left exactly as it was.
 #include <climits>
-#include <regex>
 #include <sys/stat.h>
 
 #include "tests/board_test_files.h"
@@ -25,14 +24,32 @@ board_snapshot expected_after(board_snapshot before, const std::vector<record_nu
     return before;
 }
 
+// Every character `from` in text replaced by `to`.
+std::string replace_each(const std::string& text, char from, const std::string& to) {
+    std::string out;
+    for (char ch : text) out += ch == from ? to : std::string(1, ch);
+    return out;
+}
+
+// A '+' before every number that starts a line or follows a blank.
+std::string with_plus_signs(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool starts = i == 0 || text[i - 1] == ' ' || text[i - 1] == '\n';
+        if (starts && text[i] >= '0' && text[i] <= '9') out += '+';
+        out += text[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST_F(board_file_test, line_breaks_and_spacing_carry_no_meaning) {
     auto recs = shipped_records();
     std::string one_per_line = records_text(recs);
-    std::string one_line = std::regex_replace(one_per_line, std::regex("\n"), " ");
-    std::string ragged = std::regex_replace(one_per_line, std::regex(" "), "\t\r\n  ");
-    std::string signed_numbers = std::regex_replace(one_per_line, std::regex("(^| )([0-9])"), "$1+$2");
+    std::string one_line = replace_each(one_per_line, '\n', " ");
+    std::string ragged = replace_each(one_per_line, ' ', "\t\r\n  ");
+    std::string signed_numbers = with_plus_signs(one_per_line);
     struct {
         const char* name;
         std::string text;

@@ -99,15 +99,9 @@ inline std::string difference(const snapshot& want, const snapshot& got) {
 // near-white inside, the ball in near-white on its point; then the drawing state a
 // human turn leaves (drawing colour 16, background 8).
 inline void draw_pitch_and_ball() {
-    setcolor(SLATE);
-    bar(0, 0, WINDOW_W, WINDOW_H);
-    setcolor(WHITE);
-    setfillstyle(SOLID_FILL, NEAR_WHITE);
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c)
-            if (is_point_of_play(r, c)) fillellipse(v[r][c].getX(), v[r][c].getY(), 3, 3);
+    draw_dots_of_play();
     setcolor(NEAR_WHITE);
-    fillellipse(mingeX, mingeY, 5, 5);
+    fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
     setbkcolor(SLATE);
 }
 

@@ -29,6 +29,18 @@ inline void lay_points_of_play(bool open) {
         }
 }
 
+// Paints the window slate and draws the dot of every point of play at its stored
+// position, outline 15 and inside 16, as the pitch shows them.
+inline void draw_dots_of_play() {
+    setcolor(SLATE);
+    bar(0, 0, WINDOW_W, WINDOW_H);
+    setcolor(WHITE);
+    setfillstyle(SOLID_FILL, NEAR_WHITE);
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c)
+            if (is_point_of_play(r, c)) fillellipse(v[r][c].getX(), v[r][c].getY(), DOT_RADIUS, DOT_RADIUS);
+}
+
 // Each test starts with the window just opened and the board all zero.
 class headless_test : public ::testing::Test {
 protected:

@@ -53,15 +53,9 @@ inline void place_ball(cell p) {
 // Draws the board as a match shows it before the first turn: background, the dots of the
 // points of play (outline 15, inside 16) and the ball; colour 15 and fill 16 stay set.
 inline void draw_board() {
-    setcolor(SLATE);
     setbkcolor(SLATE);
-    bar(0, 0, WINDOW_W, WINDOW_H);
-    setcolor(WHITE);
-    setfillstyle(SOLID_FILL, NEAR_WHITE);
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c)
-            if (is_point_of_play(r, c)) fillellipse(v[r][c].getX(), v[r][c].getY(), 3, 3);
-    fillellipse(mingeX, mingeY, 5, 5);
+    draw_dots_of_play();
+    fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
 }
 
 // The colour numbers of the whole window.
