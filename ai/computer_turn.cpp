@@ -6,26 +6,15 @@
 
 #include "ai/path_search.h"
 #include "board/grid.h"
+#include "board/match_texts.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 
 namespace {
 
-constexpr int LABEL_X = 50;            // both side labels start at this x
-constexpr int HUMAN_LABEL_Y = 60;      // "Player", the top side
-constexpr int COMPUTER_LABEL_Y = 620;  // "Computer", the bottom side
-constexpr int LABEL_TEXT_SIZE = 1;
-
-// Redraws both labels in the colours the human turn left (taking the highlight off
+// Redraws both labels in the drawing colour the human turn left (taking the highlight off
 // "Player"), then "Computer" once more on the highlight colour.
-void show_computer_to_move() {
-    settextstyle(SERIF_FONT, HORIZ_DIR, LABEL_TEXT_SIZE);
-    outtextxy(LABEL_X, HUMAN_LABEL_Y, "Player");
-    outtextxy(LABEL_X, COMPUTER_LABEL_Y, "Computer");
-    setbkcolor(SEA_GREEN);
-    outtextxy(LABEL_X, COMPUTER_LABEL_Y, "Computer");
-    setbkcolor(SLATE);
-}
+void show_computer_to_move() { draw_side_labels(BOTTOM_SIDE, AGAINST_COMPUTER); }
 
 // One search from the ball's point into Best, from the sentinel on.
 void search_from_ball(void (*search)(int, int)) {

@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string last_error;
 std::optional<std::vector<std::string>> installed_paths_override;
 
 // The file to read: the working directory's, else the first installed copy that exists.
@@ -30,10 +29,11 @@ std::string find_board_file() {
     return "";
 }
 
-bool fail(const std::string& message) {
-    last_error = message;
+// A failed read: the message goes to standard error too, for whoever started the game
+// from a terminal.
+std::string fail(const std::string& message) {
     std::cerr << message << '\n';
-    return false;
+    return message;
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void set_installed_board_file_paths(std::optional<std::vector<std::string>> path
     installed_paths_override = std::move(paths);
 }
 
-bool setez_puncte() {
+std::string setez_puncte() {
     // 1. Find the file; nothing is written anywhere.
     std::string path = find_board_file();
     if (path.empty()) {
@@ -77,8 +77,5 @@ bool setez_puncte() {
 
     // 3. Load them, in file order.
     apply_board_records(records);
-    last_error.clear();
-    return true;
+    return "";
 }
-
-const std::string& board_file_error() { return last_error; }

@@ -36,12 +36,10 @@ std::string parse_board_file(std::istream& in, board_records& out);
 // replaces an earlier one, cells no record names keep their contents.
 void apply_board_records(const board_records& records);
 
-// Reads "points.data" into the board v. A missing or broken file leaves the board as
-// it was and returns false; board_file_error() then says what is wrong.
-bool setez_puncte();
-
-// The message of the last failed read, e.g. "points.data: record 17: row 15 is outside 0..14".
-const std::string& board_file_error();
+// Reads "points.data" into the board v. Returns "" when it did; for a missing or broken
+// file it leaves the board as it was, prints the message on standard error and returns
+// it, e.g. "points.data: record 17: row 15 is outside 0..14".
+std::string setez_puncte();
 
 // Where the copy installed with the game is looked for, in order, when the working
 // directory has no "points.data": beside the program in ../share/kalvora, then the

@@ -64,7 +64,7 @@ std::vector<std::string> wrap(const std::string& text, int width) {
 }
 
 // The screen shown instead of the pitch when the board file cannot be loaded. Leaves the
-// drawing state as the pitch would: colour 15 on background 8, solid fill in 16.
+// drawing state as the pitch would: white on the background, solid fill in near-white.
 void show_board_file_error(const std::string& message) {
     setcolor(SLATE);
     setbkcolor(SLATE);
@@ -85,20 +85,21 @@ void show_board_file_error(const std::string& message) {
 }  // namespace
 
 bool desenez_tabel() {
-    // 1-2. The whole window in the background colour.
+    // 1. The whole window in the background colour.
     setcolor(SLATE);
     setbkcolor(SLATE);
     bar(0, 0, WINDOW_W, WINDOW_H);
-    // 3-4. The outline in white.
+    // 2. The outline in white.
     setcolor(WHITE);
     for (const segment& s : OUTLINE) line(s.x0, s.y0, s.x1, s.y1);
-    // 5. Reload the board and draw the points.
+    // 3. Reload the board and draw the points.
     return desenez_puncte();
 }
 
 bool desenez_puncte() {
-    if (!setez_puncte()) {
-        show_board_file_error(board_file_error());
+    const std::string error = setez_puncte();
+    if (!error.empty()) {
+        show_board_file_error(error);
         return false;
     }
     setfillstyle(SOLID_FILL, NEAR_WHITE);

@@ -6,22 +6,15 @@
 #include <cassert>
 
 #include "board/grid.h"
-#include "board/timing.h"
+#include "board/match_texts.h"
 #include "gfx/graphics2.h"
-#include "shell/menu.h"
 
 namespace {
 
-// Where the side labels stand, and the "Undo" text with its click box (bounds inclusive).
-constexpr int LABEL_X = 50;
-constexpr int TOP_LABEL_Y = 60;
-constexpr int BOTTOM_LABEL_Y = 620;
-constexpr int LABEL_SIZE = 1;
+// The "Undo" text and its click box (bounds inclusive).
 constexpr int UNDO_TEXT_X = 320, UNDO_TEXT_Y = 50;
 constexpr int UNDO_TEXT_SIZE = 4;
 constexpr int UNDO_LEFT = 320, UNDO_RIGHT = 440, UNDO_TOP = 50, UNDO_BOTTOM = 83;
-// The lock banner, on red.
-constexpr int BANNER_X = 110, BANNER_Y = 300;
 
 // Click tests: a click counts as on a grid line (and on the ball) within this many pixels.
 constexpr int CLICK_SLACK = 10;
@@ -53,21 +46,10 @@ void redraw_neighbour_dots() {
         fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
 }
 
-// Step 2-3: both side labels on the background, the mover's once more on the highlight,
-// then "Undo". The drawing colour is whatever the previous turn left.
-void draw_labels(int jucator, int cati) {
-    const char* top = cati == 1 ? "Player" : "Player1";
-    const char* bottom = cati == 1 ? "Computer" : "Player2";
-    settextstyle(SERIF_FONT, HORIZ_DIR, LABEL_SIZE);
-    setbkcolor(SLATE);
-    outtextxy(LABEL_X, TOP_LABEL_Y, top);
-    outtextxy(LABEL_X, BOTTOM_LABEL_Y, bottom);
-    setbkcolor(SEA_GREEN);
-    if (jucator == 1)
-        outtextxy(LABEL_X, TOP_LABEL_Y, top);
-    else
-        outtextxy(LABEL_X, BOTTOM_LABEL_Y, bottom);
-    setbkcolor(SLATE);
+// Both side labels with the mover's on the highlight, then "Undo". The drawing colour is
+// whatever the previous turn left.
+void draw_labels(side jucator, match_mode cati) {
+    draw_side_labels(jucator, cati);
     settextstyle(SERIF_FONT, HORIZ_DIR, UNDO_TEXT_SIZE);
     outtextxy(UNDO_TEXT_X, UNDO_TEXT_Y, "Undo");
 }
@@ -80,14 +62,14 @@ bool one_cell_or_less(int ball, int click) {
     return d <= CLICK_SLACK || (d >= CELL - CLICK_SLACK && d <= CELL);
 }
 
-// Step 7: the five tests a move click must pass to be looked at at all.
+// The five tests a move click must pass to be looked at at all.
 bool click_accepted(int mouseX, int mouseY) {
     bool off_ball = modul(mouseX - mingeX) > CLICK_SLACK || modul(mouseY - mingeY) > CLICK_SLACK;
     return off_ball && within_slack_of_line(mouseX) && within_slack_of_line(mouseY) &&
            one_cell_or_less(mingeX, mouseX) && one_cell_or_less(mingeY, mouseY);
 }
 
-// Step 10: one coordinate to its grid line; remainders of 10 to 40 are left as they are.
+// One coordinate to its grid line; remainders of 10 to 40 are left as they are.
 int snap(int c) {
     int r = c % CELL;
     if (r > SNAP_UP_ABOVE) return c + (CELL - r);
@@ -95,14 +77,14 @@ int snap(int c) {
     return c;
 }
 
-// Step 11: the first direction whose neighbour stands at the snapped click and is open; 0 if none.
+// The first direction whose neighbour stands at the snapped click and is open; 0 if none.
 int step_direction(int mouseX, int mouseY) {
     for (int d = 1; d <= 8; ++d)
         if (neighbour(d).getX() == mouseX && neighbour(d).getY() == mouseY && segment_free(d)) return d;
     return 0;
 }
 
-// Steps 13-17: the step on the board and on screen. The push of step 12 is the caller's.
+// The step on the board and on screen; recording it for a take-back is the caller's.
 void make_step(int d, int mouseX, int mouseY) {
     int altX = mingeX, altY = mingeY;
     ball_point().setV(1, d);
@@ -125,7 +107,7 @@ void make_step(int d, int mouseX, int mouseY) {
     fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
 }
 
-// Steps 22-23: the ball back to the point of entry `from`, its trail drawn over in the
+// The ball back to the point of entry `from`, its trail drawn over in the
 // background colour and the segment freed at both ends. Touched flags stay as they are.
 void take_back(undo_entry from) {
     int x9 = v[from.x][from.y].getX(), y9 = v[from.x][from.y].getY();
@@ -150,7 +132,7 @@ void take_back(undo_entry from) {
     ym = from.y;
 }
 
-// Step 19: all eight segments at the ball's point used.
+// All eight segments at the ball's point used.
 bool ball_locked() {
     int oo = 0;
     for (int d = 1; d <= 8; ++d)
@@ -158,46 +140,38 @@ bool ball_locked() {
     return oo == 8;
 }
 
-// Steps 24-26: the side to move has lost. The banner keeps the drawing colour and the
-// text style the turn left (font 1, size 4).
-void show_lock_banner(int jucator, int cati) {
-    const char* nume;
-    if (jucator == 1)
-        nume = cati == 1 ? "Computer wins!" : "Player2 wins!";
-    else
-        nume = cati == 1 ? "Player wins!" : "Player1 wins!";
-    setbkcolor(RED);
-    outtextxy(BANNER_X, BANNER_Y, nume);
-    delay(BANNER_PAUSE_MS);
-    meniu();
+// The side to move has lost: the other side's banner, in the drawing colour and the text
+// style the turn left (font 1, size 4).
+void show_lock_banner(side jucator, match_mode cati) {
+    show_banner(winner_banner(other_side(jucator), cati));
 }
 
 }  // namespace
 
-bool fac_mutare(int jucator, int cati) {
+bool fac_mutare(side jucator, match_mode cati) {
     // 1. A fresh take-back stack; the turn goes on until a step lands on an untouched point.
     undo_entry undo[UNDO_ENTRIES];
     int z = 0;
     int ok = 1;
 
-    // 2-3. Labels, highlight on the side to move, "Undo".
+    // 2. Labels, highlight on the side to move, "Undo".
     draw_labels(jucator, cati);
 
     while (ok == 1) {
-        // 4. Mark the neighbours the ball may step to.
+        // 3. Mark the neighbours the ball may step to.
         setcolor(PINK);
         for (int d = 1; d <= 8; ++d)
             if (segment_free(d))
                 fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
 
-        // 5. One poll per pass.
+        // 4. One poll per pass.
         if (!mouseup()) continue;
         int mouseX = mouseclickx();
         int mouseY = mouseclicky();
 
-        // 6. A click in the "Undo" box takes back the last step of this turn.
+        // 5. A click in the "Undo" box takes back the last step of this turn.
         if (mouseX >= UNDO_LEFT && mouseX <= UNDO_RIGHT && mouseY >= UNDO_TOP && mouseY <= UNDO_BOTTOM) {
-            // 20-23. Clear the marks; with steps recorded, take the last one back.
+            // Clear the marks; with steps recorded, take the last one back.
             setcolor(WHITE);
             redraw_neighbour_dots();
             if (z > 0) {
@@ -207,38 +181,38 @@ bool fac_mutare(int jucator, int cati) {
             continue;
         }
 
-        // 7. A move click that fails a test is dropped without any drawing.
+        // 6. A move click that fails a test is dropped without any drawing.
         if (!click_accepted(mouseX, mouseY)) continue;
 
-        // 8. Clear the marks.
+        // 7. Clear the marks.
         setcolor(WHITE);
         redraw_neighbour_dots();
 
-        // 9-11. Snap the click and look for the neighbour it names.
+        // 8. Snap the click and look for the neighbour it names.
         mouseX = snap(mouseX);
         mouseY = snap(mouseY);
         int d = step_direction(mouseX, mouseY);
         if (d != 0) {
-            // 12. Record where the ball was. The stack holds every step a turn can have:
+            // 9. Record where the ball was. The stack holds every step a turn can have:
             // each uses a segment free at both ends, and the grid has no more.
             assert(z + 1 < UNDO_ENTRIES);
             ++z;
             undo[z] = {xm, ym};
-            // 13-17. The step on the board and on screen.
+            // 10. The step on the board and on screen.
             make_step(d, mouseX, mouseY);
-            // 18. An untouched landing point ends the turn after this pass.
+            // 11. An untouched landing point ends the turn after this pass.
             if (ball_point().getHIT() == 0) ok = 0;
         }
 
-        // 19. Lock test after every accepted click, step or not.
+        // 12. Lock test after every accepted click, step or not.
         if (ball_locked()) {
-            // 24-27. The mover loses; the match is decided once the menu has returned.
+            // The mover loses, and the match is decided.
             show_lock_banner(jucator, cati);
             return true;
         }
     }
 
-    // 28. The point where the turn ends is touched from now on.
+    // 13. The point where the turn ends is touched from now on.
     ball_point().setHIT(1);
     return false;
 }

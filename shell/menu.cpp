@@ -1,9 +1,6 @@
-// The main menu. Screens end by calling meniu() again; instead of nesting one more
-// menu inside the screen (a chain that grows with every screen visited), such a call
-// only asks for the menu, the screen returns as it always does right after meniu(),
-// and the loop below shows the fresh menu. The screens appear in the same order and
-// "Exit" still ends the program at once, while the stack stays flat however long
-// the game is played.
+// The main menu and the flow of screens: every screen runs inside the loop of meniu()
+// and returns to it when it ends, so the whole order of screens reads in one place and
+// the stack stays flat however long the game is played.
 #include "shell/menu.h"
 
 #include "gfx/graphics2.h"
@@ -13,20 +10,25 @@
 
 namespace {
 
+// One choice of the menu: its text, written from the box's top-left corner, and the box
+// a click selects it in.
 struct hit_box {
-    int left, right, top, bottom;
+    int left, right, top, bottom;  // bounds are inclusive
     menu_choice choice;
+    const char* text;
 };
 
-// The four boxes, tested in this order; bounds are inclusive.
+// The four choices, drawn and tested in this order.
 constexpr hit_box boxes[] = {
-    {160, 355, 120, 190, CHOICE_PVP},
-    {160, 355, 240, 310, CHOICE_PVC},
-    {150, 360, 360, 430, CHOICE_HELP},
-    {160, 345, 480, 550, CHOICE_EXIT},
+    {160, 355, 120, 190, CHOICE_PVP, "PvP"},
+    {160, 355, 240, 310, CHOICE_PVC, "PvC"},
+    {150, 360, 360, 430, CHOICE_HELP, "Help"},
+    {160, 345, 480, 550, CHOICE_EXIT, "Exit"},
 };
 
-bool screen_running = false;  // a screen chosen in the menu loop is on the stack
+constexpr int TITLE_SIZE = 4;
+constexpr int CREDIT_SIZE = 1;
+constexpr int CHOICE_SIZE = 7;
 
 void draw_menu() {
     setcolor(SLATE);
@@ -35,16 +37,13 @@ void draw_menu() {
     bar(0, 0, WINDOW_W, WINDOW_H);
     setcolor(WHITE);
     setbkcolor(SLATE);
-    settextstyle(SERIF_FONT, HORIZ_DIR, 4);
+    settextstyle(SERIF_FONT, HORIZ_DIR, TITLE_SIZE);
     outtextxy(90, 20, "Kalvora!");
-    settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+    settextstyle(SERIF_FONT, HORIZ_DIR, CREDIT_SIZE);
     outtextxy(40, 600, "Proiect realizat de Quarnit");
     setbkcolor(SEA_GREEN);
-    settextstyle(SERIF_FONT, HORIZ_DIR, 7);
-    outtextxy(160, 120, "PvP");
-    outtextxy(160, 240, "PvC");
-    outtextxy(150, 360, "Help");
-    outtextxy(160, 480, "Exit");
+    settextstyle(SERIF_FONT, HORIZ_DIR, CHOICE_SIZE);
+    for (const hit_box& b : boxes) outtextxy(b.left, b.top, b.text);
 }
 
 // One visit of the menu: drops a click left pending, draws the menu and waits for a
@@ -61,24 +60,6 @@ menu_choice choose() {
     return gata;
 }
 
-void run_screen(menu_choice gata) {
-    switch (gata) {
-    case CHOICE_HELP: help(); break;
-    case CHOICE_PVC: joc_PvC(); break;
-    case CHOICE_PVP: joc(); break;
-    default: break;
-    }
-}
-
-// Marks a screen as running for as long as it is on the stack, even when a test's
-// script runs out in the middle of it.
-struct running_screen {
-    running_screen() { screen_running = true; }
-    ~running_screen() { screen_running = false; }
-    running_screen(const running_screen&) = delete;
-    running_screen& operator=(const running_screen&) = delete;
-};
-
 }  // namespace
 
 menu_choice menu_choice_at(int x, int y) {
@@ -88,11 +69,14 @@ menu_choice menu_choice_at(int x, int y) {
 }
 
 void meniu() {
-    if (screen_running) return;  // a screen asks for the menu: the loop below shows it next
+    // Menu, chosen screen, menu again, until "Exit".
     for (;;) {
-        menu_choice gata = choose();
-        if (gata == CHOICE_EXIT) return;
-        running_screen guard;
-        run_screen(gata);
+        switch (choose()) {
+        case CHOICE_PVP: joc(); break;
+        case CHOICE_PVC: joc_PvC(); break;
+        case CHOICE_HELP: help(); break;
+        case CHOICE_EXIT: return;
+        case NO_CHOICE: break;  // choose() returns only with a box clicked
+        }
     }
 }

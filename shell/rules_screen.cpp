@@ -4,11 +4,13 @@
 #include "shell/rules_screen.h"
 
 #include "board/grid.h"
-#include "board/timing.h"
 #include "gfx/graphics2.h"
-#include "shell/menu.h"
 
 namespace {
+
+// How long the pictures stay in each stage of their animation.
+constexpr int SHORT_STAGE_MS = 1000;  // stages 1 and 2
+constexpr int LONG_STAGE_MS = 2000;   // stage 3, every move complete
 
 constexpr int TITLE_SIZE = 3;
 constexpr int BODY_SIZE = 1;
@@ -186,12 +188,10 @@ void draw_texts() {
     outtextxy(60, 630, "Press any key to continue!");
 }
 
-// True once a typed character has been taken from the queue and the menu has been
-// entered; the screen then returns.
+// True once a typed character has been taken from the queue: the screen then ends.
 bool key_ends_screen() {
     if (!kbhit()) return false;
     (void)getch();
-    meniu();
     return true;
 }
 
@@ -204,17 +204,17 @@ void help() {
         setfillstyle(SOLID_FILL, NEAR_WHITE);
         for (const picture& p : pictures) draw_picture(p, 0);
         if (key_ends_screen()) return;
-        delay(RULES_SHORT_STAGE_MS);
+        delay(SHORT_STAGE_MS);
 
         // Stage 2: only the continuous move has taken its first step.
         redraw_picture(pictures[CONTINUOUS_PICTURE], 1);
         if (key_ends_screen()) return;
-        delay(RULES_SHORT_STAGE_MS);
+        delay(SHORT_STAGE_MS);
 
         // Stage 3: every move complete.
         for (const picture& p : pictures) redraw_picture(p, 2);
         if (key_ends_screen()) return;
-        delay(RULES_LONG_STAGE_MS);
+        delay(LONG_STAGE_MS);
 
         // Wipe all four and start over at once, without a key check in between.
         for (const picture& p : pictures) erase_picture(p);

@@ -1,6 +1,7 @@
 // Bad input of every kind reaches a clear message or the normal game, never a crash
 // or a hang: board files that are huge, binary, not plain files or changed between
 // matches, and a machine without fonts.
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <sys/stat.h>
@@ -37,27 +38,24 @@ TEST_F(board_file_test, odd_files_get_a_message_and_leave_the_board_alone) {
         write_file(c.text);
         scribble_board();
         board_snapshot before = snapshot();
-        EXPECT_FALSE(setez_puncte()) << c.what;
-        EXPECT_NE(board_file_error().find("points.data:"), std::string::npos) << c.what;
-        EXPECT_NE(board_file_error().find(c.message), std::string::npos)
-            << c.what << ": " << board_file_error();
+        const std::string error = setez_puncte();
+        EXPECT_NE(error.find("points.data:"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
         EXPECT_TRUE(snapshot() == before) << c.what;
     }
     // A good file followed by megabytes of anything is read like the good file alone.
     write_file(good + "\n" + huge_tail + binary);
-    EXPECT_TRUE(setez_puncte()) << board_file_error();
+    EXPECT_EQ(setez_puncte(), "");
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getX(), 250);
 }
 
 TEST_F(board_file_test, a_pipe_or_a_device_in_place_of_the_file_is_refused_at_once) {
     // Opening a pipe for reading would wait for a writer forever; a device may never end.
     ASSERT_EQ(mkfifo(BOARD_FILE_NAME, 0600), 0);
-    EXPECT_FALSE(setez_puncte());
-    EXPECT_NE(board_file_error().find("not a plain file"), std::string::npos) << board_file_error();
+    EXPECT_EQ(setez_puncte(), "points.data: is not a plain file");
     std::filesystem::remove(BOARD_FILE_NAME);
     std::filesystem::create_symlink("/dev/zero", BOARD_FILE_NAME);
-    EXPECT_FALSE(setez_puncte());
-    EXPECT_NE(board_file_error().find("not a plain file"), std::string::npos) << board_file_error();
+    EXPECT_EQ(setez_puncte(), "points.data: is not a plain file");
 }
 
 TEST_F(board_file_test, a_file_changed_between_two_matches_takes_effect_at_the_next) {
@@ -78,8 +76,6 @@ TEST_F(board_file_test, a_file_changed_between_two_matches_takes_effect_at_the_n
             std::ofstream(BOARD_FILE_NAME) << "1 2 3\n";  // the working directory is the test's
             headless::click(200, 150);
         } else if (menus == 3) {
-            EXPECT_NE(board_file_error().find("points.data: record 1"), std::string::npos)
-                << board_file_error();
             EXPECT_EQ(mingeY, 50) << "the board and ball stay as the first match left them";
             std::ofstream(BOARD_FILE_NAME) << read_text(shipped_board_path());
             clear_board();
@@ -89,12 +85,16 @@ TEST_F(board_file_test, a_file_changed_between_two_matches_takes_effect_at_the_n
             headless::click(160, 480);
         }
     });
+    testing::internal::CaptureStderr();
     meniu();
+    const std::string errors = testing::internal::GetCapturedStderr();
     headless::on_waiting(nullptr);
     EXPECT_EQ(menus, 4);
     EXPECT_EQ(mingeY, 50);  // the third match was played on the mended file
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getX(), 250);
-    EXPECT_TRUE(board_file_error().empty());
+    // The second match's read failed, and only that one.
+    EXPECT_EQ(errors.rfind("points.data: record 1", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 TEST(no_fonts, the_game_says_which_packages_to_install_and_ends_with_status_1) {

@@ -64,7 +64,7 @@ TEST_F(board_file_test, line_breaks_and_spacing_carry_no_meaning) {
         scribble_board();
         board_snapshot before = snapshot();
         write_file(c.text);
-        ASSERT_TRUE(setez_puncte()) << board_file_error();
+        ASSERT_EQ(setez_puncte(), "");
         EXPECT_EQ(snapshot(), expected_after(before, recs));
     }
 }
@@ -90,7 +90,7 @@ TEST_F(board_file_test, anything_after_123_records_is_ignored) {
         std::string text = records_text(recs);
         text.pop_back();  // the last newline, so a glued tail sticks to the 1599th number
         write_file(text + c.tail);
-        ASSERT_TRUE(setez_puncte()) << board_file_error();
+        ASSERT_EQ(setez_puncte(), "");
         EXPECT_EQ(snapshot(), expected_after(before, recs));
     }
 }
@@ -108,7 +108,7 @@ TEST_F(board_file_test, a_later_record_for_a_cell_replaces_an_earlier_one) {
     twice.push_back(untouched_centre);
     scribble_board();
     write_records(twice);
-    ASSERT_TRUE(setez_puncte()) << board_file_error();
+    ASSERT_EQ(setez_puncte(), "");
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getHIT(), 0);
 
     // A first record at the wrong pixel, put right by a later one: the board is judged by
@@ -117,7 +117,7 @@ TEST_F(board_file_test, a_later_record_for_a_cell_replaces_an_earlier_one) {
     std::size_t first = static_cast<std::size_t>(record_index(corrected, CENTRE_ROW, CENTRE_COL));
     corrected[first][3] = 251;
     write_records(corrected);
-    ASSERT_TRUE(setez_puncte()) << board_file_error();
+    ASSERT_EQ(setez_puncte(), "");
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getX(), 250);
 }
 
@@ -126,8 +126,8 @@ TEST_F(board_file_test, unnamed_cells_and_v0_keep_their_contents_across_reloads)
     write_records(recs);
     scribble_board();
     board_snapshot before = snapshot();
-    ASSERT_TRUE(setez_puncte());
-    ASSERT_TRUE(setez_puncte());
+    ASSERT_EQ(setez_puncte(), "");
+    ASSERT_EQ(setez_puncte(), "");
     board_snapshot after = snapshot();
     EXPECT_EQ(after, expected_after(before, recs));
     // Spot checks that make the comparison's meaning plain: a corner no record names, and
@@ -140,7 +140,7 @@ TEST_F(board_file_test, unnamed_cells_and_v0_keep_their_contents_across_reloads)
 
 TEST_F(board_file_test, a_reload_after_play_restores_every_point_of_play) {
     write_file(read_text(shipped_board_path()));
-    ASSERT_TRUE(setez_puncte());
+    ASSERT_EQ(setez_puncte(), "");
     board_snapshot loaded = snapshot();
     // A match's worth of changes: segments used at both ends, points touched, everywhere.
     for (int r = 0; r < ROWS; ++r)
@@ -150,7 +150,7 @@ TEST_F(board_file_test, a_reload_after_play_restores_every_point_of_play) {
                 for (int d = 1; d <= 8; ++d) v[r][c].setV(1, d);
             }
     ASSERT_NE(snapshot(), loaded);
-    ASSERT_TRUE(setez_puncte());
+    ASSERT_EQ(setez_puncte(), "");
     EXPECT_EQ(snapshot(), loaded);
 }
 
@@ -161,7 +161,7 @@ TEST_F(board_file_test, the_first_load_replaces_the_centre_flag_set_at_start_up)
         write_records(recs);
         clear_board();
         v[CENTRE_ROW][CENTRE_COL].setHIT(1 - hit);  // what start-up left, the other value
-        ASSERT_TRUE(setez_puncte()) << board_file_error();
+        ASSERT_EQ(setez_puncte(), "");
         EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getHIT(), hit);
     }
 }
@@ -179,18 +179,18 @@ TEST_F(board_file_test, the_working_directory_copy_comes_before_the_installed_on
                                                             (dir / "share/points.data").string()});
 
     // No file in the working directory: the first installed copy that exists.
-    ASSERT_TRUE(setez_puncte()) << board_file_error();
+    ASSERT_EQ(setez_puncte(), "");
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getHIT(), 0);
 
     // With one there, that one.
     write_records(recs);
-    ASSERT_TRUE(setez_puncte()) << board_file_error();
+    ASSERT_EQ(setez_puncte(), "");
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getHIT(), 1);
 
     // A broken working-directory copy is not passed over for the installed one.
     write_file("");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(setez_puncte());
+    EXPECT_NE(setez_puncte(), "");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getHIT(), 1);
 }
@@ -203,7 +203,7 @@ TEST_F(board_file_test, the_build_tree_holds_an_installed_copy_beside_the_progra
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_TRUE(paths[0].ends_with("/share/kalvora/points.data")) << paths[0];
     EXPECT_EQ(paths[1], std::string(KALVORA_DATA_DIR) + "/points.data");
-    ASSERT_TRUE(setez_puncte()) << board_file_error();
+    ASSERT_EQ(setez_puncte(), "");
     EXPECT_EQ(v[TOP_GOAL_ROW][GOAL_FIRST_COL].getY(), 50);
     EXPECT_EQ(read_text(paths[0]), read_text(shipped_board_path()));
 }
@@ -317,10 +317,9 @@ TEST_F(board_file_test, a_broken_file_is_refused_with_its_own_message_and_the_bo
         scribble_board();
         board_snapshot before = snapshot();
         testing::internal::CaptureStderr();
-        bool loaded = setez_puncte();
+        const std::string error = setez_puncte();
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(board_file_error(), c.message);
+        EXPECT_EQ(error, c.message);
         EXPECT_EQ(err, c.message + "\n");
         EXPECT_TRUE(snapshot() == before) << "the board changed";
     }
@@ -331,9 +330,8 @@ TEST_F(board_file_test, a_directory_in_place_of_the_file_is_refused) {
     scribble_board();
     board_snapshot before = snapshot();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(setez_puncte());
+    EXPECT_EQ(setez_puncte(), "points.data: is a directory, not a board file");
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(board_file_error(), "points.data: is a directory, not a board file");
     EXPECT_TRUE(snapshot() == before);
 }
 
@@ -341,11 +339,10 @@ TEST_F(board_file_test, a_missing_file_names_every_place_searched) {
     set_installed_board_file_paths(
         std::vector<std::string>{"/no/such/a/points.data", "/no/such/b/points.data"});
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(setez_puncte());
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(board_file_error(),
+    EXPECT_EQ(setez_puncte(),
               "points.data: no such file in the working directory nor at /no/such/a/points.data, "
               "/no/such/b/points.data");
+    testing::internal::GetCapturedStderr();
 }
 
 // --- Reading without bound ---------------------------------------------------------

@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         board_file_test::SetUp();
         write_file(read_text(shipped_board_path()));
-        ASSERT_TRUE(setez_puncte()) << board_file_error();
+        ASSERT_EQ(setez_puncte(), "");
     }
 };
 

@@ -12,6 +12,7 @@
 #include "ai/path_search.h"
 #include "board/board_file.h"
 #include "board/timing.h"
+#include "shell/menu.h"
 #include "tests/computer_boards.h"
 #include "tests/fixture.h"
 
@@ -108,10 +109,11 @@ protected:
     }
     // Writes the board built so far as the match's board file.
     void write_board() { ASSERT_TRUE(boards::write_board_file(BOARD_FILE_NAME)); }
-    // Plays the match, ending the menu after it with "Exit".
+    // Plays the match, then the menu the menu loop shows after it, ended with "Exit".
     void play() {
         headless::click(EXIT_X, EXIT_Y);
         joc_PvC();
+        meniu();
         EXPECT_EQ(headless::pending_events(), 0) << "the match ended before its script";
     }
 
@@ -388,7 +390,7 @@ private:
 };
 
 TEST_P(pvc_playout, a_whole_match_on_the_shipped_board_ends_as_the_rules_say) {
-    ASSERT_TRUE(setez_puncte()) << board_file_error();
+    ASSERT_EQ(setez_puncte(), "");
     xm = CENTRE_ROW;
     ym = CENTRE_COL;
     mingeX = CELL * CENTRE_COL;
@@ -398,7 +400,7 @@ TEST_P(pvc_playout, a_whole_match_on_the_shipped_board_ends_as_the_rules_say) {
     clear_board();
 
     // The clicks land on stored positions, read from the file as the match loads it.
-    ASSERT_TRUE(setez_puncte());
+    ASSERT_EQ(setez_puncte(), "");
     for (cell c : m.clicks) click_on(c);
     const std::int64_t clicks = static_cast<std::int64_t>(m.clicks.size());
     if (m.banner) {
@@ -406,6 +408,7 @@ TEST_P(pvc_playout, a_whole_match_on_the_shipped_board_ends_as_the_rules_say) {
         look_for_banner_at(m.computer_steps * STEP_PAUSE_MS + 3 * clicks + BANNER_PAUSE_MS / 2);
         headless::click(EXIT_X, EXIT_Y);
         joc_PvC();
+        meniu();
         EXPECT_EQ(headless::pending_events(), 0);
         expect_banner(m.banner, m.text_size);
     } else {

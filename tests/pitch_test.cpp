@@ -62,7 +62,7 @@ TEST_F(pitch_test, draws_the_105_dots_at_their_points_and_nowhere_else) {
     const long one_dot = count_colour(NEAR_WHITE);
     ASSERT_GT(one_dot, 0);
 
-    ASSERT_TRUE(desenez_tabel()) << board_file_error();
+    ASSERT_TRUE(desenez_tabel());
     EXPECT_EQ(count_colour(NEAR_WHITE), POINTS_OF_PLAY * one_dot);
     for (int y = 0; y < WINDOW_H; ++y)
         for (int x = 0; x < WINDOW_W; ++x)
@@ -174,9 +174,12 @@ TEST_F(pitch_test, a_board_file_that_cannot_be_loaded_shows_why_instead_of_the_p
         const board_snapshot before = snapshot();
 
         testing::internal::CaptureStderr();
+        const std::string message = setez_puncte();
+        testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(desenez_tabel());
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, board_file_error() + "\n") << "printed once, as it is";
+        EXPECT_EQ(err, message + "\n") << "printed once, as it is";
         EXPECT_TRUE(snapshot() == before) << "the board changed";
 
         // Only white text on the background, inside the margins, in several lines.

@@ -114,10 +114,12 @@ protected:
         headless::on_event(nullptr);
     }
 
-    // Runs the screen, then "Exit" in the menu it enters; fails if the script is left over.
+    // Runs the screen, then "Exit" in the menu the menu loop shows after it; fails if the
+    // script is left over.
     static void run_help_then_exit() {
         headless::click(EXIT_CLICK.x, EXIT_CLICK.y);
         help();
+        meniu();
         EXPECT_EQ(headless::pending_events(), 0) << "the menu after the rules screen took no click";
     }
 

@@ -147,7 +147,7 @@ protected:
         const char* data = KALVORA_SOURCE_DIR "/data";
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         ASSERT_EQ(chdir(data), 0);
-        ASSERT_TRUE(setez_puncte()) << board_file_error();
+        ASSERT_EQ(setez_puncte(), "");
         for (int r = 0; r < ROWS; ++r)
             for (int c = 0; c < COLS; ++c) file_board[r][c] = v[r][c];
         clear_board();

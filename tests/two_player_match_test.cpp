@@ -79,6 +79,7 @@ TEST_F(two_player_match, a_goal_at_the_top_wins_for_the_bottom_side) {
     headless::click(1, 1, probe_ms);
     headless::click(EXIT_X, EXIT_Y);
     joc();
+    meniu();  // the menu loop's next menu
 
     ASSERT_EQ(deliveries.size(), 8u);
     EXPECT_EQ(deliveries[0].xm, CENTRE_ROW) << "the ball starts on the centre";
@@ -171,7 +172,8 @@ TEST_F(two_player_match, a_lock_in_a_goal_ends_the_match_with_the_lock_banner_on
     headless::click(250, 50, lock_ms);  // the bottom side steps in and locks the ball
     headless::click(1, 1, probe_ms);
     headless::click(EXIT_X, EXIT_Y);
-    EXPECT_NO_THROW(joc()) << "after the menu the match returns at once: no goal banner, no second menu";
+    EXPECT_NO_THROW(joc()) << "after the lock banner the match returns at once: no goal banner";
+    EXPECT_NO_THROW(meniu()) << "the menu loop's next menu, and only one";
 
     ASSERT_EQ(deliveries.size(), 8u);
     EXPECT_EQ(mingeY, 50);
@@ -189,6 +191,7 @@ TEST_F(headless_test, a_broken_board_file_goes_back_to_the_menu_without_a_match)
     headless::click(px_x({6, 5}), px_y({6, 5}), probe_ms);  // a move click during the message: dropped
     headless::click(EXIT_X, EXIT_Y);
     EXPECT_NO_THROW(joc());
+    EXPECT_NO_THROW(meniu());
 
     ASSERT_EQ(deliveries.size(), 2u);
     EXPECT_FALSE(menu_shown(deliveries[0].screen));

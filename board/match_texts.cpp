@@ -1,0 +1,43 @@
+// The side labels and the result banner of a match, with where they stand.
+#include "board/match_texts.h"
+
+#include "board/timing.h"
+#include "gfx/graphics2.h"
+
+namespace {
+
+constexpr int LABEL_X = 50;          // both side labels start at this x
+constexpr int TOP_LABEL_Y = 60;      // the top side's label, above the pitch
+constexpr int BOTTOM_LABEL_Y = 620;  // the bottom side's, below it
+constexpr int LABEL_SIZE = 1;
+constexpr int BANNER_X = 110, BANNER_Y = 300;  // across the middle of the pitch
+
+int label_y(side s) { return s == TOP_SIDE ? TOP_LABEL_Y : BOTTOM_LABEL_Y; }
+
+}  // namespace
+
+const char* side_label(side s, match_mode mode) {
+    if (mode == AGAINST_COMPUTER) return s == TOP_SIDE ? "Player" : "Computer";
+    return s == TOP_SIDE ? "Player1" : "Player2";
+}
+
+const char* winner_banner(side winner, match_mode mode) {
+    if (mode == AGAINST_COMPUTER) return winner == TOP_SIDE ? "Player wins!" : "Computer wins!";
+    return winner == TOP_SIDE ? "Player1 wins!" : "Player2 wins!";
+}
+
+void draw_side_labels(side mover, match_mode mode) {
+    settextstyle(SERIF_FONT, HORIZ_DIR, LABEL_SIZE);
+    setbkcolor(SLATE);
+    outtextxy(LABEL_X, TOP_LABEL_Y, side_label(TOP_SIDE, mode));
+    outtextxy(LABEL_X, BOTTOM_LABEL_Y, side_label(BOTTOM_SIDE, mode));
+    setbkcolor(SEA_GREEN);
+    outtextxy(LABEL_X, label_y(mover), side_label(mover, mode));
+    setbkcolor(SLATE);
+}
+
+void show_banner(const char* text) {
+    setbkcolor(RED);
+    outtextxy(BANNER_X, BANNER_Y, text);
+    delay(BANNER_PAUSE_MS);
+}

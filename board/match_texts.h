@@ -1,0 +1,27 @@
+// The texts a match writes over the pitch: the side labels, with the side to move on the
+// highlight, and the banner that ends a match. Both match loops, the human turn and the
+// computer's turn write them, so they are laid out here, once.
+#pragma once
+
+// The two sides of a match. The top side moves first and defends the goal at y = 50.
+enum side { NO_SIDE = 0, TOP_SIDE = 1, BOTTOM_SIDE = 2 };
+
+// Who plays the bottom side: the computer, or a second human at the same mouse.
+enum match_mode { AGAINST_COMPUTER = 1, TWO_PLAYERS = 2 };
+
+// The side that plays after s.
+constexpr side other_side(side s) { return s == TOP_SIDE ? BOTTOM_SIDE : TOP_SIDE; }
+
+// A side's label: "Player" and "Computer" against the computer, else "Player1" and "Player2".
+const char* side_label(side s, match_mode mode);
+
+// The banner naming the winner, e.g. "Computer wins!".
+const char* winner_banner(side winner, match_mode mode);
+
+// Writes both side labels in font 1 size 1 and the current drawing colour on the
+// background, then the mover's once more on the highlight; the background is set back.
+void draw_side_labels(side mover, match_mode mode);
+
+// Writes a banner on red in the current drawing colour and text style, and keeps it on
+// screen for 4000 ms.
+void show_banner(const char* text);
