@@ -1,9 +1,7 @@
-// What a front end must provide under the drawing layer: open a window, show the
-// canvas, take in input events, tell the time. One implementation is linked in:
-// the SDL window for the game, the scripted headless one for tests.
+// What a front end must provide under the drawing layer: open a window, show the canvas,
+// take in input events while the game polls or waits. One implementation is linked in: the
+// SDL window for the game, the scripted headless one for tests.
 #pragma once
-
-#include <cstdint>
 
 struct canvas;
 
@@ -16,5 +14,3 @@ void backend_present(const canvas& c);
 void backend_poll_input();
 // Handles events while ms milliseconds pass.
 void backend_wait(int ms);
-// Milliseconds since an arbitrary start.
-std::int64_t backend_now_ms();

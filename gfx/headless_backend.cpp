@@ -158,4 +158,3 @@ void backend_wait(int ms) {
     s.clock = end;
 }
 
-std::int64_t backend_now_ms() { return s.clock; }

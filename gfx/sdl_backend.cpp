@@ -189,4 +189,3 @@ void backend_wait(int ms) {
     }
 }
 
-std::int64_t backend_now_ms() { return static_cast<std::int64_t>(SDL_GetTicks64()); }

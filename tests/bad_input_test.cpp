@@ -37,11 +37,11 @@ TEST_F(board_file_test, odd_files_get_a_message_and_leave_the_board_alone) {
     for (const auto& c : cases) {
         write_file(c.text);
         scribble_board();
-        board_snapshot before = snapshot();
+        board_snapshot before = snapshot_board();
         const std::string error = setez_puncte();
         EXPECT_NE(error.find("points.data:"), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
-        EXPECT_TRUE(snapshot() == before) << c.what;
+        EXPECT_EQ(board_difference(before, snapshot_board()), "") << c.what;
     }
     // A good file followed by megabytes of anything is read like the good file alone.
     write_file(good + "\n" + huge_tail + binary);

@@ -1,5 +1,5 @@
 // Helpers that build and replay boards for the search tests and the benchmark: the
-// shipped board, an open pitch, single segments, and whole matches played out at random.
+// shipped board, boards built to be hard, and whole matches played out by policies.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/grid.h"
+#include "tests/board_setup.h"
 
 // Reads a board file of 123 records (row, column, touched, x, y, eight flags) into v.
 // Returns false when the file cannot be opened or holds too few numbers.
@@ -16,36 +17,6 @@ bool load_points_file(const std::string& path);
 // Loads the shipped data/points.data and puts the ball on the centre point, as a match
 // starts. Aborts the program when the file cannot be read.
 void load_shipped_board();
-
-// An open pitch without a file: every point of play at (50 * col, 50 * row), untouched,
-// every segment free except those that leave play; cells outside play all zero; the ball
-// on the centre point.
-void open_board();
-
-// A board with nothing free: every point of play at its position, untouched, every flag 1;
-// cells outside play all zero; the ball on the centre point. Tests open what they need.
-void closed_board();
-
-// Puts the ball globals on (row, col) by the grid-to-pixel rule.
-void place_ball(int row, int col);
-
-// Marks the segment leaving (row, col) in direction d used (1) or free (0) at both ends.
-void set_segment(int row, int col, int d, int flag);
-
-// A copy of everything the board holds, to check that a search left it as it was.
-struct board_snapshot {
-    std::int32_t hit[ROWS][COLS];
-    std::int32_t flag[ROWS][COLS][9];
-};
-
-// Takes a snapshot of v.
-board_snapshot snapshot_board();
-
-// Puts a snapshot back on the board.
-void restore_board(const board_snapshot& s);
-
-// Describes the first difference between two snapshots, or "" when they agree.
-std::string board_difference(const board_snapshot& before, const board_snapshot& after);
 
 // Directions a human could step in from the ball now: both ends of the segment free.
 std::vector<int> open_steps();

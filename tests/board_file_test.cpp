@@ -8,18 +8,16 @@
 
 namespace {
 
-constexpr int FIELDS_PER_CELL = 12;  // x, y, hit, v[0..8] in a board_snapshot
-
 // What the board should hold after loading `recs` over `before`: records in file order,
 // later ones winning, unnamed cells and every v[0] untouched.
 board_snapshot expected_after(board_snapshot before, const std::vector<record_numbers>& recs) {
     for (std::size_t k = 0; k < recs.size() && k < BOARD_RECORDS; ++k) {
         const record_numbers& r = recs[k];
-        std::size_t base = static_cast<std::size_t>(r[0] * COLS + r[1]) * FIELDS_PER_CELL;
-        before.fields[base] = r[3];
-        before.fields[base + 1] = r[4];
-        before.fields[base + 2] = r[2];
-        for (int d = 1; d <= 8; ++d) before.fields[base + 3 + static_cast<std::size_t>(d)] = r[4 + d];
+        const int row = r[0], col = r[1];
+        before.hit[row][col] = r[2];
+        before.x[row][col] = r[3];
+        before.y[row][col] = r[4];
+        for (int d = 1; d <= 8; ++d) before.flag[row][col][d] = r[4 + d];
     }
     return before;
 }
@@ -62,10 +60,10 @@ TEST_F(board_file_test, line_breaks_and_spacing_carry_no_meaning) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scribble_board();
-        board_snapshot before = snapshot();
+        board_snapshot before = snapshot_board();
         write_file(c.text);
         ASSERT_EQ(setez_puncte(), "");
-        EXPECT_EQ(snapshot(), expected_after(before, recs));
+        EXPECT_EQ(board_difference(expected_after(before, recs), snapshot_board()), "");
     }
 }
 
@@ -86,12 +84,12 @@ TEST_F(board_file_test, anything_after_123_records_is_ignored) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scribble_board();
-        board_snapshot before = snapshot();
+        board_snapshot before = snapshot_board();
         std::string text = records_text(recs);
         text.pop_back();  // the last newline, so a glued tail sticks to the 1599th number
         write_file(text + c.tail);
         ASSERT_EQ(setez_puncte(), "");
-        EXPECT_EQ(snapshot(), expected_after(before, recs));
+        EXPECT_EQ(board_difference(expected_after(before, recs), snapshot_board()), "");
     }
 }
 
@@ -125,23 +123,21 @@ TEST_F(board_file_test, unnamed_cells_and_v0_keep_their_contents_across_reloads)
     auto recs = shipped_records();
     write_records(recs);
     scribble_board();
-    board_snapshot before = snapshot();
+    board_snapshot before = snapshot_board();
     ASSERT_EQ(setez_puncte(), "");
     ASSERT_EQ(setez_puncte(), "");
-    board_snapshot after = snapshot();
-    EXPECT_EQ(after, expected_after(before, recs));
+    EXPECT_EQ(board_difference(expected_after(before, recs), snapshot_board()), "");
     // Spot checks that make the comparison's meaning plain: a corner no record names, and
     // the unused flag 0 of the centre.
-    EXPECT_EQ(v[0][0].getX(), before.fields[0]);
-    EXPECT_EQ(v[14][10].getHIT(), before.fields[(14 * COLS + 10) * FIELDS_PER_CELL + 2]);
-    EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getV(0),
-              before.fields[(CENTRE_ROW * COLS + CENTRE_COL) * FIELDS_PER_CELL + 3]);
+    EXPECT_EQ(v[0][0].getX(), before.x[0][0]);
+    EXPECT_EQ(v[14][10].getHIT(), before.hit[14][10]);
+    EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getV(0), before.flag[CENTRE_ROW][CENTRE_COL][0]);
 }
 
 TEST_F(board_file_test, a_reload_after_play_restores_every_point_of_play) {
     write_file(read_text(shipped_board_path()));
     ASSERT_EQ(setez_puncte(), "");
-    board_snapshot loaded = snapshot();
+    board_snapshot loaded = snapshot_board();
     // A match's worth of changes: segments used at both ends, points touched, everywhere.
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c)
@@ -149,9 +145,9 @@ TEST_F(board_file_test, a_reload_after_play_restores_every_point_of_play) {
                 v[r][c].setHIT(1);
                 for (int d = 1; d <= 8; ++d) v[r][c].setV(1, d);
             }
-    ASSERT_NE(snapshot(), loaded);
+    ASSERT_NE(board_difference(loaded, snapshot_board()), "");
     ASSERT_EQ(setez_puncte(), "");
-    EXPECT_EQ(snapshot(), loaded);
+    EXPECT_EQ(board_difference(loaded, snapshot_board()), "");
 }
 
 TEST_F(board_file_test, the_first_load_replaces_the_centre_flag_set_at_start_up) {
@@ -315,24 +311,24 @@ TEST_F(board_file_test, a_broken_file_is_refused_with_its_own_message_and_the_bo
         std::filesystem::remove(dir / BOARD_FILE_NAME);
         if (c.text) write_file(*c.text);
         scribble_board();
-        board_snapshot before = snapshot();
+        board_snapshot before = snapshot_board();
         testing::internal::CaptureStderr();
         const std::string error = setez_puncte();
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(err, c.message + "\n");
-        EXPECT_TRUE(snapshot() == before) << "the board changed";
+        EXPECT_EQ(board_difference(before, snapshot_board()), "") << "the board changed";
     }
 }
 
 TEST_F(board_file_test, a_directory_in_place_of_the_file_is_refused) {
     std::filesystem::create_directory(dir / BOARD_FILE_NAME);
     scribble_board();
-    board_snapshot before = snapshot();
+    board_snapshot before = snapshot_board();
     testing::internal::CaptureStderr();
     EXPECT_EQ(setez_puncte(), "points.data: is a directory, not a board file");
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(snapshot() == before);
+    EXPECT_EQ(board_difference(before, snapshot_board()), "");
 }
 
 TEST_F(board_file_test, a_missing_file_names_every_place_searched) {

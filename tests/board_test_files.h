@@ -60,25 +60,6 @@ inline std::string records_text(const std::vector<record_numbers>& recs) {
     return s;
 }
 
-// A snapshot of the whole board, every field of every cell, for before/after comparisons.
-struct board_snapshot {
-    std::array<int, ROWS * COLS * 12> fields;
-    bool operator==(const board_snapshot&) const = default;
-};
-
-inline board_snapshot snapshot() {
-    board_snapshot s{};
-    std::size_t i = 0;
-    for (auto& row : v)
-        for (auto& p : row) {
-            s.fields[i++] = p.getX();
-            s.fields[i++] = p.getY();
-            s.fields[i++] = p.getHIT();
-            for (int d = 0; d <= 8; ++d) s.fields[i++] = p.getV(d);
-        }
-    return s;
-}
-
 // Fills every field of the board with a pattern no board file gives, so a test can see
 // which cells a load wrote and which it left alone.
 inline void scribble_board() {
@@ -106,6 +87,7 @@ protected:
         set_installed_board_file_paths(std::vector<std::string>{});
     }
     void TearDown() override {
+        headless_test::TearDown();
         set_installed_board_file_paths(std::nullopt);
         std::filesystem::current_path(old_cwd);
         std::filesystem::remove_all(dir);

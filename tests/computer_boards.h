@@ -3,7 +3,6 @@
 // computer can take is the one the test intends.
 #pragma once
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,21 +13,11 @@
 
 namespace boards {
 
-// Every point of play at (50 * col, 50 * row), untouched, all eight segments closed;
-// cells outside play all zero; the ball on the centre point, touched.
-inline void closed_board() {
-    lay_points_of_play(false);
+// A closed board (every segment closed) with the ball on the centre point, touched as the
+// point a turn ends on is.
+inline void closed_board_ball_touched() {
+    closed_board();
     v[CENTRE_ROW][CENTRE_COL].setHIT(1);
-    xm = CENTRE_ROW;
-    ym = CENTRE_COL;
-    mingeX = CELL * CENTRE_COL;
-    mingeY = CELL * CENTRE_ROW;
-}
-
-// Frees the segment leaving (r, c) in direction d at both ends.
-inline void open_segment(int r, int c, int d) {
-    v[r][c].setV(0, d);
-    v[r + dl[d]][c + dc[d]].setV(0, opposite(d));
 }
 
 struct cell {
@@ -40,7 +29,7 @@ struct cell {
 // the other; returns the point where the chain ends.
 inline cell open_chain(int r, int c, const std::vector<int>& dirs) {
     for (int d : dirs) {
-        open_segment(r, c, d);
+        set_segment(r, c, d, 0);
         r += dl[d];
         c += dc[d];
     }
@@ -54,45 +43,6 @@ inline void touch_chain(int r, int c, const std::vector<int>& dirs) {
         r += dl[d];
         c += dc[d];
     }
-}
-
-// Everything one point of the board holds.
-struct point_state {
-    int x, y, hit;
-    std::array<int, 9> flag;
-    bool operator==(const point_state&) const = default;
-};
-
-// Everything the board holds.
-using snapshot = std::array<std::array<point_state, COLS>, ROWS>;
-
-inline snapshot take_snapshot() {
-    snapshot s{};
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) {
-            const punct& p = v[r][c];
-            s[r][c] = {p.getX(), p.getY(), p.getHIT(), {}};
-            for (int d = 1; d <= 8; ++d) s[r][c].flag[d] = p.getV(d);
-        }
-    return s;
-}
-
-// The first difference between two snapshots, "" when there is none.
-inline std::string difference(const snapshot& want, const snapshot& got) {
-    auto at = [](int r, int c) { return "(" + std::to_string(r) + "," + std::to_string(c) + ") "; };
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) {
-            const point_state& w = want[r][c];
-            const point_state& g = got[r][c];
-            if (w.x != g.x || w.y != g.y) return at(r, c) + "position moved";
-            if (w.hit != g.hit)
-                return at(r, c) + "hit: expected " + std::to_string(w.hit) + ", got " + std::to_string(g.hit);
-            for (int d = 1; d <= 8; ++d)
-                if (w.flag[d] != g.flag[d])
-                    return at(r, c) + "flag " + std::to_string(d) + ": expected " +
-                           std::to_string(w.flag[d]) + ", got " + std::to_string(g.flag[d]);
-        }
-    return "";
 }
 
 // The screen as a match shows it: slate background, every dot of play in white with a

@@ -97,17 +97,17 @@ TEST_P(computer_path, replays_each_step_with_a_pause_and_leaves_the_ball_on_the_
     const std::vector<cell> pts = points_of(dirs);
     const cell landing = pts.back();
 
-    boards::closed_board();
+    boards::closed_board_ball_touched();
     for (std::size_t k = 0; k < n; ++k) {
-        boards::open_segment(pts[k].row, pts[k].col, dirs[k]);
+        set_segment(pts[k].row, pts[k].col, dirs[k], 0);
         v[pts[k].row][pts[k].col].setHIT(1);
     }
     as_after_a_human_turn();
 
-    boards::snapshot expected = boards::take_snapshot();
+    board_snapshot expected = snapshot_board();
     for (std::size_t k = 0; k < n; ++k) {
-        expected[pts[k].row][pts[k].col].flag[dirs[k]] = 1;
-        expected[pts[k + 1].row][pts[k + 1].col].flag[opposite(dirs[k])] = 1;
+        expected.flag[pts[k].row][pts[k].col][dirs[k]] = 1;
+        expected.flag[pts[k + 1].row][pts[k + 1].col][opposite(dirs[k])] = 1;
     }
 
     // A click in the middle of each pause (away from the pitch) looks at the screen.
@@ -130,7 +130,7 @@ TEST_P(computer_path, replays_each_step_with_a_pause_and_leaves_the_ball_on_the_
         EXPECT_EQ(samples[k].ball, k + 1 < n ? CENTRE : landing);
     }
 
-    EXPECT_EQ(boards::difference(expected, boards::take_snapshot()), "");
+    EXPECT_EQ(board_difference(expected, snapshot_board()), "");
     EXPECT_EQ(v[landing.row][landing.col].getHIT(), 0);
     EXPECT_EQ((cell{xm, ym}), landing);
     EXPECT_EQ(mingeX, v[landing.row][landing.col].getX());
@@ -162,12 +162,12 @@ class computer_turn : public headless_test {
 protected:
     void SetUp() override {
         headless_test::SetUp();
-        boards::closed_board();
+        boards::closed_board_ball_touched();
     }
 };
 
 TEST_F(computer_turn, labels_move_the_highlight_to_the_computer_and_leave_size_1_white_on_slate) {
-    boards::open_segment(CENTRE_ROW, CENTRE_COL, 1);
+    set_segment(CENTRE_ROW, CENTRE_COL, 1, 0);
     as_after_a_human_turn();
     computer();
     // Both labels in the colour the human turn left; only "Computer" on the highlight.
@@ -183,7 +183,7 @@ TEST_F(computer_turn, ball_and_trail_go_to_the_landing_points_stored_position) {
     // A point stored off its grid position: the ball follows the stored one.
     v[6][5].setX(262);
     v[6][5].setY(288);
-    boards::open_segment(CENTRE_ROW, CENTRE_COL, 1);
+    set_segment(CENTRE_ROW, CENTRE_COL, 1, 0);
     as_after_a_human_turn();
     computer();
     EXPECT_EQ((cell{xm, ym}), (cell{6, 5}));
@@ -197,7 +197,7 @@ TEST_F(computer_turn, ball_and_trail_go_to_the_landing_points_stored_position) {
 // Frees every segment of (6, 5) but the one to its upper left: a point with exactly one
 // used segment, which the ordinary search refuses to enter.
 void refused_point_above_the_ball() {
-    for (int d = 1; d <= 7; ++d) boards::open_segment(6, 5, d);
+    for (int d = 1; d <= 7; ++d) set_segment(6, 5, d, 0);
 }
 
 struct no_path_case {
@@ -213,10 +213,10 @@ class computer_without_path : public headless_test, public ::testing::WithParamI
 
 TEST_P(computer_without_path, falls_back_or_gives_up_with_board_and_ball_consistent) {
     const no_path_case& tc = GetParam();
-    boards::closed_board();
+    boards::closed_board_ball_touched();
     tc.build();
     as_after_a_human_turn();
-    const boards::snapshot before = boards::take_snapshot();
+    const board_snapshot before = snapshot_board();
     const std::int64_t t0 = headless::now_ms();
 
     const bool decided = computer();
@@ -226,12 +226,12 @@ TEST_P(computer_without_path, falls_back_or_gives_up_with_board_and_ball_consist
         EXPECT_FALSE(decided);
         EXPECT_EQ((cell{xm, ym}), tc.landing);
         EXPECT_EQ(headless::now_ms() - t0, STEP_PAUSE_MS);
-        boards::snapshot expected = before;
+        board_snapshot expected = before;
         int d = 1;
         while (step_from(CENTRE, d) != tc.landing) ++d;
-        expected[CENTRE_ROW][CENTRE_COL].flag[d] = 1;
-        expected[tc.landing.row][tc.landing.col].flag[opposite(d)] = 1;
-        EXPECT_EQ(boards::difference(expected, boards::take_snapshot()), "");
+        expected.flag[CENTRE_ROW][CENTRE_COL][d] = 1;
+        expected.flag[tc.landing.row][tc.landing.col][opposite(d)] = 1;
+        EXPECT_EQ(board_difference(expected, snapshot_board()), "");
     } else {
         // The loss is the caller's to show; nothing of the board or the ball moved.
         EXPECT_TRUE(decided);
@@ -239,7 +239,7 @@ TEST_P(computer_without_path, falls_back_or_gives_up_with_board_and_ball_consist
         EXPECT_EQ(mingeX, 250);
         EXPECT_EQ(mingeY, 350);
         EXPECT_EQ(headless::now_ms(), t0);
-        EXPECT_EQ(boards::difference(before, boards::take_snapshot()), "");
+        EXPECT_EQ(board_difference(before, snapshot_board()), "");
         EXPECT_EQ(getpixel(250 + RING, 350), NEAR_WHITE);  // the human's ball is still drawn
     }
     EXPECT_EQ(getbkcolor(), SLATE);
@@ -254,13 +254,13 @@ INSTANTIATE_TEST_SUITE_P(cases, computer_without_path,
                                                "an_ordinary_path_is_kept_over_a_better_refused_point",
                                                [] {
                                                    refused_point_above_the_ball();
-                                                   boards::open_segment(CENTRE_ROW, CENTRE_COL, 3);
+                                                   set_segment(CENTRE_ROW, CENTRE_COL, 3, 0);
                                                },
                                                true,
                                                {7, 6}},
                                            no_path_case{"a_touched_dead_end",
                                                         [] {
-                                                            boards::open_segment(CENTRE_ROW, CENTRE_COL, 1);
+                                                            set_segment(CENTRE_ROW, CENTRE_COL, 1, 0);
                                                             v[6][5].setHIT(1);
                                                         },
                                                         false,

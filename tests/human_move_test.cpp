@@ -46,7 +46,7 @@ void expect_ball_at(cell p) {
 
 // Closes all eight segments of p at both ends.
 void lock_point(cell p) {
-    for (int d = 1; d <= 8; ++d) set_segment(p, d, 1);
+    for (int d = 1; d <= 8; ++d) set_segment(p.row, p.col, d, 1);
 }
 
 // ---- Click geometry ----------------------------------------------------------------
@@ -141,8 +141,8 @@ TEST_F(human_move, a_step_uses_the_segment_and_draws_trail_dot_and_ball) {
 
 TEST_F(human_move, marks_only_the_neighbours_whose_segment_is_free_at_both_ends) {
     open_pitch();
-    set_segment(CENTRE, 3, 1);     // right: used at both ends
-    v[6][6].setV(1, opposite(2));  // up-right: closed at the far end only
+    set_segment(CENTRE.row, CENTRE.col, 3, 1);  // right: used at both ends
+    v[6][6].setV(1, opposite(2));               // up-right: closed at the far end only
     place_ball(CENTRE);
     draw_board();
     record_deliveries();
@@ -222,8 +222,7 @@ TEST_F(human_move, three_undos_restore_ball_flags_and_screen_and_a_fourth_does_n
     EXPECT_EQ(at(undone, 250, 325), SLATE);
     EXPECT_EQ(at(undone, 275, 275), SLATE);
     EXPECT_EQ(at(undone, 325, 250), SLATE);
-    EXPECT_EQ(differences_away_from(at_start, undone, {{CENTRE, 5}, {{6, 5}, 5}, {{5, 6}, 5}, {{5, 7}, 5}}),
-              0)
+    EXPECT_TRUE(same_away_from(at_start, undone, {{CENTRE, 5}, {{6, 5}, 5}, {{5, 6}, 5}, {{5, 7}, 5}}))
         << "beyond the dots and the balls, nothing differs";
     EXPECT_EQ(count_colour(undone, PINK), count_colour(at_start, PINK)) << "marks only around the ball";
     EXPECT_EQ(at(undone, 255, 350), NEAR_WHITE) << "the ball back on the start";
@@ -337,7 +336,7 @@ TEST_F(human_move, a_step_that_locks_the_ball_loses_in_the_same_click) {
     open_pitch();
     const cell q{7, 6};
     lock_point(q);
-    set_segment(CENTRE, 3, 0);  // only the way in from the centre stays open
+    set_segment(CENTRE.row, CENTRE.col, 3, 0);  // only the way in from the centre stays open
     place_ball(CENTRE);
     draw_board();
     record_deliveries();

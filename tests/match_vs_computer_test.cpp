@@ -100,9 +100,10 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
-        boards::closed_board();
+        boards::closed_board_ball_touched();
     }
     void TearDown() override {
+        headless_test::TearDown();
         headless::on_event(nullptr);
         std::filesystem::current_path(old_dir_);
         std::filesystem::remove_all(dir_);
@@ -124,7 +125,7 @@ private:
 // The human's first step, from the centre straight down to (8, 5).
 constexpr cell BELOW_CENTRE{8, 5};
 
-void open_human_step_down() { boards::open_segment(CENTRE_ROW, CENTRE_COL, 5); }
+void open_human_step_down() { set_segment(CENTRE_ROW, CENTRE_COL, 5, 0); }
 
 // Opens the chain from `from` and touches every point on it but its end.
 cell computer_chain(cell from, const std::vector<int>& dirs) {
@@ -159,7 +160,7 @@ TEST_P(pvc_goal, a_goal_ends_the_match_with_the_banner_of_its_line_in_the_size_t
     } else {
         cell p{CENTRE_ROW, CENTRE_COL};
         for (int d : tc.dirs) {
-            boards::open_segment(p.row, p.col, d);
+            set_segment(p.row, p.col, d, 0);
             p = {p.row + dl[d], p.col + dc[d]};
             human_clicks.push_back(p);
             if (p.row != 1 && p.row != 13) v[p.row][p.col].setHIT(1);
@@ -167,7 +168,7 @@ TEST_P(pvc_goal, a_goal_ends_the_match_with_the_banner_of_its_line_in_the_size_t
         goal = p;
     }
     // A second free segment at the goal point, so that the step into it locks nothing.
-    boards::open_segment(goal.row, goal.col, 3);
+    set_segment(goal.row, goal.col, 3, 0);
     write_board();
     for (cell c : human_clicks) click_on(c);
     look_for_banner_at(computer_ms + BANNER_PAUSE_MS / 2);
@@ -191,10 +192,10 @@ TEST_F(pvc_match, clicks_made_while_the_computer_plays_are_dropped) {
     open_human_step_down();
     const cell answer = computer_chain(BELOW_CENTRE, {3, 1});
     const cell dropped{7, 7}, taken{6, 7};
-    boards::open_segment(answer.row, answer.col, 3);
-    boards::open_segment(answer.row, answer.col, 2);
+    set_segment(answer.row, answer.col, 3, 0);
+    set_segment(answer.row, answer.col, 2, 0);
     // From (6, 7) the computer is stuck in a touched dead end, which ends the match.
-    boards::open_segment(taken.row, taken.col, 1);
+    set_segment(taken.row, taken.col, 1, 0);
     v[5][7].setHIT(1);
     write_board();
 
@@ -214,8 +215,8 @@ TEST_F(pvc_match, clicks_made_while_the_computer_plays_are_dropped) {
 TEST_F(pvc_match, a_click_pending_when_the_match_starts_is_dropped) {
     // Up would be open too; the stale click is on it, the human's own click goes down.
     open_human_step_down();
-    boards::open_segment(CENTRE_ROW, CENTRE_COL, 1);
-    boards::open_segment(BELOW_CENTRE.row, BELOW_CENTRE.col, 5);
+    set_segment(CENTRE_ROW, CENTRE_COL, 1, 0);
+    set_segment(BELOW_CENTRE.row, BELOW_CENTRE.col, 5, 0);
     v[9][5].setHIT(1);  // then the computer has no move, which ends the match
     write_board();
 
@@ -247,7 +248,7 @@ TEST_F(pvc_match, a_lock_left_by_the_computer_counts_against_the_human_at_its_fi
 TEST_F(pvc_match, a_computer_without_any_move_loses) {
     // From (8, 5) the only free segment leads into a touched dead end.
     open_human_step_down();
-    boards::open_segment(BELOW_CENTRE.row, BELOW_CENTRE.col, 5);
+    set_segment(BELOW_CENTRE.row, BELOW_CENTRE.col, 5, 0);
     v[9][5].setHIT(1);
     write_board();
 
@@ -269,7 +270,7 @@ struct modelled_match {
     int computer_steps = 0;
     const char* banner = nullptr;  // null: still going after the turn limit
     int text_size = 0;
-    boards::snapshot board{};
+    board_snapshot board{};
     cell ball{};
 };
 
@@ -359,7 +360,7 @@ modelled_match model_match(std::mt19937& rng, bool attacking) {
         m.computer_steps += n;
         goal(1);
     }
-    m.board = boards::take_snapshot();
+    m.board = snapshot_board();
     m.ball = {xm, ym};
     return m;
 }
@@ -381,6 +382,7 @@ protected:
         std::filesystem::current_path(KALVORA_SOURCE_DIR "/data");
     }
     void TearDown() override {
+        headless_test::TearDown();
         headless::on_event(nullptr);
         std::filesystem::current_path(old_dir_);
     }
@@ -414,7 +416,7 @@ TEST_P(pvc_playout, a_whole_match_on_the_shipped_board_ends_as_the_rules_say) {
     } else {
         EXPECT_THROW(joc_PvC(), headless::script_exhausted);
     }
-    EXPECT_EQ(boards::difference(m.board, boards::take_snapshot()), "");
+    EXPECT_EQ(board_difference(m.board, snapshot_board()), "");
     EXPECT_EQ((cell{xm, ym}), m.ball);
     EXPECT_EQ(mingeX, v[xm][ym].getX());
     EXPECT_EQ(mingeY, v[xm][ym].getY());

@@ -12,18 +12,9 @@ namespace {
 constexpr int DOT_REACH = 3;        // a dot covers this many pixels around its centre
 constexpr int MESSAGE_MARGIN = 20;  // the message keeps clear of the window's sides
 
-// The whole picture, for before/after comparisons.
-std::vector<int> picture() {
-    std::vector<int> px;
-    px.reserve(WINDOW_W * WINDOW_H);
-    for (int y = 0; y < WINDOW_H; ++y)
-        for (int x = 0; x < WINDOW_W; ++x) px.push_back(getpixel(x, y));
-    return px;
-}
-
 long count_colour(int colour) {
     long n = 0;
-    for (int p : picture()) n += p == colour;
+    for (std::uint8_t p : take_shot()) n += p == colour;
     return n;
 }
 
@@ -32,13 +23,6 @@ bool under_a_dot(int x, int y) {
     int col = (x + CELL / 2) / CELL, row = (y + CELL / 2) / CELL;
     return is_point_of_play(row, col) && std::abs(x - CELL * col) <= DOT_REACH &&
            std::abs(y - CELL * row) <= DOT_REACH;
-}
-
-// Writes the picture to /tmp/<name>.ppm when the test failed, or always when
-// KALVORA_SAVE_PICTURES is set, so the fault can be looked at.
-void save_picture_on_failure(const char* name) {
-    if (testing::Test::HasFailure() || std::getenv("KALVORA_SAVE_PICTURES"))
-        writeimagefile((std::string("/tmp/") + name + ".ppm").c_str());
 }
 
 class pitch_test : public board_file_test {
@@ -75,7 +59,6 @@ TEST_F(pitch_test, draws_the_105_dots_at_their_points_and_nowhere_else) {
                 EXPECT_EQ(getpixel(CELL * c, CELL * r), NEAR_WHITE) << "row " << r << ", column " << c;
                 EXPECT_EQ(getpixel(CELL * c + DOT_REACH, CELL * r), WHITE) << "outline of the dot";
             }
-    save_picture_on_failure("pitch_dots");
 }
 
 TEST_F(pitch_test, dots_go_where_the_board_says) {
@@ -123,13 +106,12 @@ TEST_F(pitch_test, the_outline_has_open_goal_mouths_and_a_closed_box_behind_each
     EXPECT_EQ(getcolor(), WHITE);
     EXPECT_EQ(getbkcolor(), SLATE);
     EXPECT_EQ(getfillcolor(), NEAR_WHITE);
-    save_picture_on_failure("pitch_outline");
 }
 
 TEST_F(pitch_test, a_second_match_starts_on_a_clean_pitch_and_a_fresh_board) {
     ASSERT_TRUE(desenez_tabel());
-    const std::vector<int> first = picture();
-    const board_snapshot loaded = snapshot();
+    const screen_shot first = take_shot();
+    const board_snapshot loaded = snapshot_board();
 
     // A played match: trail lines, a ball, pink marks, the text background changed, segments
     // used and points touched.
@@ -143,12 +125,11 @@ TEST_F(pitch_test, a_second_match_starts_on_a_clean_pitch_and_a_fresh_board) {
     v[CENTRE_ROW][CENTRE_COL].setV(1, 1);
     v[CENTRE_ROW - 1][CENTRE_COL].setV(1, 5);
     v[CENTRE_ROW - 1][CENTRE_COL].setHIT(1);
-    ASSERT_NE(picture(), first);
+    ASSERT_NE(take_shot(), first);
 
     ASSERT_TRUE(desenez_tabel());
-    EXPECT_TRUE(picture() == first) << "the second pitch differs from the first";
-    EXPECT_TRUE(snapshot() == loaded) << "the board was not reloaded";
-    save_picture_on_failure("pitch_second");
+    EXPECT_TRUE(same_picture(first, take_shot())) << "the second pitch differs from the first";
+    EXPECT_EQ(board_difference(loaded, snapshot_board()), "") << "the board was not reloaded";
 }
 
 TEST_F(pitch_test, a_board_file_that_cannot_be_loaded_shows_why_instead_of_the_pitch) {
@@ -171,7 +152,7 @@ TEST_F(pitch_test, a_board_file_that_cannot_be_loaded_shows_why_instead_of_the_p
         if (c.text) write_file(*c.text);
         set_installed_board_file_paths(c.installed);
         scribble_board();
-        const board_snapshot before = snapshot();
+        const board_snapshot before = snapshot_board();
 
         testing::internal::CaptureStderr();
         const std::string message = setez_puncte();
@@ -180,7 +161,7 @@ TEST_F(pitch_test, a_board_file_that_cannot_be_loaded_shows_why_instead_of_the_p
         EXPECT_FALSE(desenez_tabel());
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, message + "\n") << "printed once, as it is";
-        EXPECT_TRUE(snapshot() == before) << "the board changed";
+        EXPECT_EQ(board_difference(before, snapshot_board()), "") << "the board changed";
 
         // Only white text on the background, inside the margins, in several lines.
         int lines = 0;
@@ -203,6 +184,5 @@ TEST_F(pitch_test, a_board_file_that_cannot_be_loaded_shows_why_instead_of_the_p
         EXPECT_EQ(getcolor(), WHITE);
         EXPECT_EQ(getbkcolor(), SLATE);
         EXPECT_EQ(getfillcolor(), NEAR_WHITE);
-        save_picture_on_failure("pitch_message");
     }
 }

@@ -13,6 +13,7 @@
 #include "gfx/graphics2.h"
 #include "gfx/headless.h"
 #include "tests/fixture.h"
+#include "tests/pictures.h"
 
 namespace play_test {
 
@@ -36,40 +37,16 @@ inline void touch_border() {
                 v[r][c].setHIT(1);
 }
 
-// Uses (or frees) the segment from p in direction d, at both ends.
-inline void set_segment(cell p, int d, int used) {
-    v[p.row][p.col].setV(used, d);
-    v[p.row + dl[d]][p.col + dc[d]].setV(used, opposite(d));
-}
-
 // Puts the ball on p (grid and pixels) without drawing it.
-inline void place_ball(cell p) {
-    xm = p.row;
-    ym = p.col;
-    mingeX = px_x(p);
-    mingeY = px_y(p);
-}
+inline void place_ball(cell p) { ::place_ball(p.row, p.col); }
 
 // Draws the board as a match shows it before the first turn: background, the dots of the
-// points of play (outline 15, inside 16) and the ball; colour 15 and fill 16 stay set.
+// points of play (white, near-white inside) and the ball; those two colours stay set.
 inline void draw_board() {
     setbkcolor(SLATE);
     draw_dots_of_play();
     fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
 }
-
-// The colour numbers of the whole window.
-using screen_shot = std::vector<std::uint8_t>;
-
-inline screen_shot take_shot() {
-    screen_shot s(static_cast<std::size_t>(WINDOW_W) * WINDOW_H);
-    for (int y = 0; y < WINDOW_H; ++y)
-        for (int x = 0; x < WINDOW_W; ++x)
-            s[static_cast<std::size_t>(y) * WINDOW_W + x] = static_cast<std::uint8_t>(getpixel(x, y));
-    return s;
-}
-
-inline int at(const screen_shot& s, int x, int y) { return s[static_cast<std::size_t>(y) * WINDOW_W + x]; }
 
 // What the game had on screen and where the ball stood when a scripted event arrived,
 // that is when the game next polled or waited after handling the previous one.
@@ -99,17 +76,36 @@ inline void record_deliveries(bool shots = true, void (*first)() = nullptr) {
     headless::on_event(on_delivery);
 }
 
-// True when the box of `text` at (x, y) on `shot` is exactly what the text layer draws for
-// it in that font, size and colours: same glyphs, same box.
-inline bool shows_text(const screen_shot& shot, int x, int y, const char* text, int fg, int bg, int font,
-                       int size) {
+// The shot with the box of `text` at (x, y) exactly as the text layer draws it in that
+// font, size and colours.
+inline screen_shot with_text(const screen_shot& shot, int x, int y, const char* text, int fg, int bg,
+                             int font, int size) {
     auto ref = std::make_unique<canvas>();
     canvas_text(*ref, x, y, font, size, text, fg, bg);
-    int w = text_width(font, size, text), h = text_height(font, size);
+    const int w = text_width(font, size, text), h = text_height(font, size);
+    screen_shot expected = shot;
     for (int yy = y; yy < y + h && yy < WINDOW_H; ++yy)
         for (int xx = x; xx < x + w && xx < WINDOW_W; ++xx)
-            if (at(shot, xx, yy) != ref->px[yy][xx]) return false;
-    return true;
+            expected[static_cast<std::size_t>(yy) * WINDOW_W + xx] = ref->px[yy][xx];
+    return expected;
+}
+
+// The same as a plain answer, for checks that a text is not there.
+inline bool text_drawn(const screen_shot& shot, int x, int y, const char* text, int fg, int bg, int font,
+                       int size) {
+    return with_text(shot, x, y, text, fg, bg, font, size) == shot;
+}
+
+// Succeeds when the box of `text` at (x, y) on `shot` is exactly what the text layer draws
+// for it: same glyphs, same box. On a failure the shot, the shot with the text as it should
+// be, and their differences are written and named.
+inline ::testing::AssertionResult shows_text(const screen_shot& shot, int x, int y, const char* text, int fg,
+                                             int bg, int font, int size) {
+    const screen_shot expected = with_text(shot, x, y, text, fg, bg, font, size);
+    if (expected == shot) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\"" << text << "\" at (" << x << ", " << y << ") is not drawn as expected; "
+           << write_failure_pictures(shot, &expected);
 }
 
 // A place on screen where differences are expected: within `radius` pixels (per axis)
@@ -119,30 +115,18 @@ struct near_point {
     int radius;
 };
 
-// Pixels that differ between two shots away from every point of play's dot (3 pixels)
-// and from the places listed: what changed beyond the dots, marks and balls.
-inline int differences_away_from(const screen_shot& a, const screen_shot& b, std::vector<near_point> near) {
+// Succeeds when two shots agree away from every point of play's dot (3 pixels) and from
+// the places listed: nothing changed beyond the dots, marks and balls.
+inline ::testing::AssertionResult same_away_from(const screen_shot& expected, const screen_shot& actual,
+                                                 std::vector<near_point> near) {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c)
             if (is_point_of_play(r, c)) near.push_back({{r, c}, 3});
-    int n = 0;
-    for (int y = 0; y < WINDOW_H; ++y)
-        for (int x = 0; x < WINDOW_W; ++x) {
-            if (at(a, x, y) == at(b, x, y)) continue;
-            bool close = false;
-            for (const near_point& p : near)
-                if (modul(x - px_x(p.at)) <= p.radius && modul(y - px_y(p.at)) <= p.radius) close = true;
-            if (!close) ++n;
-        }
-    return n;
-}
-
-// Writes a shot as a PPM image, to look at a failing picture.
-inline void write_shot(const screen_shot& shot, const char* path) {
-    auto c = std::make_unique<canvas>();
-    for (int y = 0; y < WINDOW_H; ++y)
-        for (int x = 0; x < WINDOW_W; ++x) c->px[y][x] = static_cast<std::uint8_t>(at(shot, x, y));
-    canvas_write_ppm(*c, path);
+    return same_picture(expected, actual, [&near](int x, int y) {
+        for (const near_point& p : near)
+            if (modul(x - px_x(p.at)) <= p.radius && modul(y - px_y(p.at)) <= p.radius) return false;
+        return true;
+    });
 }
 
 // Pixels of one colour anywhere in a shot.

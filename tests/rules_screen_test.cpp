@@ -110,6 +110,7 @@ protected:
         headless::on_event(&run_on_delivery);
     }
     void TearDown() override {
+        headless_test::TearDown();
         on_delivery = nullptr;
         headless::on_event(nullptr);
     }

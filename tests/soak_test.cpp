@@ -153,6 +153,7 @@ protected:
         clear_board();
     }
     void TearDown() override {
+        headless_test::TearDown();
         headless::on_event(nullptr);
         soak = nullptr;
         ASSERT_EQ(chdir(here), 0);

@@ -59,11 +59,12 @@ std::vector<cell> middle_column(int to_row) {
     return p;
 }
 
-bool label_shows(const screen_shot& s, int y, const char* text, int fg, bool highlighted) {
+::testing::AssertionResult label_shows(const screen_shot& s, int y, const char* text, int fg,
+                                       bool highlighted) {
     return shows_text(s, 50, y, text, fg, highlighted ? SEA_GREEN : SLATE, SERIF_FONT, 1);
 }
 
-bool menu_shown(const screen_shot& s) {
+::testing::AssertionResult menu_shown(const screen_shot& s) {
     return shows_text(s, 160, 480, "Exit", WHITE, SEA_GREEN, SERIF_FONT, 7);
 }
 
@@ -161,8 +162,8 @@ TEST_F(two_player_match, a_continuous_move_over_a_goal_point_does_not_score) {
 // the ball, and loses, although the ball is on the top goal line.
 void leave_one_way_into_the_top_goal() {
     const cell goal{TOP_GOAL_ROW, CENTRE_COL};
-    set_segment(goal, 4, 1);
-    set_segment(goal, 6, 1);
+    set_segment(goal.row, goal.col, 4, 1);
+    set_segment(goal.row, goal.col, 6, 1);
 }
 
 TEST_F(two_player_match, a_lock_in_a_goal_ends_the_match_with_the_lock_banner_only) {
@@ -194,8 +195,9 @@ TEST_F(headless_test, a_broken_board_file_goes_back_to_the_menu_without_a_match)
     EXPECT_NO_THROW(meniu());
 
     ASSERT_EQ(deliveries.size(), 2u);
-    EXPECT_FALSE(menu_shown(deliveries[0].screen));
-    EXPECT_FALSE(label_shows(deliveries[0].screen, 60, "Player1", WHITE, true)) << "no turn";
+    EXPECT_FALSE(text_drawn(deliveries[0].screen, 160, 480, "Exit", WHITE, SEA_GREEN, SERIF_FONT, 7));
+    EXPECT_FALSE(text_drawn(deliveries[0].screen, 50, 60, "Player1", WHITE, SEA_GREEN, SERIF_FONT, 1))
+        << "no turn";
     EXPECT_GE(deliveries[1].ms, BANNER_PAUSE_MS);
     EXPECT_TRUE(menu_shown(deliveries[1].screen));
     EXPECT_EQ(xm, 0);
