@@ -38,28 +38,43 @@ inline bool write_shot(const screen_shot& shot, const std::string& path) {
     return canvas_write_ppm(*c, path.c_str());
 }
 
-// The path of a picture of the running test: <pictures dir>/<suite>.<test>.<what>.ppm, with
-// the '/' of parameterised names made '_'.
-inline std::string test_picture_path(const std::string& what) {
+// The path of a picture of the running test: <pictures dir>/<suite>.<test>.<n>.<what>.ppm,
+// n counting the failures of the test that wrote pictures, the '/' of parameterised names
+// made '_'.
+inline std::string test_picture_path(int n, const std::string& what) {
     const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "outside_a_test";
     for (char& ch : name)
         if (ch == '/') ch = '_';
     std::error_code ec;
     std::filesystem::create_directories(KALVORA_TEST_PICTURES_DIR, ec);
-    return std::string(KALVORA_TEST_PICTURES_DIR) + "/" + name + "." + what + ".ppm";
+    return std::string(KALVORA_TEST_PICTURES_DIR) + "/" + name + "." + std::to_string(n) + "." + what +
+           ".ppm";
+}
+
+// The number of the next set of failure pictures in the running test, from 1.
+inline int next_failure_pictures() {
+    static const ::testing::TestInfo* test = nullptr;
+    static int n = 0;
+    const ::testing::TestInfo* now = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (now != test) {
+        test = now;
+        n = 0;
+    }
+    return ++n;
 }
 
 // Writes `actual`, and with an expected picture that one too and their differences (red
 // where they differ, black elsewhere); returns the sentence that names the files.
 inline std::string write_failure_pictures(const screen_shot& actual, const screen_shot* expected = nullptr) {
-    std::string names = test_picture_path("actual");
+    const int n = next_failure_pictures();
+    std::string names = test_picture_path(n, "actual");
     bool written = write_shot(actual, names);
     if (expected != nullptr) {
         screen_shot diff(actual.size(), BLACK);
         for (std::size_t i = 0; i < actual.size(); ++i)
             if (actual[i] != (*expected)[i]) diff[i] = RED;
-        const std::string want = test_picture_path("expected"), delta = test_picture_path("difference");
+        const std::string want = test_picture_path(n, "expected"), delta = test_picture_path(n, "difference");
         written = write_shot(*expected, want) && write_shot(diff, delta) && written;
         names += ", " + want + ", " + delta;
     }
