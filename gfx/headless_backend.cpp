@@ -157,4 +157,3 @@ void backend_wait(int ms) {
     }
     s.clock = end;
 }
-

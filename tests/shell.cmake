@@ -15,3 +15,4 @@ target_compile_definitions(command_line_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BI
                                                      KALVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(command_line_test kalvora)
 gtest_discover_tests(command_line_test DISCOVERY_TIMEOUT 60)
+game_test(picture_scale_test picture_scale_test.cpp)

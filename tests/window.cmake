@@ -30,6 +30,7 @@ window_tests(test_menu
   Menu.test_closing_the_window_ends_with_status_0
   Menu.test_a_window_uncovered_is_painted_again
   Menu.test_resized_window_scales_the_picture_and_maps_clicks_back
+  Menu.test_a_resized_pitch_keeps_every_outline_line_one_thickness
   Menu.test_typed_keys_reach_the_game
   NoDisplay.test_no_display_ends_with_status_1_and_a_message)
 
