@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "board/board_file.h"
 
 #ifndef KALVORA_VERSION
 #define KALVORA_VERSION "unknown"
-#endif
-#ifndef KALVORA_DATA_DIR
-#define KALVORA_DATA_DIR "/usr/local/share/kalvora"
 #endif
 
 namespace {
@@ -50,8 +50,9 @@ int answer_command_line(command c, int argc, const char* const* argv) {
             "  --version    show the version and exit\n"
             "\n"
             "The board is read from points.data in the working directory, or else from the\n"
-            "copy installed with the game in " KALVORA_DATA_DIR ".\n",
+            "copy installed with the game, the first of:\n",
             stdout);
+        for (const std::string& path : installed_board_file_paths()) std::printf("  %s\n", path.c_str());
         return 0;
     case command::version: std::puts("kalvora " KALVORA_VERSION); return 0;
     case command::refuse: {

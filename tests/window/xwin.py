@@ -282,7 +282,8 @@ class Game:
     def __init__(self, session, binary, cwd, env):
         self.s = session
         self.cwd = cwd
-        self.log = open(os.path.join(cwd, "stderr.txt"), "w+b")
+        # The log lives with the session, not in cwd, which may be a directory such as /.
+        self.log = tempfile.NamedTemporaryFile(dir=session.workdir, prefix="stderr-", delete=False)
         self.proc = subprocess.Popen([binary], cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=self.log)
         self.wid = None
         self.started = time.monotonic()
