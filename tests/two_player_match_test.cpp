@@ -94,7 +94,7 @@ TEST_F(two_player_match, a_goal_at_the_top_wins_for_the_bottom_side) {
         EXPECT_EQ(deliveries[i].xm, path[i - 1].row) << "click " << i << " moved the ball one turn on";
         EXPECT_EQ(deliveries[i].ym, path[i - 1].col);
     }
-    // First turn: the top side, labels in the pitch's colour 15; then the bottom side's,
+    // First turn: the top side, labels in the pitch's white; then the bottom side's,
     // labels in the trail colour the first turn left.
     EXPECT_TRUE(label_shows(deliveries[0].screen, 60, "Player1", WHITE, true));
     EXPECT_TRUE(label_shows(deliveries[0].screen, 620, "Player2", WHITE, false));
