@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
-#include <random>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -233,11 +233,12 @@ const canvas& drawable() {
                     if (is_point_of_play(r + dl[d], c + dc[d]))
                         canvas_line(*m, CELL * c, CELL * r, CELL * (c + dc[d]), CELL * (r + dl[d]), WHITE);
             }
-        const int label_w = std::max(text_width(SERIF_FONT, 1, "Player1"), text_width(SERIF_FONT, 1, "Player2"));
+        const int label_w =
+            std::max(text_width(SERIF_FONT, 1, "Player1"), text_width(SERIF_FONT, 1, "Player2"));
         canvas_bar(*m, 50, 60, 50 + label_w - 1, 60 + text_height(SERIF_FONT, 1) - 1, WHITE);
         canvas_bar(*m, 50, 620, 50 + label_w - 1, 620 + text_height(SERIF_FONT, 1) - 1, WHITE);
-        canvas_bar(*m, 320, 50, 320 + text_width(SERIF_FONT, 4, "Undo") - 1, 50 + text_height(SERIF_FONT, 4) - 1,
-                   WHITE);
+        canvas_bar(*m, 320, 50, 320 + text_width(SERIF_FONT, 4, "Undo") - 1,
+                   50 + text_height(SERIF_FONT, 4) - 1, WHITE);
         return m;
     }();
     return *mask;
@@ -255,9 +256,9 @@ void check_and_click() {
         for (int x = 0; x < WINDOW_W; ++x)
             if (m.px[y][x] != WHITE && getpixel(x, y) != SLATE) {
                 if (stray++ == 0)
-                    first_stray = "(" + std::to_string(x) + ", " + std::to_string(y) + ") with the ball on (" +
-                                  std::to_string(xm) + ", " + std::to_string(ym) + "); " +
-                                  write_failure_pictures(take_shot());
+                    first_stray = "(" + std::to_string(x) + ", " + std::to_string(y) +
+                                  ") with the ball on (" + std::to_string(xm) + ", " + std::to_string(ym) +
+                                  "); " + write_failure_pictures(take_shot());
                 goto checked;
             }
 checked:
