@@ -9,7 +9,7 @@ set -eu
 
 PLAY="g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core"
 TEST="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
-x11-utils python3 libpng-dev dpkg-dev file lintian appstream desktop-file-utils"
+x11-utils python3 clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils"
 
 case "${1:-all}" in
 play) wanted="$PLAY" ;;
