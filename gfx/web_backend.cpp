@@ -34,8 +34,18 @@ constexpr unsigned short RIGHT_BUTTON = 2;
 
 std::uint32_t rgba[WINDOW_H * WINDOW_W];  // the picture as the canvas element takes it
 
-bool arrived = false;  // an event came in during the latest sleep
-int idle_polls = 0;    // input polls in a row that found nothing new, with no wait between
+int idle_polls = 0;  // input polls in a row that found nothing new, with no wait between
+
+// Tells the page how many input polls in a row found nothing: the game sits waiting
+// for input once there are a few.
+EM_JS(void, js_idle_polls, (int n), { Module.idlePolls = n; });
+
+// An event came in: the game no longer counts as waiting, from this moment on (the
+// page's tests wait for that before they send the next event).
+void arrive() {
+    idle_polls = 0;
+    js_idle_polls(0);
+}
 
 // Element coordinates (CSS pixels) to canvas coordinates; false outside the canvas.
 bool to_canvas(long ex, long ey, int& x, int& y) {
@@ -56,7 +66,7 @@ EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
         input_button_release(x, y);
     else
         input_button_press(x, y);
-    arrived = true;
+    arrive();
     return true;
 }
 
@@ -72,7 +82,7 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void*) {
             input_button_release(x, y);
         else
             input_button_press(x, y);
-        arrived = true;
+        arrive();
     }
     return true;
 }
@@ -108,22 +118,20 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
         c = single_code_point(e->key);
     if (c < 0) return false;
     input_char(c);
-    arrived = true;
+    arrive();
     return true;  // Tab must not move the focus off the game
 }
 
-// Puts the picture on the canvas element and counts the presents (the tests read it).
+// Puts the picture on the canvas element and counts the presents; when the page's tests
+// ask (Module.keepFrames), keeps a copy of each picture with its time.
 EM_JS(void, js_present, (const void* pixels, int width, int height), {
     var canvas = document.getElementById("kalvora");
     if (!canvas) return;
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
     canvas.getContext("2d").putImageData(new ImageData(bytes, width, height), 0, 0);
     Module.presents = (Module.presents || 0) + 1;
+    if (Module.keepFrames) Module.frames.push({t : performance.now(), rgba : bytes.slice()});
 });
-
-// Tells the page how many input polls in a row found nothing: the game sits waiting
-// for input once there are a few.
-EM_JS(void, js_idle_polls, (int n), { Module.idlePolls = n; });
 
 }  // namespace
 
@@ -151,16 +159,10 @@ void backend_poll_input() {
     ++idle_polls;
     js_idle_polls(idle_polls);
     emscripten_sleep(IDLE_WAIT_MS);
-    if (arrived) {
-        arrived = false;
-        idle_polls = 0;
-        js_idle_polls(0);
-    }
 }
 
 void backend_wait(int ms) {
     idle_polls = 0;
     js_idle_polls(0);
     emscripten_sleep(static_cast<unsigned>(ms));
-    arrived = false;
 }
