@@ -18,9 +18,13 @@ namespace {
 // Selector of the canvas element in the page.
 constexpr const char* CANVAS = "#kalvora";
 
-// Sleep of an input poll: one frame, as the desktop's longest poll wait. Events are
-// taken in by the browser during the sleep and are there when it ends.
+// Longest sleep of an input poll that finds nothing: one frame, as on the desktop. Once
+// the game has polled a few times in a row with nothing (it sits waiting for a click or a
+// key) it sleeps longer, so a waiting page costs next to nothing. Either sleep ends at
+// once when input comes, so input is never held back.
 constexpr int IDLE_WAIT_MS = 16;
+constexpr int WAITING_POLLS = 3;
+constexpr int WAITING_SLEEP_MS = 250;
 
 // Characters Enter, Escape, Backspace and Tab type, as on the desktop.
 constexpr int ENTER_CHAR = 13;
@@ -40,11 +44,38 @@ int idle_polls = 0;  // input polls in a row that found nothing new, with no wai
 // for input once there are a few.
 EM_JS(void, js_idle_polls, (int n), { Module.idlePolls = n; });
 
+// Sleeps (yielding to the browser) for ms milliseconds or until input comes, whichever
+// is first. Input ends the sleep just after its handler has run. The game goes on
+// through callUserCallback and its timer is a safeSetTimeout, as in emscripten_sleep
+// (which backend_wait uses, so both are in the runtime): that is how the runtime sees
+// main return and ends the page's game. A sleep ended by input leaves its timer to run
+// out as nothing.
+EM_JS(void, js_sleep_until_input, (int ms), {
+    Asyncify.handleSleep(function(wakeUp) {
+        var done = false;
+        var finish = function() {
+            if (done) return;
+            done = true;
+            Module.wakeOnInput = null;
+            wakeUp();
+        };
+        safeSetTimeout(finish, ms);
+        Module.wakeOnInput = function() {
+            queueMicrotask(function() { callUserCallback(finish); });
+        };
+    });
+});
+
+EM_JS(void, js_input_arrived, (), {
+    if (Module.wakeOnInput) Module.wakeOnInput();
+});
+
 // An event came in: the game no longer counts as waiting, from this moment on (the
-// page's tests wait for that before they send the next event).
+// page's tests wait for that before they send the next event), and a poll's sleep ends.
 void arrive() {
     idle_polls = 0;
     js_idle_polls(0);
+    js_input_arrived();
 }
 
 // Element coordinates (CSS pixels) to canvas coordinates; false outside the canvas.
@@ -130,6 +161,7 @@ EM_JS(void, js_present, (const void* pixels, int width, int height), {
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
     canvas.getContext("2d").putImageData(new ImageData(bytes, width, height), 0, 0);
     Module.presents = (Module.presents || 0) + 1;
+    Module.presentedAt = performance.now();
     if (Module.keepFrames) Module.frames.push({t : performance.now(), rgba : bytes.slice()});
 });
 
@@ -158,7 +190,7 @@ void backend_present(const canvas& c) {
 void backend_poll_input() {
     ++idle_polls;
     js_idle_polls(idle_polls);
-    emscripten_sleep(IDLE_WAIT_MS);
+    js_sleep_until_input(idle_polls >= WAITING_POLLS ? WAITING_SLEEP_MS : IDLE_WAIT_MS);
 }
 
 void backend_wait(int ms) {

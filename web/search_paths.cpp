@@ -37,7 +37,10 @@ int main(int argc, char** argv) {
             path += std::to_string(Best[0].y);
             path += ':';
         }
-        for (int s = 1; found && s <= Best[0].dir; ++s) path += " " + std::to_string(Best[s].dir);
+        for (int s = 1; found && s <= Best[0].dir; ++s) {
+            path += ' ';
+            path += std::to_string(Best[s].dir);
+        }
         std::printf("%zu %s nodes=%lld stopped=%d path=%s\t%.4f ms\n", i, corpus[i].kind.c_str(),
                     static_cast<long long>(report.nodes), report.stopped ? 1 : 0, path.c_str(), best_ms);
     }
