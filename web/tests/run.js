@@ -231,19 +231,27 @@ const tests = {
                steps.length + 1);
   },
 
-  async "rules: the screen animates and a typed key brings the menu back"(browser, server) {
+  async "rules: the texts and examples as on the desktop, animating, and a typed key brings the menu back"(browser, server) {
     const page = await openGame(browser, server);
+    // The desktop program's picture is taken at its third check for a key: the examples'
+    // third stage of their first round, which the page shows as its third picture after
+    // the menu's (and again every three pictures, each round).
+    const desktop = desktopPictures([{ click: HELP }, { picture: "stage-3" }, { key: { code: 120 } }, { picture: "menu" }]);
     const menuPresents = await page.evaluate(() => Module.presents);
     await b.click(page, ...HELP);
-    // The rules screen, then its examples moving: pictures keep coming with no input.
-    await page.waitForFunction((n) => Module.presents >= n + 4, { polling: 50, timeout: 15000 }, menuPresents);
-    const rgb = await b.canvasRgb(page);
-    expectColour(rgb, [5, 5], "SLATE", "the rules screen's background");
-    const changed = pic.compare(rgb, await desktopMenu());
-    assert.ok(changed.count > 1000, "the menu is still on screen");
+    let rgb = null;
+    for (let target = menuPresents + 3; !rgb; target += 3) {
+      await page.waitForFunction((n) => Module.presents >= n, { polling: 10, timeout: 15000 }, target);
+      const shot = await b.canvasRgb(page);
+      if (await page.evaluate(() => Module.presents) === target) rgb = shot;  // else taken a picture late
+    }
+    expectSame("rules-stage-3", rgb, desktop["stage-3"]);
+    // The examples go on moving with no input.
+    const shown = await page.evaluate(() => Module.presents);
+    await page.waitForFunction((n) => Module.presents > n, { polling: 50, timeout: 15000 }, shown);
     await page.keyboard.press("x");
     await b.waitIdle(page, 15000);
-    expectSame("rules-menu-after", await b.canvasRgb(page), await desktopMenu());
+    expectSame("rules-menu-after", await b.canvasRgb(page), desktop.menu);
   },
 
   async "Exit ends the game and the page says so and how to play again"(browser, server) {
