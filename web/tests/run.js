@@ -254,6 +254,27 @@ const tests = {
     expectSame("rules-menu-after", await b.canvasRgb(page), desktop.menu);
   },
 
+  async "keys: Enter, Escape, Backspace, Tab and a letter end the rules screen; Shift alone does not"(browser, server) {
+    const page = await openGame(browser, server);
+    const menu = await desktopMenu();
+    for (const key of ["Enter", "Escape", "Backspace", "Tab", "q"]) {
+      const atMenu = await page.evaluate(() => Module.presents);
+      await b.click(page, ...HELP);
+      await page.waitForFunction((n) => Module.presents > n, { polling: 10 }, atMenu);  // the rules are up
+      if (key === "Enter") {
+        // A key that types nothing: the screen must still be there a whole round of its
+        // key checks later (three pictures).
+        const shown = await page.evaluate(() => Module.presents);
+        await page.keyboard.press("Shift");
+        await page.waitForFunction((n) => Module.presents >= n + 3, { polling: 50, timeout: 15000 }, shown);
+        assert.ok(pic.compare(await b.canvasRgb(page), menu).count > 1000, "Shift ended the rules screen");
+      }
+      await page.keyboard.press(key);
+      await b.waitIdle(page, 15000);
+      expectSame(`keys-${key}`, await b.canvasRgb(page), menu);
+    }
+  },
+
   async "Exit ends the game and the page says so and how to play again"(browser, server) {
     const page = await openGame(browser, server);
     await b.click(page, ...EXIT);
