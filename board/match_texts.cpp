@@ -11,6 +11,8 @@ constexpr int TOP_LABEL_Y = 60;      // the top side's label, above the pitch
 constexpr int BOTTOM_LABEL_Y = 620;  // the bottom side's, below it
 constexpr int LABEL_SIZE = 1;
 constexpr int BANNER_X = 110, BANNER_Y = 300;  // across the middle of the pitch
+constexpr int REASON_GAP = 4;                  // between a banner and the reason under it
+constexpr int REASON_SIZE = 1;
 
 int label_y(side s) { return s == TOP_SIDE ? TOP_LABEL_Y : BOTTOM_LABEL_Y; }
 
@@ -36,8 +38,13 @@ void draw_side_labels(side mover, match_mode mode) {
     setbkcolor(SLATE);
 }
 
-void show_banner(const char* text) {
+void show_banner(const char* text, const char* reason) {
     setbkcolor(RED);
     outtextxy(BANNER_X, BANNER_Y, text);
+    if (reason != nullptr) {
+        const int below = BANNER_Y + textheight(text) + REASON_GAP;
+        settextstyle(SERIF_FONT, HORIZ_DIR, REASON_SIZE);
+        outtextxy(BANNER_X, below, reason);
+    }
     delay(BANNER_PAUSE_MS);
 }

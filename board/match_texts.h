@@ -23,5 +23,8 @@ const char* winner_banner(side winner, match_mode mode);
 void draw_side_labels(side mover, match_mode mode);
 
 // Writes a banner on red in the current drawing colour and text style, and keeps it on
-// screen for 4000 ms.
-void show_banner(const char* text);
+// screen for 4000 ms. A reason, when given, stands under it in the small size.
+void show_banner(const char* text, const char* reason = nullptr);
+
+// The text size of a result banner that is not simply left by the last turn.
+constexpr int BANNER_TEXT_SIZE = 4;

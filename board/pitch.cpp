@@ -8,6 +8,7 @@
 
 #include "board/board_file.h"
 #include "board/grid.h"
+#include "board/message_lines.h"
 #include "gfx/graphics2.h"
 
 namespace {
@@ -24,44 +25,12 @@ constexpr segment OUTLINE[] = {
 };
 
 // Layout of the message shown when the board file cannot be loaded.
-constexpr int MESSAGE_MARGIN = 20;  // left and right, so lines fit in the window
+constexpr int MESSAGE_MARGIN = 20;  // left, right and bottom, so lines fit in the window
 constexpr int MESSAGE_TOP = 280;
 constexpr int MESSAGE_LINE_GAP = 6;
 constexpr const char* BACK_TO_MENU = "Back to the menu in a few seconds.";
 
 void dot(int row, int col) { fillellipse(v[row][col].getX(), v[row][col].getY(), DOT_RADIUS, DOT_RADIUS); }
-
-// Splits text into lines no wider than `width` in the current text style, at spaces; a
-// word wider than a line (a long path) is split where it must be.
-std::vector<std::string> wrap(const std::string& text, int width) {
-    std::vector<std::string> lines;
-    std::string current;
-    auto fits = [width](const std::string& s) { return textwidth(s.c_str()) <= width; };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t end = text.find(' ', i);
-        if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(i, end - i);
-        i = end + 1;
-        std::string joined = current.empty() ? word : current + " " + word;
-        if (fits(joined)) {
-            current = joined;
-            continue;
-        }
-        if (!current.empty()) lines.push_back(current);
-        current.clear();
-        // Break an over-long word into pieces that fit.
-        while (!fits(word)) {
-            std::size_t n = word.size();
-            while (n > 1 && !fits(word.substr(0, n))) --n;
-            lines.push_back(word.substr(0, n));
-            word.erase(0, n);
-        }
-        current = word;
-    }
-    if (!current.empty()) lines.push_back(current);
-    return lines;
-}
 
 // The screen shown instead of the pitch when the board file cannot be loaded. Leaves the
 // drawing state as the pitch would: white on the background, solid fill in near-white.
@@ -71,13 +40,17 @@ void show_board_file_error(const std::string& message) {
     bar(0, 0, WINDOW_W, WINDOW_H);
     setcolor(WHITE);
     settextstyle(SERIF_FONT, HORIZ_DIR, 1);
-    std::vector<std::string> lines = wrap(message, WINDOW_W - 2 * MESSAGE_MARGIN);
+    // The message takes the lines left above a blank one and the last one, all inside
+    // the window's margins.
+    const int line_step = textheight("Ag") + MESSAGE_LINE_GAP;
+    const int room = (WINDOW_H - MESSAGE_MARGIN - MESSAGE_TOP) / line_step - 2;
+    std::vector<std::string> lines = message_lines(message, WINDOW_W - 2 * MESSAGE_MARGIN, room);
     lines.push_back("");
     lines.push_back(BACK_TO_MENU);
     int y = MESSAGE_TOP;
     for (const std::string& l : lines) {
         if (!l.empty()) outtextxy(MESSAGE_MARGIN, y, l.c_str());
-        y += textheight(l.c_str()) + MESSAGE_LINE_GAP;
+        y += line_step;
     }
     setfillstyle(SOLID_FILL, NEAR_WHITE);
 }

@@ -1,9 +1,10 @@
-// The real window, over SDL2: shows the canvas (scaled when the window is resized),
+// The real window, over SDL2: shows the canvas (scaled evenly when the window is resized),
 // turns mouse buttons and typed keys into the game's input, and ends the game when
 // the window is closed. Presents through the window surface with SDL's framebuffer
 // acceleration off, which starts fast and needs no GL.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
+#include "gfx/picture_scale.h"
 
 namespace {
 
@@ -26,7 +28,8 @@ constexpr int BACKSPACE_CHAR = 8;
 constexpr int TAB_CHAR = 9;
 
 SDL_Window* window = nullptr;
-SDL_Surface* picture = nullptr;  // the canvas in RGB, copied or scaled onto the window
+SDL_Surface* picture = nullptr;  // the canvas in RGB, copied onto a window of its own size
+SDL_Surface* frame = nullptr;    // a resized window's whole picture, bars included
 const canvas* shown = nullptr;   // the canvas last presented, kept for repaints
 
 [[noreturn]] void fail(const char* what) {
@@ -34,47 +37,38 @@ const canvas* shown = nullptr;   // the canvas last presented, kept for repaints
     std::exit(1);
 }
 
-// Where the 500 by 700 picture stands in the window: as large as fits, centred, with
-// black bars on the sides the window has to spare.
-SDL_Rect picture_rect() {
+// Where the picture stands in the window now.
+picture_place current_place() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (w * WINDOW_H <= h * WINDOW_W) {
-        int ph = w * WINDOW_H / WINDOW_W;
-        return {0, (h - ph) / 2, w, ph};
-    }
-    int pw = h * WINDOW_W / WINDOW_H;
-    return {(w - pw) / 2, 0, pw, h};
+    return place_picture(w, h);
 }
 
-// Window coordinates to picture coordinates; false outside the picture (on a black
-// bar of a resized window, or off the window while a button is held).
-bool to_picture(int wx, int wy, int& x, int& y) {
-    SDL_Rect r = picture_rect();
-    if (r.w <= 0 || r.h <= 0 || wx < r.x || wy < r.y || wx >= r.x + r.w || wy >= r.y + r.h) return false;
-    x = (wx - r.x) * WINDOW_W / r.w;
-    y = (wy - r.y) * WINDOW_H / r.h;
-    return true;
-}
-
-// Copies the kept canvas onto the window: at once when the window has its first size,
-// scaled otherwise.
+// Copies the kept canvas onto the window: straight when the window has the picture's
+// size, else scaled into a window-sized frame first.
 void show() {
     if (!shown) return;
     SDL_Surface* target = SDL_GetWindowSurface(window);  // a new one after every resize
     if (!target) return;
-    SDL_LockSurface(picture);
-    for (int y = 0; y < WINDOW_H; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) + y * picture->pitch);
-        for (int x = 0; x < WINDOW_W; ++x) row[x] = palette[shown->px[y][x]];
-    }
-    SDL_UnlockSurface(picture);
-    SDL_Rect r = picture_rect();
-    if (r.w == WINDOW_W && r.h == WINDOW_H && r.x == 0 && r.y == 0) {
+    if (target->w == WINDOW_W && target->h == WINDOW_H) {
+        SDL_LockSurface(picture);
+        for (int y = 0; y < WINDOW_H; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) + y * picture->pitch);
+            for (int x = 0; x < WINDOW_W; ++x) row[x] = palette[shown->px[y][x]];
+        }
+        SDL_UnlockSurface(picture);
         SDL_BlitSurface(picture, nullptr, target, nullptr);
     } else {
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-        SDL_BlitScaled(picture, nullptr, target, &r);
+        if (!frame || frame->w != target->w || frame->h != target->h) {
+            SDL_FreeSurface(frame);
+            frame = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_XRGB8888);
+            if (!frame) return;
+        }
+        SDL_LockSurface(frame);
+        scale_picture(*shown, place_picture(target->w, target->h), static_cast<std::uint32_t*>(frame->pixels),
+                      frame->pitch / 4, frame->w, frame->h);
+        SDL_UnlockSurface(frame);
+        SDL_BlitSurface(frame, nullptr, target, nullptr);
     }
     SDL_UpdateWindowSurface(window);
 }
@@ -117,7 +111,7 @@ void handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
-        if (!to_picture(e.button.x, e.button.y, x, y)) break;
+        if (!window_to_picture(current_place(), e.button.x, e.button.y, x, y)) break;
         if (e.type == SDL_MOUSEBUTTONUP)
             input_button_release(x, y);
         else
@@ -188,4 +182,3 @@ void backend_wait(int ms) {
         if (SDL_WaitEventTimeout(&e, static_cast<int>(end - now))) handle(e);
     }
 }
-

@@ -40,10 +40,13 @@ punct& neighbour(int d) { return v[xm + dl[d]][ym + dc[d]]; }
 // A step in direction d is open when the segment is free at both of its ends.
 bool segment_free(int d) { return ball_point().getV(d) == 0 && neighbour(d).getV(opposite(d)) == 0; }
 
-// Draws the dots of the ball's eight neighbours again in the current colours.
+// Draws the dots of the ball's neighbours again in the current colours, which takes the
+// marks off. Only points of play have dots: a cell outside play is never drawn, so no dot
+// appears where the ball can never go.
 void redraw_neighbour_dots() {
     for (int d = 1; d <= 8; ++d)
-        fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
+        if (is_point_of_play(xm + dl[d], ym + dc[d]))
+            fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
 }
 
 // Both side labels with the mover's on the highlight, then "Undo". The drawing colour is

@@ -17,5 +17,6 @@ bool start_match();
 // or NO_SIDE when the ball stands on neither.
 side goal_conceded();
 
-// The result: the winner's banner, white on red, for 4000 ms.
+// The result: the winner's banner, white on red, for 4000 ms, in the text size the last
+// turn left.
 void show_result(side winner, match_mode mode);

@@ -34,8 +34,11 @@ void joc_PvC() {
             tura = COMPUTER_SIDE;
         } else {
             if (computer()) {
-                // The computer cannot move at all: that is its loss.
-                show_result(HUMAN_SIDE, AGAINST_COMPUTER);
+                // The computer cannot move at all: that is its loss, shown like a goal's
+                // banner with the reason under it.
+                setcolor(WHITE);
+                settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
+                show_banner(winner_banner(HUMAN_SIDE, AGAINST_COMPUTER), "The computer has no move.");
                 return;
             }
             tura = HUMAN_SIDE;

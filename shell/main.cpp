@@ -1,9 +1,13 @@
-// Start-up: opens the window, marks the centre point touched and enters the menu.
+// Start-up: answers --help and --version without a window; otherwise opens the window,
+// marks the centre point touched and enters the menu.
 #include "board/grid.h"
 #include "gfx/graphics2.h"
+#include "shell/command_line.h"
 #include "shell/menu.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const command c = read_command_line(argc, argv);
+    if (c != command::play) return answer_command_line(c, argc, argv);
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
     v[CENTRE_ROW][CENTRE_COL].setHIT(1);

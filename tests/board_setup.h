@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "board/grid.h"
@@ -93,20 +94,25 @@ inline void restore_board(const board_snapshot& s) {
 
 // Describes the first difference between two snapshots, or "" when they agree.
 inline std::string board_difference(const board_snapshot& before, const board_snapshot& after) {
-    auto cell = [](int r, int c) { return "(" + std::to_string(r) + ", " + std::to_string(c) + ")"; };
-    auto change = [](int a, int b) { return ": " + std::to_string(a) + " became " + std::to_string(b); };
+    std::ostringstream out;
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
-            if (before.x[r][c] != after.x[r][c] || before.y[r][c] != after.y[r][c])
-                return "position of " + cell(r, c) + ": (" + std::to_string(before.x[r][c]) + ", " +
-                       std::to_string(before.y[r][c]) + ") became (" + std::to_string(after.x[r][c]) + ", " +
-                       std::to_string(after.y[r][c]) + ")";
-            if (before.hit[r][c] != after.hit[r][c])
-                return "touched flag of " + cell(r, c) + change(before.hit[r][c], after.hit[r][c]);
+            if (before.x[r][c] != after.x[r][c] || before.y[r][c] != after.y[r][c]) {
+                out << "position of (" << r << ", " << c << "): (" << before.x[r][c] << ", " << before.y[r][c]
+                    << ") became (" << after.x[r][c] << ", " << after.y[r][c] << ")";
+                return out.str();
+            }
+            if (before.hit[r][c] != after.hit[r][c]) {
+                out << "touched flag of (" << r << ", " << c << "): " << before.hit[r][c] << " became "
+                    << after.hit[r][c];
+                return out.str();
+            }
             for (int d = 0; d <= 8; ++d)
-                if (before.flag[r][c][d] != after.flag[r][c][d])
-                    return "flag " + std::to_string(d) + " of " + cell(r, c) +
-                           change(before.flag[r][c][d], after.flag[r][c][d]);
+                if (before.flag[r][c][d] != after.flag[r][c][d]) {
+                    out << "flag " << d << " of (" << r << ", " << c << "): " << before.flag[r][c][d]
+                        << " became " << after.flag[r][c][d];
+                    return out.str();
+                }
         }
     return "";
 }

@@ -47,7 +47,7 @@ inline void touch_chain(int r, int c, const std::vector<int>& dirs) {
 
 // The screen as a match shows it: slate background, every dot of play in white with a
 // near-white inside, the ball in near-white on its point; then the drawing state a
-// human turn leaves (drawing colour 16, background 8).
+// human turn leaves (drawing in near-white, text on the background colour).
 inline void draw_pitch_and_ball() {
     draw_dots_of_play();
     setcolor(NEAR_WHITE);

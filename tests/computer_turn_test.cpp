@@ -52,7 +52,7 @@ std::set<int> colours_in_label(int x, int y, const char* text) {
 }
 
 // The screen and drawing state a human turn leaves: its own label highlighted, the
-// other plain, text size 4, drawing colour 16 on background 8.
+// other plain, text size 4, drawing in near-white on the background colour.
 void as_after_a_human_turn() {
     boards::draw_pitch_and_ball();
     settextstyle(SERIF_FONT, HORIZ_DIR, 1);

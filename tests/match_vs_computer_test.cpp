@@ -15,6 +15,7 @@
 #include "shell/menu.h"
 #include "tests/computer_boards.h"
 #include "tests/fixture.h"
+#include "tests/play_fixture.h"
 
 namespace {
 
@@ -52,13 +53,14 @@ struct banner_seen {
     std::int64_t at = -1;
     red_box box;
     int text_size = 0;
+    screen_shot shot;
 };
 std::int64_t marker_at;
 banner_seen seen;
 
 void look_at_banner() {
     if (headless::now_ms() != marker_at || seen.at >= 0) return;
-    seen = {headless::now_ms(), find_red(), gettextsize()};
+    seen = {headless::now_ms(), find_red(), gettextsize(), take_shot()};
 }
 
 // Schedules the marker key at `at` to look at the banner then.
@@ -256,7 +258,16 @@ TEST_F(pvc_match, a_computer_without_any_move_loses) {
     look_for_banner_at(BANNER_PAUSE_MS / 2);
     play();
 
-    expect_banner("Player wins!", 1);
+    // "Player wins!" in the size of every other result banner, and why under it.
+    ASSERT_GE(seen.at, 0) << "the marker never arrived";
+    const red_box title = banner_box("Player wins!", 4);
+    const int reason_y = title.bottom + 1 + 4;
+    EXPECT_TRUE(
+        play_test::shows_text(seen.shot, BANNER_X, BANNER_Y, "Player wins!", WHITE, RED, SERIF_FONT, 4));
+    EXPECT_TRUE(play_test::shows_text(seen.shot, BANNER_X, reason_y, "The computer has no move.", WHITE, RED,
+                                      SERIF_FONT, 1));
+    EXPECT_EQ(seen.box.top, title.top) << "nothing else on red";
+    EXPECT_EQ(seen.box.bottom, reason_y + text_height(SERIF_FONT, 1) - 1);
     EXPECT_EQ((cell{xm, ym}), BELOW_CENTRE);
     EXPECT_EQ(mingeY, 400);
     EXPECT_EQ(v[8][5].getV(5), 0);

@@ -3,9 +3,12 @@
 // inside a goal, and a board file that cannot be read.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,7 +94,7 @@ TEST_F(two_player_match, a_goal_at_the_top_wins_for_the_bottom_side) {
         EXPECT_EQ(deliveries[i].xm, path[i - 1].row) << "click " << i << " moved the ball one turn on";
         EXPECT_EQ(deliveries[i].ym, path[i - 1].col);
     }
-    // First turn: the top side, labels in the pitch's colour 15; then the bottom side's,
+    // First turn: the top side, labels in the pitch's white; then the bottom side's,
     // labels in the trail colour the first turn left.
     EXPECT_TRUE(label_shows(deliveries[0].screen, 60, "Player1", WHITE, true));
     EXPECT_TRUE(label_shows(deliveries[0].screen, 620, "Player2", WHITE, false));
@@ -205,3 +208,96 @@ TEST_F(headless_test, a_broken_board_file_goes_back_to_the_menu_without_a_match)
 }
 
 }  // namespace
+
+// A whole match played along the border, where the ball's neighbours include cells outside
+// play: at every wait for a click, nothing outside the points of play (dot, mark or ball),
+// the segments between them (outline and trails) and the texts differs from the background.
+namespace border_match {
+
+std::mt19937 rng;
+bool in_match = false;
+bool reached_the_edge = false;  // the ball stood where cells outside play neighbour it
+int stray = 0;                  // waits at which something stood outside those places
+std::string first_stray;
+
+// The places a match may draw on: every point of play with the ball's radius around it,
+// every segment between two of them, and the boxes of the labels and of "Undo".
+const canvas& drawable() {
+    static const std::unique_ptr<canvas> mask = [] {
+        auto m = std::make_unique<canvas>();
+        for (int r = 0; r < ROWS; ++r)
+            for (int c = 0; c < COLS; ++c) {
+                if (!is_point_of_play(r, c)) continue;
+                canvas_fillellipse(*m, CELL * c, CELL * r, BALL_RADIUS, BALL_RADIUS, WHITE, WHITE);
+                for (int d = 1; d <= 8; ++d)
+                    if (is_point_of_play(r + dl[d], c + dc[d]))
+                        canvas_line(*m, CELL * c, CELL * r, CELL * (c + dc[d]), CELL * (r + dl[d]), WHITE);
+            }
+        const int label_w =
+            std::max(text_width(SERIF_FONT, 1, "Player1"), text_width(SERIF_FONT, 1, "Player2"));
+        canvas_bar(*m, 50, 60, 50 + label_w - 1, 60 + text_height(SERIF_FONT, 1) - 1, WHITE);
+        canvas_bar(*m, 50, 620, 50 + label_w - 1, 620 + text_height(SERIF_FONT, 1) - 1, WHITE);
+        canvas_bar(*m, 320, 50, 320 + text_width(SERIF_FONT, 4, "Undo") - 1,
+                   50 + text_height(SERIF_FONT, 4) - 1, WHITE);
+        return m;
+    }();
+    return *mask;
+}
+
+void check_and_click() {
+    const bool menu = getpixel(160, 120) == SEA_GREEN && getpixel(160, 240) == SEA_GREEN;
+    if (menu) {
+        headless::click(in_match ? EXIT_X : PVP_X, in_match ? EXIT_Y : PVP_Y);
+        in_match = true;
+        return;
+    }
+    const canvas& m = drawable();
+    for (int y = 0; y < WINDOW_H; ++y)
+        for (int x = 0; x < WINDOW_W; ++x)
+            if (m.px[y][x] != WHITE && getpixel(x, y) != SLATE) {
+                if (stray++ == 0)
+                    first_stray = "(" + std::to_string(x) + ", " + std::to_string(y) +
+                                  ") with the ball on (" + std::to_string(xm) + ", " + std::to_string(ym) +
+                                  "); " + write_failure_pictures(take_shot());
+                goto checked;
+            }
+checked:
+    for (int d = 1; d <= 8; ++d)
+        if (!is_point_of_play(xm + dl[d], ym + dc[d])) reached_the_edge = true;
+    // Of the open steps, one that keeps to the border rows and columns when there is one.
+    std::vector<int> open, border;
+    for (int d = 1; d <= 8; ++d) {
+        const int r = xm + dl[d], c = ym + dc[d];
+        if (v[xm][ym].getV(d) != 0 || v[r][c].getV(opposite(d)) != 0) continue;
+        open.push_back(d);
+        if (r <= PITCH_FIRST_ROW || r >= PITCH_LAST_ROW || c == PITCH_FIRST_COL || c == PITCH_LAST_COL)
+            border.push_back(d);
+    }
+    const std::vector<int>& from = border.empty() ? open : border;
+    if (from.empty()) {
+        headless::click(mingeX + CELL, mingeY);  // locked: any accepted click ends the match
+        return;
+    }
+    const int d = from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+    headless::click(mingeX + CELL * dc[d], mingeY + CELL * dl[d]);
+}
+
+}  // namespace border_match
+
+TEST_F(two_player_match, a_match_along_the_border_draws_nothing_outside_the_points_lines_and_texts) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        headless::reset();
+        int gd = 0, gm = 0;
+        initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
+        border_match::rng.seed(seed);
+        border_match::in_match = false;
+        border_match::reached_the_edge = false;
+        border_match::stray = 0;
+        headless::on_waiting(border_match::check_and_click);
+        meniu();
+        headless::on_waiting(nullptr);
+        EXPECT_TRUE(border_match::reached_the_edge) << "the match never came where the fault would show";
+        EXPECT_EQ(border_match::stray, 0) << "first at " << border_match::first_stray;
+    }
+}

@@ -19,7 +19,7 @@ function(window_tests file)
       TIMEOUT 120
       SKIP_RETURN_CODE 77
       ENVIRONMENT "KALVORA_BIN=$<TARGET_FILE:kalvora>;KALVORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};\
-KALVORA_BUILD_DIR=${CMAKE_BINARY_DIR};CMAKE_COMMAND=${CMAKE_COMMAND}")
+KALVORA_BUILD_DIR=${CMAKE_BINARY_DIR};CMAKE_COMMAND=${CMAKE_COMMAND};KALVORA_INSTALL_BINDIR=${KALVORA_INSTALL_BINDIR}")
   endforeach()
 endfunction()
 
@@ -30,6 +30,7 @@ window_tests(test_menu
   Menu.test_closing_the_window_ends_with_status_0
   Menu.test_a_window_uncovered_is_painted_again
   Menu.test_resized_window_scales_the_picture_and_maps_clicks_back
+  Menu.test_a_resized_pitch_keeps_every_outline_line_one_thickness
   Menu.test_typed_keys_reach_the_game
   NoDisplay.test_no_display_ends_with_status_1_and_a_message)
 

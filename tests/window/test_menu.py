@@ -87,6 +87,39 @@ class Menu(unittest.TestCase):
                 game.click(*xwin.MENU_EXIT)
                 game.expect_exit(0)
 
+    def test_a_resized_pitch_keeps_every_outline_line_one_thickness(self):
+        # Whole factors with and without bars, one with room to spare but not for twice
+        # the picture, and one smaller than the picture (averaged, so only seen, not
+        # measured). In each, a click on a point still steps the ball there.
+        across = [(50, 325), (450, 325), (200, 75), (300, 75)]  # vertical lines: width
+        down = [(125, 100), (375, 600), (225, 50), (275, 650)]  # horizontal lines: height
+        for size, factor in [((1000, 1400), 2), ((1100, 1500), 2), ((760, 1000), 1), ((1500, 2100), 3),
+                             ((400, 560), None)]:
+            with self.subTest(size=size), xwin.Session(screen="1600x2200x24") as s:
+                game = s.launch()
+                game.wait_for_menu()
+                game.click(*xwin.MENU_PVP)
+                game.wait_for_pixels([((75, 100), xwin.WHITE)], what="the pitch")
+                game.resize(*size)
+                self.assertEqual(game.geometry()[2:], size)
+                img = game.wait_for_pixels([((75, 100), xwin.WHITE)], what="the resized pitch")
+                if factor is not None:
+                    for x, y in across + down:
+                        wx, wy = game.to_window(x, y)
+                        dx, dy = (1, 0) if (x, y) in across else (0, 1)
+                        # The run of white through the line's middle.
+                        run = 1
+                        for step in (1, -1):
+                            k = 1
+                            while img.pixel(wx + step * k * dx, wy + step * k * dy) == xwin.WHITE:
+                                run += 1
+                                k += 1
+                        self.assertEqual(run, factor, "the line through (%d, %d)" % (x, y))
+                game.click(250, 300)
+                game.wait_for_pixels([((254, 300), xwin.NEAR_WHITE)], what="the ball stepped to (250, 300)")
+                game.close()
+                game.expect_exit(0)
+
     def test_typed_keys_reach_the_game(self):
         with xwin.Session() as s:
             game = s.launch()

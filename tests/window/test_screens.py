@@ -190,14 +190,15 @@ class Installed(unittest.TestCase):
         try:
             subprocess.run([os.environ.get("CMAKE_COMMAND", "cmake"), "--install", build, "--prefix", prefix],
                            check=True, capture_output=True, timeout=60)
-            for path in ["bin/kalvora", "share/kalvora/points.data", "share/applications/kalvora.desktop"]:
+            game_path = os.path.join(os.environ.get("KALVORA_INSTALL_BINDIR", "games"), "kalvora")
+            for path in [game_path, "share/kalvora/points.data", "share/applications/kalvora.desktop"]:
                 self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
             with open(os.path.join(prefix, "share/applications/kalvora.desktop")) as f:
                 entry = f.read()
             self.assertIn("Exec=kalvora", entry)
             self.assertRegex(entry, r"(?m)^Categories=.*\bGame;")
             with xwin.Session() as s:
-                game = s.launch(binary=os.path.join(prefix, "bin", "kalvora"), cwd="/")
+                game = s.launch(binary=os.path.join(prefix, game_path), cwd="/")
                 game.wait_for_menu()
                 game.click(*xwin.MENU_PVP)
                 game.wait_for_pixels(pitch_with_ball(*CENTRE, TOP_LABEL), what="the pitch")

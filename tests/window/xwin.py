@@ -182,6 +182,16 @@ class _X11:
         self.lib.XCloseDisplay(self.dpy)
 
 
+def picture_size(w, h):
+    """The size the picture is shown at in a w by h window."""
+    if w >= WIDTH and h >= HEIGHT:
+        k = min(w // WIDTH, h // HEIGHT)
+        return k * WIDTH, k * HEIGHT
+    if w * HEIGHT <= h * WIDTH:
+        return w, w * HEIGHT // WIDTH
+    return h * WIDTH // HEIGHT, h
+
+
 class Session:
     """One private X server for one test; everything started in it is ended with it."""
 
@@ -272,7 +282,8 @@ class Game:
     def __init__(self, session, binary, cwd, env):
         self.s = session
         self.cwd = cwd
-        self.log = open(os.path.join(cwd, "stderr.txt"), "w+b")
+        # The log lives with the session, not in cwd, which may be a directory such as /.
+        self.log = tempfile.NamedTemporaryFile(dir=session.workdir, prefix="stderr-", delete=False)
         self.proc = subprocess.Popen([binary], cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=self.log)
         self.wid = None
         self.started = time.monotonic()
@@ -345,12 +356,10 @@ class Game:
 
     def to_window(self, x, y):
         """Picture coordinates (500 by 700) to window coordinates, for a window of any
-        size: the picture is scaled to fit and centred."""
+        size: the picture is scaled by the largest whole factor that fits when the window
+        is at least its size, else to fit; either way centred."""
         _, _, w, h = self.geometry()
-        if w * HEIGHT <= h * WIDTH:
-            pw, ph = w, w * HEIGHT // WIDTH
-        else:
-            pw, ph = h * WIDTH // HEIGHT, h
+        pw, ph = picture_size(w, h)
         ox, oy = (w - pw) // 2, (h - ph) // 2
         # The centre of the window pixels that show picture pixel (x, y).
         return ox + ((2 * x + 1) * pw) // (2 * WIDTH), oy + ((2 * y + 1) * ph) // (2 * HEIGHT)

@@ -83,6 +83,7 @@ async function play(page, name, steps, done = 0) {
   for (const s of steps.slice(done)) {
     if (s.resize) {
       await page.setViewport({ ...s.resize });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       continue;
     }
     await b.waitIdle(page);
@@ -299,18 +300,30 @@ const tests = {
     ]);
   },
 
-  async "resized viewport: the canvas fits with its aspect, and clicks still land on the points"(browser, server) {
+  async "resized viewport: the canvas placed as the desktop window places it, and clicks still land on the points"(browser, server) {
     const page = await openGame(browser, server, { width: 900, height: 600 });
-    const size = await page.evaluate(() => {
-      const r = document.getElementById("kalvora").getBoundingClientRect();
-      return { w: r.width, h: r.height, left: r.left, top: r.top };
+    // Read after the page has had a frame to handle the window's resize event.
+    const place = () => page.evaluate(async () => {
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const c = document.getElementById("kalvora"), r = c.getBoundingClientRect();
+      return { w: r.width, h: r.height, left: r.left, top: r.top, sharp: getComputedStyle(c).imageRendering };
     });
-    assert.deepStrictEqual(size, { w: 428, h: 600, left: 236, top: 0 });
+    // Smaller than the picture: as large as fits, smoothed; larger: the largest whole
+    // multiple that fits, centred, pixels kept square.
+    const cases = [
+      [{ width: 900, height: 600 }, { w: 428, h: 600, left: 236, top: 0, sharp: "auto" }],
+      [{ width: 1200, height: 1000 }, { w: 500, h: 700, left: 350, top: 150, sharp: "pixelated" }],
+      [{ width: 1000, height: 1400 }, { w: 1000, h: 1400, left: 0, top: 0, sharp: "pixelated" }],
+      [{ width: 1700, height: 2200 }, { w: 1500, h: 2100, left: 100, top: 50, sharp: "pixelated" }],
+    ];
+    for (const [viewport, expected] of cases) {
+      await page.setViewport(viewport);
+      assert.deepStrictEqual(await place(), expected, `in a ${viewport.width}x${viewport.height} window`);
+    }
+    await page.setViewport({ width: 900, height: 600 });
     const steps = PVP_STEPS.slice(0, 5);
-    steps.splice(3, 0, { resize: { width: 1000, height: 1400 } });  // twice the size, mid-match
+    steps.splice(3, 0, { resize: { width: 1700, height: 2200 } });  // three times the size, mid-match
     await play(page, "resized", steps);
-    const doubled = await page.evaluate(() => document.getElementById("kalvora").style.width);
-    assert.strictEqual(doubled, "1000px");
   },
 
   async "search: the same paths as WebAssembly under node as natively, on the benchmark corpus"() {

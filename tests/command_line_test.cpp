@@ -1,0 +1,76 @@
+// The game's command line, run as a player runs it: the real game with no display at all,
+// so that a run which tried to open its window would end with status 1 instead.
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct run_result {
+    int status;
+    std::string out, err;
+};
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+run_result run_game(const std::string& args) {
+    const std::string dir = testing::TempDir();
+    const std::string out = dir + "/kalvora.out", err = dir + "/kalvora.err";
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " KALVORA_BIN_DIR
+                            "/kalvora " +
+                            args + " >" + out + " 2>" + err + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_all(out), read_all(err)};
+}
+
+struct command_case {
+    const char* args;
+    int status;
+    const char* out_starts;  // what standard output starts with ("" for nothing at all)
+    const char* err_has;     // what standard error holds ("" for nothing at all)
+};
+
+TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is_refused) {
+    const command_case cases[] = {
+        {"--help", 0, "Usage: kalvora [--help] [--version]\n", ""},
+        {"-h", 0, "Usage: kalvora [--help] [--version]\n", ""},
+        {"--version", 0, "kalvora " KALVORA_VERSION "\n", ""},
+        {"--version --help", 0, "Usage: kalvora", ""},
+        {"--frobnicate", 2, "",
+         "kalvora: unknown option '--frobnicate'\nUsage: kalvora [--help] [--version]\n"},
+        {"--help --frobnicate", 2, "", "unknown option '--frobnicate'"},
+        {"points.data", 2, "", "kalvora: unexpected argument 'points.data'\nUsage: kalvora"},
+    };
+    for (const command_case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const run_result r = run_game(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (*c.out_starts == '\0')
+            EXPECT_EQ(r.out, "");
+        else
+            EXPECT_EQ(r.out.rfind(c.out_starts, 0), 0u) << r.out;
+        if (*c.err_has == '\0')
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+    }
+    // The version printed is the one the game was built as, and only that.
+    EXPECT_EQ(run_game("--version").out, "kalvora " KALVORA_VERSION "\n");
+}
+
+TEST(command_line, without_arguments_the_game_opens_its_window) {
+    // With no display that fails, which shows that no argument means playing.
+    const run_result r = run_game("");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+}
+
+}  // namespace
