@@ -154,6 +154,11 @@ const tests = {
           expectColour(rgb, corner, "SEA_GREEN", "a choice's box");
       } },
     ]);
+    // Waiting on the menu draws nothing more: the picture is put on the canvas only when
+    // a pixel has changed.
+    const drawn = await page.evaluate(() => Module.presents);
+    await page.waitForFunction(() => Module.idlePolls >= 8, { polling: 20 });
+    assert.strictEqual(await page.evaluate(() => Module.presents), drawn, "the unchanged menu was presented again");
     assert.strictEqual(await page.title(), "Kalvora!");
     const scroll = await page.evaluate(() => ({
       sw: document.documentElement.scrollWidth, sh: document.documentElement.scrollHeight,
