@@ -1,5 +1,7 @@
 // The game's command line, run as a player runs it: the real game with no display at all,
 // so that a run which tried to open its window would end with status 1 instead.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,8 +24,9 @@ std::string read_all(const std::string& path) {
 }
 
 run_result run_game(const std::string& args) {
-    const std::string dir = testing::TempDir();
-    const std::string out = dir + "/kalvora.out", err = dir + "/kalvora.err";
+    // Named after this test process: ctest runs the cases as processes side by side.
+    const std::string base = testing::TempDir() + "/kalvora-" + std::to_string(getpid());
+    const std::string out = base + ".out", err = base + ".err";
     const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " KALVORA_BIN_DIR
                             "/kalvora " +
                             args + " >" + out + " 2>" + err + " </dev/null";
