@@ -36,6 +36,7 @@ function desktopPictures(steps) {
   const script = [];
   const files = {};
   for (const s of steps) {
+    if (s.pageOnly) continue;
     if (s.click) script.push(`click ${s.click[0]} ${s.click[1]}`);
     else if (s.tap) script.push(`click ${s.tap[0]} ${s.tap[1]}`);
     else if (s.key !== undefined) script.push(`key ${s.key.code}`);
@@ -76,7 +77,8 @@ function ballAt([x, y]) { return [x + 4, y]; }
 
 // Plays steps in the page as a player would, waiting before each for the game to wait for
 // input, as the desktop script's events arrive; a "picture" step compares the canvas with
-// the desktop's, and a "check" step looks at the canvas itself. The first `done` steps
+// the desktop's, and a "check" step looks at the canvas itself; a "pageOnly" step is input
+// the desktop program is not given (the page must ignore it). The first `done` steps
 // were played in the page already: only the desktop program is given them.
 async function play(page, name, steps, done = 0) {
   const desktop = desktopPictures(steps);
@@ -125,7 +127,7 @@ const PVP_STEPS = [
     expectColour(rgb, [250, 325], "NEAR_WHITE", "the trail of the step");
     expectColour(rgb, BOTTOM_LABEL, "SEA_GREEN", "the bottom side to move");
   } },
-  { click: [300, 350] },
+  { click: [300, 350], button: "right" },  // the right button plays as the left does
   // Top: left, onto the touched centre, so the turn goes on; then "Undo" takes it back.
   { click: [250, 350] },
   { picture: "on-touched-point" },
@@ -146,6 +148,7 @@ const tests = {
   async "menu: its pixels, the page's title, no scroll bars, nothing from outside"(browser, server) {
     const page = await openGame(browser, server);
     await play(page, "menu", [
+      { click: EXIT, button: "middle", pageOnly: true },  // only left and right count
       { picture: "menu" },
       { check: (rgb) => {
         expectColour(rgb, [5, 5], "SLATE", "the background");
@@ -154,6 +157,7 @@ const tests = {
           expectColour(rgb, corner, "SEA_GREEN", "a choice's box");
       } },
     ]);
+    assert.notStrictEqual(await page.evaluate(() => Module.ended), true, "the middle button chose \"Exit\"");
     // Waiting on the menu draws nothing more: the picture is put on the canvas only when
     // a pixel has changed.
     const drawn = await page.evaluate(() => Module.presents);
