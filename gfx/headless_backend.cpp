@@ -14,12 +14,13 @@
 namespace headless {
 namespace {
 
-enum class kind { release, press, typed, close };
+enum class kind { release, press, typed, close, picture };
 
 struct event {
     kind what;
     int x, y;  // position, or the character in x
     std::int64_t at;
+    std::string path = {};  // where a picture is written
 };
 
 struct state {
@@ -42,6 +43,12 @@ void deliver(const event& e) {
     case kind::press: input_button_press(e.x, e.y); break;
     case kind::typed: input_char(e.x); break;
     case kind::close: std::exit(0);
+    case kind::picture:
+        if (!canvas_write_ppm(screen, e.path.c_str())) {
+            std::fprintf(stderr, "KALVORA_SCRIPT: cannot write %s\n", e.path.c_str());
+            std::exit(2);
+        }
+        break;
     }
     s.idle_polls = 0;
     s.polls_after_end = 0;
@@ -89,8 +96,9 @@ void on_waiting(void (*hook)()) { s.waiting_hook = hook; }
 using headless::s;
 
 // The headless program reads its script from KALVORA_SCRIPT: events separated by ';',
-// each "click X Y", "press X Y", "key CODE" or "close", optionally preceded by "@MS" to
-// arrive at a virtual time, e.g. "click 150 360; @500 key 120; click 160 480".
+// each "click X Y", "press X Y", "key CODE", "close" or "picture PATH" (writes the window's
+// picture as a PPM file, for comparing with another front end), optionally preceded by
+// "@MS" to arrive at a virtual time, e.g. "click 150 360; @500 key 120; click 160 480".
 void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {
     const char* text = std::getenv("KALVORA_SCRIPT");
     if (!text) return;
@@ -114,6 +122,8 @@ void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {
             headless::key(a, at);
         else if (word == "close")
             headless::close_window(at);
+        else if (std::string path; word == "picture" && words >> path)
+            s.script.push_back({headless::kind::picture, 0, 0, at, path});
         else {
             std::fprintf(stderr, "KALVORA_SCRIPT: cannot read \"%s\"\n", item.c_str());
             std::exit(2);

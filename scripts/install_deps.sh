@@ -2,7 +2,10 @@
 # Installs the Debian packages the game needs that are not installed yet.
 #   scripts/install_deps.sh play   what building and playing needs
 #   scripts/install_deps.sh        everything: also the tests, sanitizers, fuzzer,
-#                                  benchmarks and the real-window tests
+#                                  benchmarks, the real-window tests and the web page
+#   scripts/install_deps.sh web    what building the web page and its browser tests need:
+#                                  emscripten, Chromium and the pinned puppeteer-core
+#                                  (npm ci in web/, from web/package-lock.json)
 # Runs apt-get as root, or through sudo; runs apt-get update only when a package is
 # unknown to apt. On systems without apt-get it prints what to install and goes on.
 set -eu
@@ -10,11 +13,14 @@ set -eu
 PLAY="g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core"
 TEST="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
 x11-utils python3 clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils"
+# emcc's link step needs acorn (node-acorn); the browser tests drive Chromium with puppeteer-core.
+WEB="emscripten node-acorn chromium"
 
 case "${1:-all}" in
 play) wanted="$PLAY" ;;
-all) wanted="$PLAY $TEST" ;;
-*) echo "usage: $0 [play|all]" >&2; exit 2 ;;
+all) wanted="$PLAY $TEST $WEB" ;;
+web) wanted="$PLAY $WEB" ;;
+*) echo "usage: $0 [play|all|web]" >&2; exit 2 ;;
 esac
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
@@ -22,13 +28,29 @@ if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>
     exit 0
 fi
 
+# The browser tests' node packages, exactly as web/package-lock.json pins them; after the
+# Debian packages, since npm may come with them.
+web_node_packages() {
+    case " $wanted " in *" chromium "*) ;; *) return 0 ;; esac
+    here="$(cd "$(dirname "$0")/.." && pwd)"
+    if ! command -v npm >/dev/null 2>&1; then
+        echo "install_deps: no npm; install Node.js 18 or later with npm" >&2
+        return 1
+    fi
+    installed="$here/web/node_modules/.package-lock.json"
+    if [ ! -f "$installed" ] || [ "$here/web/package-lock.json" -nt "$installed" ]; then
+        echo "install_deps: npm ci in web/"
+        (cd "$here/web" && npm ci --no-audit --no-fund)
+    fi
+}
+
 missing=""
 for p in $wanted; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $p"
     fi
 done
-[ -z "$missing" ] && exit 0
+[ -z "$missing" ] && { web_node_packages; exit $?; }
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=""
@@ -51,3 +73,4 @@ done
 echo "install_deps: installing$missing"
 # shellcheck disable=SC2086
 $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+web_node_packages

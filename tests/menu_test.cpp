@@ -2,9 +2,14 @@
 // colours, "Exit", and a flat stack however many screens are visited.
 #include "shell/menu.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
@@ -134,4 +139,41 @@ TEST(whole_program, a_script_that_runs_out_fails_instead_of_hanging) {
     std::string cmd = "KALVORA_SCRIPT='click 10 10' " KALVORA_BIN_DIR "/kalvora_headless 2>/dev/null";
     int status = std::system(cmd.c_str());
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(whole_program, a_scripted_picture_is_the_window_as_the_menu_shows_it) {
+    // What other front ends' tests compare with: the picture written when the menu waits.
+    const std::string file = testing::TempDir() + "/menu-" + std::to_string(getpid()) + ".ppm";
+    std::string cmd =
+        "KALVORA_SCRIPT='picture " + file + "; click 160 480' " KALVORA_BIN_DIR "/kalvora_headless";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, depth = 0;
+    in >> magic >> w >> h >> depth;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(w, WINDOW_W);
+    ASSERT_EQ(h, WINDOW_H);
+    ASSERT_EQ(depth, 255);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    ASSERT_TRUE(in) << "the picture is cut short";
+    auto at = [&](int x, int y) {
+        const unsigned char* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
+        return static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    EXPECT_EQ(at(5, 5), palette[SLATE]);
+    EXPECT_EQ(at(160, 120), palette[SEA_GREEN]);  // the corner of "PvP"'s box
+    std::remove(file.c_str());
+}
+
+TEST(whole_program, a_scripted_picture_that_cannot_be_written_ends_with_status_2) {
+    std::string cmd = "KALVORA_SCRIPT='picture /nonexistent/dir/menu.ppm; click 160 480' " KALVORA_BIN_DIR
+                      "/kalvora_headless 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }

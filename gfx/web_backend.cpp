@@ -1,0 +1,200 @@
+// The browser page's window: a 500 by 700 canvas element (id "kalvora") that the page
+// scales to fit. Presenting draws the canvas through the palette with one putImageData;
+// mouse buttons, touches and typed keys become the same input as on the desktop; waits
+// and input polls sleep through ASYNCIFY, so the browser runs its own events meanwhile
+// and the game's blocking loops stay as they are.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <emscripten/html5.h>
+
+#include "gfx/backend.h"
+#include "gfx/canvas.h"
+#include "gfx/input_queue.h"
+
+namespace {
+
+// Selector of the canvas element in the page.
+constexpr const char* CANVAS = "#kalvora";
+
+// Longest sleep of an input poll that finds nothing: one frame, as on the desktop. Once
+// the game has polled a few times in a row with nothing (it sits waiting for a click or a
+// key) it sleeps longer, so a waiting page costs next to nothing. Either sleep ends at
+// once when input comes, so input is never held back.
+constexpr int IDLE_WAIT_MS = 16;
+constexpr int WAITING_POLLS = 3;
+constexpr int WAITING_SLEEP_MS = 250;
+
+// Characters Enter, Escape, Backspace and Tab type, as on the desktop.
+constexpr int ENTER_CHAR = 13;
+constexpr int ESCAPE_CHAR = 27;
+constexpr int BACKSPACE_CHAR = 8;
+constexpr int TAB_CHAR = 9;
+
+// Mouse buttons of a browser event that count: left and right.
+constexpr unsigned short LEFT_BUTTON = 0;
+constexpr unsigned short RIGHT_BUTTON = 2;
+
+std::uint32_t rgba[WINDOW_H * WINDOW_W];  // the picture as the canvas element takes it
+
+int idle_polls = 0;  // input polls in a row that found nothing new, with no wait between
+
+// Tells the page how many input polls in a row found nothing: the game sits waiting
+// for input once there are a few.
+EM_JS(void, js_idle_polls, (int n), { Module.idlePolls = n; });
+
+// Sleeps (yielding to the browser) for ms milliseconds or until input comes, whichever
+// is first. Input ends the sleep just after its handler has run. The game goes on
+// through callUserCallback and its timer is a safeSetTimeout, as in emscripten_sleep
+// (which backend_wait uses, so both are in the runtime): that is how the runtime sees
+// main return and ends the page's game. A sleep ended by input leaves its timer to run
+// out as nothing.
+EM_JS(void, js_sleep_until_input, (int ms), {
+    Asyncify.handleSleep(function(wakeUp) {
+        var done = false;
+        var finish = function() {
+            if (done) return;
+            done = true;
+            Module.wakeOnInput = null;
+            wakeUp();
+        };
+        safeSetTimeout(finish, ms);
+        Module.wakeOnInput = function() {
+            queueMicrotask(function() { callUserCallback(finish); });
+        };
+    });
+});
+
+EM_JS(void, js_input_arrived, (), {
+    if (Module.wakeOnInput) Module.wakeOnInput();
+});
+
+// An event came in: the game no longer counts as waiting, from this moment on (the
+// page's tests wait for that before they send the next event), and a poll's sleep ends.
+void arrive() {
+    idle_polls = 0;
+    js_idle_polls(0);
+    js_input_arrived();
+}
+
+// Element coordinates (CSS pixels) to canvas coordinates; false outside the canvas.
+bool to_canvas(long ex, long ey, int& x, int& y) {
+    double w = 0, h = 0;
+    if (emscripten_get_element_css_size(CANVAS, &w, &h) != EMSCRIPTEN_RESULT_SUCCESS || w <= 0 || h <= 0)
+        return false;
+    if (ex < 0 || ey < 0 || ex >= w || ey >= h) return false;
+    x = static_cast<int>(static_cast<double>(ex) * WINDOW_W / w);
+    y = static_cast<int>(static_cast<double>(ey) * WINDOW_H / h);
+    return x < WINDOW_W && y < WINDOW_H;
+}
+
+EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
+    if (e->button != LEFT_BUTTON && e->button != RIGHT_BUTTON) return false;
+    int x = 0, y = 0;
+    if (!to_canvas(e->targetX, e->targetY, x, y)) return false;
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP)
+        input_button_release(x, y);
+    else
+        input_button_press(x, y);
+    arrive();
+    return true;
+}
+
+// A finger down is a button press, lifted a release, where the finger was. Handling
+// them keeps the browser from also sending the mouse events it makes of a tap, which
+// would count the tap twice.
+EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void*) {
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        int x = 0, y = 0;
+        if (!t.isChanged || !to_canvas(t.targetX, t.targetY, x, y)) continue;
+        if (type == EMSCRIPTEN_EVENT_TOUCHEND)
+            input_button_release(x, y);
+        else
+            input_button_press(x, y);
+        arrive();
+    }
+    return true;
+}
+
+// The code point of a key's text when it is exactly one character; -1 for named keys
+// such as "Shift" or "ArrowLeft", whose names are longer.
+int single_code_point(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    int len = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || std::strlen(text) != static_cast<std::size_t>(len)) return -1;
+    int code = len == 1 ? *p : *p & (0x7F >> len);
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return -1;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    return code;
+}
+
+EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
+    // Shortcuts of the browser (Ctrl or Cmd with a key) stay the browser's; AltGr, which
+    // some systems report as Ctrl and Alt, still types.
+    if (e->metaKey || (e->ctrlKey && !e->altKey)) return false;
+    int c = -1;
+    if (std::strcmp(e->key, "Enter") == 0)
+        c = ENTER_CHAR;
+    else if (std::strcmp(e->key, "Escape") == 0)
+        c = ESCAPE_CHAR;
+    else if (std::strcmp(e->key, "Backspace") == 0)
+        c = BACKSPACE_CHAR;
+    else if (std::strcmp(e->key, "Tab") == 0)
+        c = TAB_CHAR;
+    else
+        c = single_code_point(e->key);
+    if (c < 0) return false;
+    input_char(c);
+    arrive();
+    return true;  // Tab must not move the focus off the game
+}
+
+// Puts the picture on the canvas element and counts the presents; when the page's tests
+// ask (Module.keepFrames), keeps a copy of each picture with its time.
+EM_JS(void, js_present, (const void* pixels, int width, int height), {
+    var canvas = document.getElementById("kalvora");
+    if (!canvas) return;
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    canvas.getContext("2d").putImageData(new ImageData(bytes, width, height), 0, 0);
+    Module.presents = (Module.presents || 0) + 1;
+    Module.presentedAt = performance.now();
+    if (Module.keepFrames) Module.frames.push({t : performance.now(), rgba : bytes.slice()});
+});
+
+}  // namespace
+
+void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {
+    // The page has its own title; the desktop window's caption is not shown here.
+    emscripten_set_mousedown_callback(CANVAS, nullptr, true, on_mouse);
+    emscripten_set_mouseup_callback(CANVAS, nullptr, true, on_mouse);
+    emscripten_set_touchstart_callback(CANVAS, nullptr, true, on_touch);
+    emscripten_set_touchend_callback(CANVAS, nullptr, true, on_touch);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, on_key);
+}
+
+void backend_present(const canvas& c) {
+    for (int y = 0; y < WINDOW_H; ++y)
+        for (int x = 0; x < WINDOW_W; ++x) {
+            std::uint32_t rgb = palette[c.px[y][x] < PALETTE_SIZE ? c.px[y][x] : 0];
+            // Bytes R, G, B, A in memory: little-endian ABGR.
+            rgba[y * WINDOW_W + x] =
+                0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+        }
+    js_present(rgba, WINDOW_W, WINDOW_H);
+}
+
+void backend_poll_input() {
+    ++idle_polls;
+    js_idle_polls(idle_polls);
+    js_sleep_until_input(idle_polls >= WAITING_POLLS ? WAITING_SLEEP_MS : IDLE_WAIT_MS);
+}
+
+void backend_wait(int ms) {
+    idle_polls = 0;
+    js_idle_polls(0);
+    emscripten_sleep(static_cast<unsigned>(ms));
+}

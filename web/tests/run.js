@@ -1,0 +1,381 @@
+// The page's tests in headless Chromium, over the built page served from 127.0.0.1:
+// the screens played with clicks, keys and touches like a player, each checkpoint compared
+// pixel for pixel with the headless desktop program given the same input, and the search
+// compiled to WebAssembly compared with the native one on the benchmark corpus.
+//   node web/tests/run.js BUILD_DIR [TEST_NAME_SUBSTRING]
+// BUILD_DIR is the web build (build/web); its native/ holds the desktop programs.
+// A failing comparison writes <BUILD_DIR>/test-pictures/<name>-{page,desktop,diff}.png.
+"use strict";
+const assert = require("assert");
+const { execFileSync } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { serve } = require("./server");
+const b = require("./browser");
+const pic = require("./pictures");
+const { COLOURS } = pic;
+
+const buildDir = path.resolve(process.argv[2] || "build/web");
+const only = process.argv[3] || "";
+const nativeDir = path.join(buildDir, "native");
+const headlessBin = process.env.KALVORA_HEADLESS || path.join(nativeDir, "bin", "kalvora_headless");
+const picturesDir = path.join(buildDir, "test-pictures");
+
+// Menu choices (inside their boxes), the pitch's points and the texts' boxes.
+const PVP = [250, 150], PVC = [250, 270], HELP = [250, 390], EXIT = [250, 510];
+const UNDO = [330, 60];
+const CENTRE = [250, 350];
+const TOP_LABEL = [51, 61], BOTTOM_LABEL = [51, 621];
+const BANNER = [111, 301];
+const CELL = 50, BALL_RADIUS = 5;
+
+// What the headless desktop program shows at each "picture" step of a script.
+function desktopPictures(steps) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-desktop-"));
+  const script = [];
+  const files = {};
+  for (const s of steps) {
+    if (s.pageOnly) continue;
+    if (s.click) script.push(`click ${s.click[0]} ${s.click[1]}`);
+    else if (s.tap) script.push(`click ${s.tap[0]} ${s.tap[1]}`);
+    else if (s.key !== undefined) script.push(`key ${s.key.code}`);
+    else if (s.picture) {
+      files[s.picture] = path.join(dir, `${s.picture}.ppm`);
+      script.push(`picture ${files[s.picture]}`);
+    }
+  }
+  script.push("close");
+  // From a directory without a board file, so it reads the copy installed beside it.
+  execFileSync(headlessBin, [], { cwd: dir, env: { ...process.env, KALVORA_SCRIPT: script.join("; ") },
+                                  stdio: ["ignore", "ignore", "inherit"], timeout: 60000 });
+  const pictures = {};
+  for (const [name, file] of Object.entries(files)) pictures[name] = pic.readPpm(file);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return pictures;
+}
+
+function expectSame(name, page, desktop) {
+  const d = pic.compare(page, desktop);
+  if (d.count === 0) return;
+  pic.writePng(path.join(picturesDir, `${name}-page.png`), page);
+  pic.writePng(path.join(picturesDir, `${name}-desktop.png`), desktop);
+  pic.writePng(path.join(picturesDir, `${name}-diff.png`), pic.differenceImage(page, desktop));
+  assert.fail(`${name}: ${d.count} pixels differ from the desktop's, within (${d.left},${d.top})-(${d.right},${d.bottom});` +
+              ` pictures in ${picturesDir}/${name}-*.png`);
+}
+
+function expectColour(rgb, [x, y], colour, what) {
+  const got = pic.rgbAt(rgb, x, y);
+  assert.strictEqual(got.toString(16).padStart(6, "0"), COLOURS[colour].toString(16).padStart(6, "0"),
+                     `${what}: pixel (${x}, ${y}) should be ${colour}`);
+}
+
+// The ball at a point: a pixel inside it (radius 5) but off the dot (radius 3) and off
+// vertical trails.
+function ballAt([x, y]) { return [x + 4, y]; }
+
+// Plays steps in the page as a player would, waiting before each for the game to wait for
+// input, as the desktop script's events arrive; a "picture" step compares the canvas with
+// the desktop's, and a "check" step looks at the canvas itself; a "pageOnly" step is input
+// the desktop program is not given (the page must ignore it). The first `done` steps
+// were played in the page already: only the desktop program is given them.
+async function play(page, name, steps, done = 0) {
+  const desktop = desktopPictures(steps);
+  for (const s of steps.slice(done)) {
+    if (s.resize) {
+      await page.setViewport({ ...s.resize });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      continue;
+    }
+    await b.waitIdle(page);
+    if (s.click) await b.click(page, s.click[0], s.click[1], s.button);
+    else if (s.tap) {
+      const p = await b.toPage(page, s.tap[0], s.tap[1]);
+      await page.touchscreen.tap(p.x, p.y);
+    } else if (s.key) await page.keyboard.press(s.key.name);
+    else if (s.picture) expectSame(`${name}-${s.picture}`, await b.canvasRgb(page), desktop[s.picture]);
+    else if (s.check) await s.check(await b.canvasRgb(page));
+  }
+}
+
+async function openGame(browser, server, viewport = { width: 500, height: 700 }) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  page.outside = [];
+  page.on("request", (r) => { if (!r.url().startsWith(server.origin) && !r.url().startsWith("data:")) page.outside.push(r.url()); });
+  await page.setViewport(viewport);
+  await page.goto(server.url);
+  await b.waitIdle(page);
+  return page;
+}
+
+const PVP_STEPS = [
+  { click: PVP },
+  { picture: "kick-off" },
+  { check: (rgb) => {
+    expectColour(rgb, ballAt(CENTRE), "NEAR_WHITE", "the ball on the centre");
+    expectColour(rgb, TOP_LABEL, "SEA_GREEN", "the top side to move");
+    expectColour(rgb, [250, 300], "PINK", "the point above marked reachable");
+  } },
+  // Top: up one (a new point, the turn ends). Bottom: down and right (new again).
+  { click: [250, 300] },
+  { picture: "one-step" },
+  { check: (rgb) => {
+    expectColour(rgb, ballAt([250, 300]), "NEAR_WHITE", "the ball one up");
+    expectColour(rgb, [250, 325], "NEAR_WHITE", "the trail of the step");
+    expectColour(rgb, BOTTOM_LABEL, "SEA_GREEN", "the bottom side to move");
+  } },
+  { click: [300, 350], button: "right" },  // the right button plays as the left does
+  // Top: left, onto the touched centre, so the turn goes on; then "Undo" takes it back.
+  { click: [250, 350] },
+  { picture: "on-touched-point" },
+  { check: (rgb) => {
+    expectColour(rgb, ballAt(CENTRE), "NEAR_WHITE", "the ball back on the centre, still top's turn");
+    expectColour(rgb, [275, 350], "NEAR_WHITE", "the trail of the third step");
+    expectColour(rgb, TOP_LABEL, "SEA_GREEN", "the top side still to move");
+  } },
+  { click: UNDO },
+  { picture: "undone" },
+  { check: (rgb) => {
+    expectColour(rgb, ballAt([300, 350]), "NEAR_WHITE", "the ball back where the step started");
+    assert.notStrictEqual(pic.rgbAt(rgb, 275, 350), COLOURS.NEAR_WHITE, "the undone step's trail is gone");
+  } },
+];
+
+const tests = {
+  async "menu: its pixels, the page's title, no scroll bars, nothing from outside"(browser, server) {
+    const page = await openGame(browser, server);
+    await play(page, "menu", [
+      { click: EXIT, button: "middle", pageOnly: true },  // only left and right count
+      { picture: "menu" },
+      { check: (rgb) => {
+        expectColour(rgb, [5, 5], "SLATE", "the background");
+        expectColour(rgb, [480, 690], "SLATE", "the background");
+        for (const corner of [[160, 120], [160, 240], [150, 360], [160, 480]])
+          expectColour(rgb, corner, "SEA_GREEN", "a choice's box");
+      } },
+    ]);
+    assert.notStrictEqual(await page.evaluate(() => Module.ended), true, "the middle button chose \"Exit\"");
+    // Waiting on the menu draws nothing more: the picture is put on the canvas only when
+    // a pixel has changed.
+    const drawn = await page.evaluate(() => Module.presents);
+    await page.waitForFunction(() => Module.idlePolls >= 8, { polling: 20 });
+    assert.strictEqual(await page.evaluate(() => Module.presents), drawn, "the unchanged menu was presented again");
+    assert.strictEqual(await page.title(), "Kalvora!");
+    const scroll = await page.evaluate(() => ({
+      sw: document.documentElement.scrollWidth, sh: document.documentElement.scrollHeight,
+      w: window.innerWidth, h: window.innerHeight }));
+    assert.ok(scroll.sw <= scroll.w && scroll.sh <= scroll.h, `the page scrolls: ${JSON.stringify(scroll)}`);
+    assert.deepStrictEqual(page.outside, [], "requests beyond the page's own server");
+    assert.deepStrictEqual(page.errors, []);
+  },
+
+  async "two players: steps with marks and trail, a step onto a touched point, Undo"(browser, server) {
+    const page = await openGame(browser, server);
+    await play(page, "pvp", PVP_STEPS);
+    assert.deepStrictEqual(page.errors, []);
+  },
+
+  async "two players: a match to a goal, the banner, the menu again after its pause"(browser, server) {
+    const page = await openGame(browser, server);
+    const steps = [{ click: PVP }];
+    for (const y of [300, 250, 200, 150, 100]) steps.push({ click: [250, y] });
+    steps.push({ picture: "before-goal" });
+    await play(page, "goal", steps);
+    await b.waitIdle(page);
+    await b.click(page, 250, 50);
+    const shown = await page.waitForFunction(() => {
+      const d = document.getElementById("kalvora").getContext("2d").getImageData(111, 301, 1, 1).data;
+      return d[0] === 255 && d[1] === 0 && d[2] === 0 ? performance.now() : 0;
+    }, { polling: 5, timeout: 10000 });
+    const bannerAt = await shown.jsonValue();
+    await b.waitIdle(page, 15000);
+    const menuAt = await page.evaluate(() => performance.now());
+    console.log(`    banner on screen for ${(menuAt - bannerAt).toFixed(0)} ms before the menu waited again`);
+    // The banner's pause is 4000 ms: the menu cannot be back sooner (no upper bound is
+    // asserted; a loaded machine may take longer).
+    assert.ok(menuAt - bannerAt >= 3900, `the menu came back ${menuAt - bannerAt} ms after the banner`);
+    await play(page, "goal", [...steps, { click: [250, 50] }, { picture: "menu-after" }], steps.length + 1);
+  },
+
+  async "against the computer: its reply drawn one step at a time, 400 ms apart"(browser, server) {
+    // Human steps after which the computer has answered; after the last one its reply is
+    // a path of several steps (this board's search gives four).
+    const human = [[200, 400], [250, 300], [200, 300], [350, 200], [250, 200]];
+    const steps = [{ click: PVC }];
+    for (const p of human.slice(0, -1)) steps.push({ click: p });
+    steps.push({ picture: "before-reply" });
+    const page = await openGame(browser, server);
+    await play(page, "pvc", steps);
+    await page.evaluate(() => { Module.frames = []; Module.keepFrames = true; });
+    await b.click(page, ...human[human.length - 1]);
+    await page.waitForFunction(() => Module.frames.length > 0, { polling: 10 });
+    await b.waitIdle(page);
+    const frames = await page.evaluate(() => {
+      Module.keepFrames = false;
+      return Module.frames.map((f) => {
+        let s = "";
+        for (let i = 0; i < f.rgba.length; i += 4) s += String.fromCharCode(f.rgba[i], f.rgba[i + 1], f.rgba[i + 2]);
+        return { t: f.t, rgb: btoa(s) };
+      });
+    });
+    // The first picture holds the human's step and the computer's first; each later one
+    // but the last (the human's turn again) adds one step: a change within one cell.
+    const rgbs = frames.map((f) => Buffer.from(f.rgb, "base64"));
+    const gaps = [];
+    for (let i = 1; i < frames.length; ++i) gaps.push(Math.round(frames[i].t - frames[i - 1].t));
+    console.log(`    ${frames.length} pictures, ${JSON.stringify(gaps)} ms apart`);
+    assert.ok(frames.length >= 4, `the reply was not drawn step by step: ${frames.length} pictures`);
+    for (let i = 1; i < frames.length - 1; ++i) {
+      const d = pic.compare(rgbs[i], rgbs[i - 1]);
+      const box = CELL + 2 * BALL_RADIUS + 2;
+      assert.ok(d.count > 0 && d.right - d.left <= box && d.bottom - d.top <= box,
+                `picture ${i} of the reply changes more than one step: ${JSON.stringify(d)}`);
+    }
+    // Every step is followed by the 400 ms pause, so no picture comes sooner after the one
+    // before (a lower bound only: a slow machine may take longer).
+    for (const [i, g] of gaps.entries()) assert.ok(g >= 390, `picture ${i + 1} came ${g} ms after the one before`);
+    await play(page, "pvc", [...steps, { click: human[human.length - 1] }, { picture: "after-reply" }],
+               steps.length + 1);
+  },
+
+  async "rules: the texts and examples as on the desktop, animating, and a typed key brings the menu back"(browser, server) {
+    const page = await openGame(browser, server);
+    // The desktop program's picture is taken at its third check for a key: the examples'
+    // third stage of their first round, which the page shows as its third picture after
+    // the menu's (and again every three pictures, each round).
+    const desktop = desktopPictures([{ click: HELP }, { picture: "stage-3" }, { key: { code: 120 } }, { picture: "menu" }]);
+    const menuPresents = await page.evaluate(() => Module.presents);
+    await b.click(page, ...HELP);
+    let rgb = null;
+    for (let target = menuPresents + 3; !rgb; target += 3) {
+      await page.waitForFunction((n) => Module.presents >= n, { polling: 10, timeout: 15000 }, target);
+      const shot = await b.canvasRgb(page);
+      if (await page.evaluate(() => Module.presents) === target) rgb = shot;  // else taken a picture late
+    }
+    expectSame("rules-stage-3", rgb, desktop["stage-3"]);
+    // The examples go on moving with no input.
+    const shown = await page.evaluate(() => Module.presents);
+    await page.waitForFunction((n) => Module.presents > n, { polling: 50, timeout: 15000 }, shown);
+    await page.keyboard.press("x");
+    await b.waitIdle(page, 15000);
+    expectSame("rules-menu-after", await b.canvasRgb(page), desktop.menu);
+  },
+
+  async "keys: Enter, Escape, Backspace, Tab and a letter end the rules screen; Shift alone does not"(browser, server) {
+    const page = await openGame(browser, server);
+    const menu = await desktopMenu();
+    for (const key of ["Enter", "Escape", "Backspace", "Tab", "q"]) {
+      const atMenu = await page.evaluate(() => Module.presents);
+      await b.click(page, ...HELP);
+      await page.waitForFunction((n) => Module.presents > n, { polling: 10 }, atMenu);  // the rules are up
+      if (key === "Enter") {
+        // A key that types nothing: the screen must still be there a whole round of its
+        // key checks later (three pictures).
+        const shown = await page.evaluate(() => Module.presents);
+        await page.keyboard.press("Shift");
+        await page.waitForFunction((n) => Module.presents >= n + 3, { polling: 50, timeout: 15000 }, shown);
+        assert.ok(pic.compare(await b.canvasRgb(page), menu).count > 1000, "Shift ended the rules screen");
+      }
+      await page.keyboard.press(key);
+      await b.waitIdle(page, 15000);
+      expectSame(`keys-${key}`, await b.canvasRgb(page), menu);
+    }
+  },
+
+  async "Exit ends the game and the page says so and how to play again"(browser, server) {
+    const page = await openGame(browser, server);
+    await b.click(page, ...EXIT);
+    await page.waitForFunction(() => Module.ended === true, { polling: 10, timeout: 10000 });
+    const shown = await page.evaluate(() => ({
+      canvas: getComputedStyle(document.getElementById("kalvora")).display,
+      text: document.getElementById("ended").innerText,
+      visible: getComputedStyle(document.getElementById("ended")).display }));
+    assert.strictEqual(shown.canvas, "none");
+    assert.strictEqual(shown.visible, "block");
+    assert.match(shown.text, /has ended/);
+    assert.match(shown.text, /reload/i);
+    await Promise.all([page.waitForNavigation(), page.click("#again")]);
+    await b.waitIdle(page);
+    expectSame("exit-menu-again", await b.canvasRgb(page), await desktopMenu());
+  },
+
+  async "touch: a tap acts as a click, on the menu and on the pitch"(browser, server) {
+    const page = await openGame(browser, server, { width: 500, height: 700, hasTouch: true, isMobile: true });
+    await play(page, "touch", [
+      { tap: PVP }, { picture: "kick-off" }, { tap: [250, 300] }, { picture: "one-step" },
+    ]);
+  },
+
+  async "resized viewport: the canvas placed as the desktop window places it, and clicks still land on the points"(browser, server) {
+    const page = await openGame(browser, server, { width: 900, height: 600 });
+    // Read after the page has had a frame to handle the window's resize event.
+    const place = () => page.evaluate(async () => {
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const c = document.getElementById("kalvora"), r = c.getBoundingClientRect();
+      return { w: r.width, h: r.height, left: r.left, top: r.top, sharp: getComputedStyle(c).imageRendering };
+    });
+    // Smaller than the picture: as large as fits, smoothed; larger: the largest whole
+    // multiple that fits, centred, pixels kept square.
+    const cases = [
+      [{ width: 900, height: 600 }, { w: 428, h: 600, left: 236, top: 0, sharp: "auto" }],
+      [{ width: 1200, height: 1000 }, { w: 500, h: 700, left: 350, top: 150, sharp: "pixelated" }],
+      [{ width: 1000, height: 1400 }, { w: 1000, h: 1400, left: 0, top: 0, sharp: "pixelated" }],
+      [{ width: 1700, height: 2200 }, { w: 1500, h: 2100, left: 100, top: 50, sharp: "pixelated" }],
+    ];
+    for (const [viewport, expected] of cases) {
+      await page.setViewport(viewport);
+      assert.deepStrictEqual(await place(), expected, `in a ${viewport.width}x${viewport.height} window`);
+    }
+    await page.setViewport({ width: 900, height: 600 });
+    const steps = PVP_STEPS.slice(0, 5);
+    steps.splice(3, 0, { resize: { width: 1700, height: 2200 } });  // three times the size, mid-match
+    await play(page, "resized", steps);
+  },
+
+  async "search: the same paths as WebAssembly under node as natively, on the benchmark corpus"() {
+    const lines = (out) => out.trim().split("\n").map((l) => l.split("\t")[0]);
+    const native = execFileSync(path.join(nativeDir, "bin", "search_paths"), { encoding: "utf8" });
+    const wasm = execFileSync(process.execPath, ["--no-experimental-fetch", path.join(buildDir, "bin", "search_paths.js")],
+                              { encoding: "utf8" });
+    const a = lines(native), w = lines(wasm);
+    assert.ok(a.length > 400, `only ${a.length} boards searched`);
+    assert.deepStrictEqual(w, a);
+  },
+};
+
+let menuPicture = null;
+async function desktopMenu() {
+  if (!menuPicture) menuPicture = desktopPictures([{ picture: "menu" }]).menu;
+  return menuPicture;
+}
+
+async function main() {
+  const served = await serve(buildDir);
+  served.origin = new URL(served.url).origin;
+  const browser = await b.launch();
+  let failed = 0, ran = 0;
+  try {
+    for (const [name, test] of Object.entries(tests)) {
+      if (only && !name.includes(only)) continue;
+      ++ran;
+      const start = Date.now();
+      try {
+        await test(browser, served);
+        console.log(`ok      ${name} (${Date.now() - start} ms)`);
+      } catch (e) {
+        ++failed;
+        console.log(`FAILED  ${name}\n    ${(e.stack || String(e)).split("\n").join("\n    ")}`);
+      }
+    }
+  } finally {
+    await b.close(browser);
+    served.server.close();
+  }
+  console.log(`${ran - failed} of ${ran} browser tests passed`);
+  process.exit(failed || ran === 0 ? 1 : 0);
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
