@@ -1,7 +1,17 @@
-// The fast exact search. It walks the paths in the same order as the plain search and
-// replaces Best under the same rule, so whatever it does not skip it finds in the same
-// order; it skips only what cannot strictly beat Best, which the plain search would try
-// and then reject, so the path chosen is the same.
+// The computer's search: the same choice as the plain depth-first enumeration (directions
+// 1..8 at every point, never onto a point with exactly one used segment, the best path by
+// landing row, nearness to the middle column and length, the first found of equals), found
+// with far fewer steps.
+//
+// Why the choice is the same. The plain search replaces Best only by a strictly better
+// path, so it ends holding the first path, in its order, of those with the best value. This
+// search walks the paths in that same order and replaces Best under that same rule; the
+// only thing it adds is skipping, and it skips a subtree or a position only when nothing in
+// it can strictly beat the Best held at that moment. The plain search would try those paths
+// and reject every one of them, so Best evolves through the same paths, and the choice is
+// the same. The hunt (hunt_from) keeps the same order too and skips only what cannot reach
+// its target value, which gives the same path by the argument written there. Every test of
+// "cannot strictly beat" rests on bounds that are never below the truth:
 //
 // What can still happen from a point depends only on the touched points that the path can
 // still reach from it over free segments (its component) and on those free segments: the
@@ -12,11 +22,17 @@
 //     than an earlier one offers the same continuations with no more steps, and cannot beat
 //     what the earlier visit left in Best.
 //  2. The component bounds every continuation: the best landing row and column from any of
-//     its points, and the most steps a trail inside it can take (ai/trail_bound.h).
+//     its points, and the most steps a trail inside it can take (ai/trail_bound.h: parts
+//     lost behind a bridge, and the segments a trail must leave unused at the points of the
+//     wrong parity, paired up by distance).
 // Both are facts about the position, so the table keeps, with each position, the most steps
 // a trail from it was shown to have. Where the plain order is slow (a long hunt for ever
 // longer paths, each proof against a short Best costly), the search hands over to hunting
 // for the best value from the top down (hunt_from), which finds the same path.
+//
+// The safety bound on steps is a net for boards nobody has met; when it trips, Best holds
+// the best path found so far. Every so many steps the window takes in its pending events,
+// which never feeds back into the search.
 #include "ai/search_engine.h"
 
 #include <algorithm>

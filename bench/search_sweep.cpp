@@ -2,7 +2,10 @@
 // turn of matches against the computer (each human policy, the beam-steered one included)
 // and every turn of two-player matches. For each board the game's search is timed once and
 // its steps counted, the literal search run beside it up to a cap; a summary by source
-// closes the run. Run by hand (it takes a while), single-threaded:
+// closes the run: ratio med is literal time / game time over all boards, "its ratio" the
+// same over the boards where the literal search finished and took over 0.1 ms (lit>.1), and
+// "cut ratio" over the boards where it was cut at its cap (a lower bound). Run by hand (it takes
+// a while), single-threaded:
 //   build/search-release/bin/search_sweep [positions per source] [seed] [source]
 //   build/search-release/bin/search_sweep board STEPS      (one board, from the shipped one)
 #include <algorithm>
@@ -85,7 +88,9 @@ T median(std::vector<T> x) {
 void report(const source& s) {
     std::vector<double> ms, ratio;
     std::vector<std::int64_t> nodes;
-    int stopped = 0, cut = 0, differ = 0;
+    int stopped = 0, cut = 0, differ = 0, over_20 = 0, over_50 = 0;
+    std::vector<double> true_ratio;  // where the literal search finished and took over 0.1 ms
+    std::vector<double> cut_ratio;   // where it was cut: a lower bound
     double worst = 0;
     for (const measured& m : s.boards) {
         ms.push_back(m.ms);
@@ -93,19 +98,26 @@ void report(const source& s) {
         worst = std::max(worst, m.ms);
         ratio.push_back(m.literal_ms / std::max(m.ms, 1e-6));
         stopped += m.stopped ? 1 : 0;
+        over_20 += m.ms > 20 ? 1 : 0;
+        over_50 += m.ms > 50 ? 1 : 0;
+        if (m.literal_finished && m.literal_ms > 0.1)
+            true_ratio.push_back(m.literal_ms / std::max(m.ms, 1e-6));
+        if (!m.literal_finished) cut_ratio.push_back(m.literal_ms / std::max(m.ms, 1e-6));
         cut += m.literal_finished ? 0 : 1;
         differ += m.literal_finished && !m.same_choice ? 1 : 0;
     }
-    std::printf("%-12s %7zu %9.4f %9.3f %9lld %10lld %8d %9.2f %8d %8d\n", s.name, s.boards.size(),
-                median(ms), worst, static_cast<long long>(median(nodes)),
-                static_cast<long long>(s.hardest_nodes), stopped, median(ratio), cut, differ);
+    std::printf("%-12s %7zu %9.4f %9.3f %6d %6d %9lld %10lld %8d %9.2f %7zu %9.2f %8d %9.1f %8d\n", s.name,
+                s.boards.size(), median(ms), worst, over_20, over_50, static_cast<long long>(median(nodes)),
+                static_cast<long long>(s.hardest_nodes), stopped, median(ratio), true_ratio.size(),
+                median(true_ratio), cut, median(cut_ratio), differ);
 }
 
 }  // namespace
 
 void print_heading() {
-    std::printf("%-12s %7s %9s %9s %9s %10s %8s %9s %8s %8s\n", "source", "boards", "med ms", "worst ms",
-                "med steps", "most steps", "tripped", "ratio med", "lit. cut", "differ");
+    std::printf("%-12s %7s %9s %9s %6s %6s %9s %10s %8s %9s %7s %9s %8s %9s %8s\n", "source", "boards",
+                "med ms", "worst ms", ">20ms", ">50ms", "med steps", "most steps", "tripped", "ratio med",
+                "lit>.1", "its ratio", "lit. cut", "cut ratio", "differ");
 }
 
 int main(int argc, char** argv) {

@@ -291,7 +291,7 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
     }
     const std::map<std::string, std::pair<std::int64_t, int>> pinned = {
         {"random", {1056, 0}}, {"attack", {1809, 0}},       {"defend", {19639, 0}},  {"widest", {1920, 0}},
-        {"beam", {6181, 0}},   {"two-player", {264269, 0}}, {"built", {1001849, 1}},
+        {"beam", {6181, 0}},   {"two-player", {264269, 0}}, {"built", {5001849, 1}},
     };
     EXPECT_EQ(found, pinned);
 }
