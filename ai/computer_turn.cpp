@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "ai/path_search.h"
+#include "ai/search_engine.h"
 #include "board/grid.h"
 #include "board/match_texts.h"
 #include "board/timing.h"
@@ -16,12 +17,8 @@ namespace {
 // "Player"), then "Computer" once more on the highlight colour.
 void show_computer_to_move() { draw_side_labels(BOTTOM_SIDE, AGAINST_COMPUTER); }
 
-// One search from the ball's point into Best, from the sentinel on.
-void search_from_ball(void (*search)(int, int)) {
-    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
-    ind = 1;
-    search(xm, ym);
-}
+// One search from the ball's point into Best; true when it found a path.
+bool search_from_ball(step_rule rule) { return search_path(xm, ym, rule).summary.dir != NO_PATH; }
 
 // Draws one step of the computer's path: the ball leaves (a, b), whose dot comes back,
 // and the trail and the ball are drawn up to (c, d), all in the computer's white.
@@ -72,12 +69,10 @@ void replay_best() {
 
 bool computer() {
     show_computer_to_move();
-    search_from_ball(back);
     // With every free segment leading into refused points or dead ends, the ordinary
     // search finds nothing; lifting the refusal of points with one used segment may
     // still give the computer a move.
-    if (Best[0].dir == NO_PATH) search_from_ball(back_unrestricted);
-    if (Best[0].dir == NO_PATH) return true;
+    if (!search_from_ball(step_rule::avoid_closed) && !search_from_ball(step_rule::enter_closed)) return true;
     replay_best();
     return false;
 }

@@ -1,7 +1,17 @@
-// The fast exact search. It walks the paths in the same order as the plain search and
-// replaces Best under the same rule, so whatever it does not skip it finds in the same
-// order; it skips only what cannot strictly beat Best, which the plain search would try
-// and then reject, so the path chosen is the same.
+// The computer's search: the same choice as the plain depth-first enumeration (directions
+// 1..8 at every point, never onto a point with exactly one used segment, the best path by
+// landing row, nearness to the middle column and length, the first found of equals), found
+// with far fewer steps.
+//
+// Why the choice is the same. The plain search replaces Best only by a strictly better
+// path, so it ends holding the first path, in its order, of those with the best value. This
+// search walks the paths in that same order and replaces Best under that same rule; the
+// only thing it adds is skipping, and it skips a subtree or a position only when nothing in
+// it can strictly beat the Best held at that moment. The plain search would try those paths
+// and reject every one of them, so Best evolves through the same paths, and the choice is
+// the same. The hunt (hunt_from) keeps the same order too and skips only what cannot reach
+// its target value, which gives the same path by the argument written there. Every test of
+// "cannot strictly beat" rests on bounds that are never below the truth:
 //
 // What can still happen from a point depends only on the touched points that the path can
 // still reach from it over free segments (its component) and on those free segments: the
@@ -12,11 +22,17 @@
 //     than an earlier one offers the same continuations with no more steps, and cannot beat
 //     what the earlier visit left in Best.
 //  2. The component bounds every continuation: the best landing row and column from any of
-//     its points, and the most steps a trail inside it can take (ai/trail_bound.h).
+//     its points, and the most steps a trail inside it can take (ai/trail_bound.h: parts
+//     lost behind a bridge, and the segments a trail must leave unused at the points of the
+//     wrong parity, paired up by distance).
 // Both are facts about the position, so the table keeps, with each position, the most steps
 // a trail from it was shown to have. Where the plain order is slow (a long hunt for ever
 // longer paths, each proof against a short Best costly), the search hands over to hunting
 // for the best value from the top down (hunt_from), which finds the same path.
+//
+// The safety bound on steps is a net for boards nobody has met; when it trips, Best holds
+// the best path found so far. Every so many steps the window takes in its pending events,
+// which never feeds back into the search.
 #include "ai/search_engine.h"
 
 #include <algorithm>
@@ -28,20 +44,21 @@
 #include "ai/segment_bits.h"
 #include "ai/trail_bound.h"
 #include "ai/transposition.h"
+#include "gfx/graphics2.h"
 
 namespace search_detail {
 namespace {
 
 constexpr key_tables KEYS = make_keys();
-// The column a landing is measured against.
-constexpr int MIDDLE_COL = 5;
 // A landing row and column distance folded into one number, smaller is better: the row
 // counts first, since a distance is at most 5.
 constexpr int RANK_PER_ROW = 16;
 constexpr int NO_LANDING = INT_MAX;
 int landing_rank(int row, int col) { return row * RANK_PER_ROW + modul(col - MIDDLE_COL); }
 // A point with exactly this many segments not free is one the search refuses to enter.
-constexpr int CLOSED_POINT_USED = 1;
+constexpr int CLOSED_POINT_USED = 8 - FREE_SEGMENTS_OF_A_CLOSED_POINT;
+// Steps between two calls that let the window answer while a long search runs.
+constexpr std::int64_t STEPS_BETWEEN_WINDOW_CHECKS = 4096;
 
 // What the component of the point the path stands on still offers.
 struct component {
@@ -80,6 +97,13 @@ bool can_step(int from, int d) {
     if (E.b.closed[from] & dir_bit(d)) return false;
     const int to = from + step_offset(d);
     return !(E.avoid_closed && count_bits(E.b.closed[to]) == CLOSED_POINT_USED);
+}
+
+// Counts one tentative step. Every so many steps the window takes in its pending events,
+// so that it can be closed while a long search runs; what the window does is never read
+// back, so the steps tried and the path chosen do not depend on it.
+void count_step() {
+    if (++E.nodes % STEPS_BETWEEN_WINDOW_CHECKS == 0) handle_pending_events();
 }
 
 // Sets or takes off the step from `from` in direction d at both ends.
@@ -213,7 +237,7 @@ bool cannot_be_longer(const component& k, int kept) {
     return most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough) <= enough;
 }
 
-void search_steps(int here);
+void back(int xm, int ym);
 
 // The search proper: the path stands on the touched cell `here`, with steps 1..ind-1 in M.
 void explore(int here) {
@@ -237,13 +261,14 @@ void explore(int here) {
         }
     }
     if (memory != nullptr) memory->prefix_steps = ind;
-    search_steps(here);
+    back(row_of(here), col_of(here));
     if (same_rank && !E.stopped) note_trail_bound(memory, kept, Best[0].dir - ind);
 }
 
-// Tries every step from `here` in turn, the path standing there with steps 1..ind-1 in M.
-void search_steps(int here) {
-    const int row = row_of(here), col = col_of(here);
+// Tries every step from the point (xm, ym) the path has reached, in direction order, with
+// steps 1..ind-1 in M; goes deeper from touched points and keeps in Best what beats it.
+void back(int xm, int ym) {
+    const int here = cell_of(xm, ym);
     for (int i = 1; i <= 8; ++i) {
         if (!can_step(here, i)) continue;
         // The work bound ends the search only once a path is held: stopping with none
@@ -252,10 +277,10 @@ void search_steps(int here) {
             E.stopped = true;
             return;
         }
-        ++E.nodes;
+        count_step();
         const int to = here + step_offset(i);
         use_segment(here, i);
-        M[ind] = {row, col, i};
+        M[ind] = {xm, ym, i};
         if (!E.b.touched[to]) {
             M[0] = {row_of(to), col_of(to), ind};
             if (best() == 1) {
@@ -296,7 +321,7 @@ bool hunt(int here) {
             E.stopped = true;
             return false;
         }
-        ++E.nodes;
+        count_step();
         const int to = here + step_offset(i);
         use_segment(here, i);
         M[ind] = {row, col, i};
@@ -373,27 +398,30 @@ int start_search(int row, int col, bool avoid_closed) {
 }
 
 }  // namespace
+}  // namespace search_detail
 
-search_stats run_search(int row, int col, bool avoid_closed, std::int64_t node_limit,
-                        std::int64_t plain_order_steps) {
-    assert(ind == 1);
-    const int start = start_search(row, col, avoid_closed);
+search_result search_path(int row, int col, step_rule rule, search_limits limits) {
+    using namespace search_detail;
+    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
+    ind = 1;
+    const int start = start_search(row, col, rule == step_rule::avoid_closed);
     E.nodes = 0;
-    E.node_limit = std::min(node_limit, plain_order_steps);
+    E.node_limit = std::min(limits.node_limit, limits.plain_order_steps);
     E.stopped = false;
     forget_positions();
     explore(start);
     assert(ind == 1);
-    if (!E.stopped || E.nodes >= node_limit) return {E.nodes, E.stopped};
-    E.node_limit = node_limit;
-    E.stopped = false;
-    hunt_from(start);
-    assert(ind == 1);
-    return {E.nodes, E.stopped};
+    if (E.stopped && E.nodes < limits.node_limit) {
+        // The plain order used up its share of steps: hunt from the top down.
+        E.node_limit = limits.node_limit;
+        E.stopped = false;
+        hunt_from(start);
+        assert(ind == 1);
+    }
+    return {Best[0], E.nodes, E.stopped};
 }
 
-std::int64_t count_paths(int row, int col, bool avoid_closed) {
-    return count_from(start_search(row, col, avoid_closed));
+std::int64_t count_continuous_moves(int row, int col, step_rule rule) {
+    using namespace search_detail;
+    return count_from(start_search(row, col, rule == step_rule::avoid_closed));
 }
-
-}  // namespace search_detail

@@ -1,30 +1,45 @@
-// The fast exact search behind back(): the same choice as the plain depth-first search,
-// found by skipping positions and subtrees that provably cannot strictly beat Best.
+// The computer's search over continuous moves: one call prepares the path records, finds
+// the path the plain depth-first enumeration would choose and reports what it cost.
 #pragma once
 
 #include <cstdint>
 
-namespace search_detail {
+#include "ai/path_search.h"
 
-// What one search did.
-struct search_stats {
-    std::int64_t nodes;  // tentative steps set on the board
-    bool stopped;        // true when the node limit ended it before it was complete
+// Which points a search may step onto.
+enum class step_rule {
+    avoid_closed,  // never onto a point with exactly one used segment (inchis)
+    enter_closed,  // the refusal lifted: the computer's fallback when nothing else is open
 };
+
+// Steps a search may try before it stops and the best path found so far is played. Counted
+// in steps, not time, so the choice never depends on the machine; it is a net for boards
+// nobody has met, far above what any board met in play needs.
+constexpr std::int64_t SEARCH_NODE_LIMIT = 5'000'000;
 
 // Steps a search tries in the plain order, keeping the best path as it goes, before it hands
 // over to hunting for the best value from the top down; most boards finish well within it.
 constexpr std::int64_t PLAIN_ORDER_STEPS = 3'000;
 
-// Searches from (row, col) into M, Best and ind, with Best[0] as the caller set it and ind 1.
-// avoid_closed applies inchis; node_limit bounds the steps tried, after which Best keeps the
-// best path found so far; plain_order_steps is when the search starts hunting (the same path
-// is chosen whatever it is).
-search_stats run_search(int row, int col, bool avoid_closed, std::int64_t node_limit,
-                        std::int64_t plain_order_steps = PLAIN_ORDER_STEPS);
+// The work bounds of one search (tests vary them; the game uses the defaults).
+struct search_limits {
+    std::int64_t node_limit = SEARCH_NODE_LIMIT;
+    std::int64_t plain_order_steps = PLAIN_ORDER_STEPS;  // the same path is chosen whatever it is
+};
 
-// Counts every continuous move open from (row, col) with the search's own step rules, no
-// pruning at all; the board is left as it was (the start point becomes touched).
-std::int64_t count_paths(int row, int col, bool avoid_closed);
+// What one search found and what it cost.
+struct search_result {
+    elem summary;        // Best[0]: landing row, landing column, steps; NO_PATH in all three when none
+    std::int64_t nodes;  // tentative steps set on the board
+    bool stopped;        // true when the node limit ended it before it was complete
+};
 
-}  // namespace search_detail
+// Searches from (row, col) on the live board: Best[0] set to the sentinel and ind to 1,
+// then the chosen path left in Best (Best[0] the summary, Best[1..n] the steps). The board
+// is left as it was, the start point apart, which becomes touched.
+search_result search_path(int row, int col, step_rule rule = step_rule::avoid_closed,
+                          search_limits limits = {});
+
+// Number of continuous moves open from (row, col) under the search's own step rules, all of
+// them counted, no pruning; leaves the board as it was, the start point touched.
+std::int64_t count_continuous_moves(int row, int col, step_rule rule = step_rule::avoid_closed);

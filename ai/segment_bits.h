@@ -34,11 +34,7 @@ inline constexpr bit_counts BIT_COUNT{};
 constexpr int count_bits(std::uint8_t b) { return BIT_COUNT.of[b]; }
 
 // Cell-number offset of a step in direction d.
-constexpr int step_offset(int d) {
-    constexpr int drow[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
-    constexpr int dcol[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
-    return drow[d] * COLS + dcol[d];
-}
+constexpr int step_offset(int d) { return STEP_DELTAS[d][0] * COLS + STEP_DELTAS[d][1]; }
 
 // Two 64-bit keys: a set of segments (with the point the path stands on) is named by the
 // exclusive-or of its members' keys, 128 bits in all.

@@ -1,12 +1,15 @@
-// The longest-trail bound. Two facts limit a trail from `here` to an end cell:
+// The longest-trail bound. Three facts limit a trail from `here` to an end cell:
 //  1. A part of the component that hangs on a single segment (a bridge) and holds no end
 //     cell is lost entirely: once across that segment the trail could never come back.
-//  2. In what is left, every cell with an odd number of segments, other than where the trail
-//     starts or ends, keeps at least one segment unused (and so does the start or the end if
-//     its number is even, when they differ); one unused segment serves two such cells.
-//  3. Sharper than fact 2: the unused segments have odd degree exactly at the cells whose
-//     degree has the wrong parity for the trail, so they join those cells up in pairs by
-//     paths; a cell whose nearest possible partner is k segments away needs k of them.
+//  2. In what is left, the segments the trail leaves unused have an odd number at exactly
+//     the cells whose number of segments has the wrong parity for a trail from `here` to
+//     its end (odd cells other than the two ends; an end when even, if the ends differ):
+//     the unused segments contain paths that join those cells up in pairs. Counting one
+//     segment per two such cells gives the parity bound.
+//  3. Sharper: the pairs are joined by paths at least as long as their distance apart, so
+//     the unused segments number at least the cheapest pairing of those cells by distance
+//     (a minimum perfect matching: found exactly when the cells are few, bounded from
+//     below by half the cheapest assignment of each to another when they are many).
 #include "ai/trail_bound.h"
 
 #include <algorithm>
@@ -79,7 +82,7 @@ void mark_lost_parts(int here, const std::uint8_t* out, const bool* is_end, int&
     }
 }
 
-// The parity bound (fact 2) over the cells listed, with `alive` telling which count.
+// The parity bound (fact 2) over the cells listed; `lost` marks the cells that do not count.
 int parity_bound(int here, const int* cells, int count, const std::uint8_t* out, const bool* is_end,
                  const bool* lost) {
     int segments = 0, odd = 0, here_degree = 0;
@@ -183,6 +186,150 @@ int distance_bound(int here, const int* cells, int count, const std::uint8_t* ou
     return segments - (fewest + 1) / 2;
 }
 
+// Most cells, the end counted as one, that the matching bound pairs exactly: the pairing is
+// found over every subset of them, which doubles in cost with each cell more. Beyond it the
+// pairing's cost is bounded from below instead (cheapest_pairing_at_least).
+constexpr int MOST_PAIRED_EXACTLY = 10;
+// Stands for "never": the cost of pairing a cell with itself.
+constexpr int NEVER = 1 << 20;
+
+// Scratch of the matching bound: the wrong-parity cells, each one's number among them (-1
+// for any other cell), their distances apart (the end last), and the cheapest pairing of
+// every subset of a few.
+int odd_cell[CELLS], odd_number[CELLS], pair_cost[CELLS + 1][CELLS + 1];
+int walk_dist[CELLS];
+std::uint32_t walk_seen[CELLS], walk_mark;
+int cheapest[1 << MOST_PAIRED_EXACTLY];
+
+// The cheapest pairing of vertices 0..n-1 under pair_cost, over every even subset built up
+// from smaller ones: the lowest member is paired with each other member in turn.
+int cheapest_pairing(int n) {
+    const unsigned all = (1u << n) - 1;
+    cheapest[0] = 0;
+    for (unsigned mask = 3; mask <= all; ++mask) {
+        if (std::popcount(mask) % 2 != 0) continue;
+        const int first = std::countr_zero(mask);
+        const unsigned rest = mask & (mask - 1);
+        int least = INT_MAX;
+        for (unsigned others = rest; others != 0; others &= others - 1) {
+            const int second = std::countr_zero(others);
+            const int cost = cheapest[rest & ~(1u << second)] + pair_cost[first][second];
+            if (cost < least) least = cost;
+        }
+        cheapest[mask] = least;
+    }
+    return cheapest[all];
+}
+
+// Scratch of the assignment below, 1-based as the method is usually written.
+int row_price[CELLS + 2], col_price[CELLS + 2], col_owner[CELLS + 2], came_from[CELLS + 2];
+int slack[CELLS + 2];
+bool col_used[CELLS + 2];
+
+// A lower bound on the cheapest pairing of vertices 0..n-1 (n even): every pairing, read as
+// a permutation that swaps the two of each pair, is an assignment of every vertex to another
+// one at twice its cost, so half the cheapest such assignment (the Hungarian method, O(n^3))
+// can never exceed it.
+int cheapest_pairing_at_least(int n) {
+    for (int j = 0; j <= n; ++j) row_price[j] = col_price[j] = col_owner[j] = came_from[j] = 0;
+    for (int i = 1; i <= n; ++i) {
+        col_owner[0] = i;
+        int j0 = 0;
+        for (int j = 0; j <= n; ++j) {
+            slack[j] = INT_MAX;
+            col_used[j] = false;
+        }
+        do {
+            col_used[j0] = true;
+            const int i0 = col_owner[j0];
+            int delta = INT_MAX, j1 = 0;
+            for (int j = 1; j <= n; ++j) {
+                if (col_used[j]) continue;
+                const int cost = (i0 == j ? NEVER : pair_cost[i0 - 1][j - 1]) - row_price[i0] - col_price[j];
+                if (cost < slack[j]) {
+                    slack[j] = cost;
+                    came_from[j] = j0;
+                }
+                if (slack[j] < delta) {
+                    delta = slack[j];
+                    j1 = j;
+                }
+            }
+            for (int j = 0; j <= n; ++j) {
+                if (col_used[j]) {
+                    row_price[col_owner[j]] += delta;
+                    col_price[j] -= delta;
+                } else {
+                    slack[j] -= delta;
+                }
+            }
+            j0 = j1;
+        } while (col_owner[j0] != 0);
+        do {
+            const int j1 = came_from[j0];
+            col_owner[j0] = col_owner[j1];
+            j0 = j1;
+        } while (j0 != 0);
+    }
+    return (-col_price[0] + 1) / 2;
+}
+
+// The matching bound (fact 3) over the cells listed that are not lost. Which end the trail
+// takes is left open by one more vertex, "the end", whose distance from a cell is the
+// distance to the nearest end cell: a cheapest pairing of the wrong-parity cells and the end
+// is never dearer than the cheapest pairing for the best choice of end cell (pair the end's
+// partner with that cell, or, if that cell is itself wrong, with that cell's partner), and
+// never cheaper.
+int matching_bound(int here, const int* cells, int count, const std::uint8_t* out, const bool* is_end,
+                   const bool* lost) {
+    auto alive = [&](int c) { return lost == nullptr || !lost[c]; };
+    int segments = 0, odd = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = cells[i];
+        odd_number[c] = -1;
+        if (!alive(c)) continue;
+        int degree = 0;
+        for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest) + 1;
+            if (!alive(c + step_offset(d))) continue;
+            ++degree;
+            if (d <= 4) ++segments;
+        }
+        if ((degree % 2 == 1) != (c == here)) {
+            odd_number[c] = odd;
+            odd_cell[odd++] = c;
+        }
+    }
+    // 1. Distances from every wrong-parity cell, breadth first over the living segments.
+    for (int a = 0; a < odd; ++a) {
+        const std::uint32_t mark = ++walk_mark;
+        int head = 0, tail = 0;
+        bfs_queue[tail++] = odd_cell[a];
+        walk_seen[odd_cell[a]] = mark;
+        walk_dist[odd_cell[a]] = 0;
+        int to_end = INT_MAX;
+        while (head < tail) {
+            const int c = bfs_queue[head++];
+            if (is_end[c] && walk_dist[c] < to_end) to_end = walk_dist[c];
+            if (odd_number[c] >= 0) pair_cost[a][odd_number[c]] = walk_dist[c];
+            for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
+                const int to = c + step_offset(std::countr_zero(rest) + 1);
+                if (!alive(to) || walk_seen[to] == mark) continue;
+                walk_seen[to] = mark;
+                walk_dist[to] = walk_dist[c] + 1;
+                bfs_queue[tail++] = to;
+            }
+        }
+        if (to_end == INT_MAX) return -1;  // no end cell in reach: no trail can finish
+        pair_cost[a][odd] = pair_cost[odd][a] = to_end;
+    }
+    // 2. Pair them up, the end last.
+    const int vertices = odd + 1;
+    const int unused =
+        vertices <= MOST_PAIRED_EXACTLY ? cheapest_pairing(vertices) : cheapest_pairing_at_least(vertices);
+    return segments - unused;
+}
+
 }  // namespace
 
 int most_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough) {
@@ -193,7 +340,9 @@ int most_trail_steps(const int* cells, int count, const std::uint8_t* out, const
     if (quick <= enough) return quick;
     int visited = 0;
     mark_lost_parts(cells[0], out, is_end, visited);
-    return std::min(quick, distance_bound(cells[0], preorder, visited, out, is_end, dead));
+    const int spread = std::min(quick, distance_bound(cells[0], preorder, visited, out, is_end, dead));
+    if (spread <= enough) return spread;
+    return std::min(spread, matching_bound(cells[0], preorder, visited, out, is_end, dead));
 }
 
 }  // namespace search_detail

@@ -1,12 +1,14 @@
 // Writes the benchmark corpus: boards that computer turns start from in matches played out
-// against the computer with several human policies, boards of two-player matches, and
-// boards built to be hard. Run once; the output is kept in bench/boards/corpus.txt.
+// against the computer with several human policies (one of them steered by a beam towards
+// the computer's largest searches), boards of two-player matches, and boards built to be
+// hard. Run once; the output is kept in bench/boards/corpus.txt.
 //   build/search-release/bin/make_search_corpus > bench/boards/corpus.txt
 #include <cstdio>
 #include <random>
 #include <string>
 
 #include "ai/path_search.h"
+#include "tests/beam_policy.h"
 #include "tests/board_builders.h"
 
 namespace {
@@ -31,6 +33,9 @@ int main() {
     for (int m = 0; m < 6; ++m) print_turns("widest", play_against_computer(human_policy::widest, rng));
     for (int m = 0; m < 4; ++m)
         print_turns("two-player", play_two_players(human_policy::random, rng), TWO_PLAYER_STRIDE);
+    // Added later, drawn after everything above so that the boards above stay as they were.
+    for (int m = 0; m < 40; ++m) print_turns("defend", play_against_computer(human_policy::defend, rng));
+    for (const beam_board& b : run_beam(rng, {4, 6, 30})) std::printf("beam %s\n", b.steps.c_str());
     for (const char* name : {"block2x3", "block3x3", "block3x4", "block4x4", "block4x5", "block5x5"})
         std::printf("built %s\n", name);
     std::printf(

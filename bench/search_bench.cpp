@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/path_search.h"
+#include "ai/search_engine.h"
 #include "tests/board_builders.h"
 #include "tests/reference_search.h"
 
@@ -32,13 +32,11 @@ std::vector<board_result> results;
 
 void game_search(benchmark::State& state, std::size_t i) {
     set_up_board(corpus[i]);
+    search_result r{};
     for (auto _ : state) {
-        Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
-        ind = 1;
-        back(xm, ym);
-        benchmark::DoNotOptimize(Best[0]);
+        r = search_path(xm, ym);
+        benchmark::DoNotOptimize(r);
     }
-    const search_report r = last_search();
     state.counters["nodes"] = static_cast<double>(r.nodes);
     state.counters["stopped"] = r.stopped ? 1 : 0;
     results[i].game_nodes = r.nodes;
@@ -132,7 +130,7 @@ int main(int argc, char** argv) {
     std::printf("%-11s %6s %9s %9s %10s %10s %9s %9s %12s %12s %7s %9s\n", "kind", "boards", "game med",
                 "game max", "literal med", "literal max", "ratio med", "ratio sum", "game nodes",
                 "lit. nodes", "stopped", "lit. cut");
-    for (const char* kind : {"random", "attack", "defend", "widest", "two-player", "built"})
+    for (const char* kind : {"random", "attack", "defend", "widest", "beam", "two-player", "built"})
         summary_line(kind, [&](const board_result& r) { return r.kind == kind; });
     summary_line("all", [](const board_result&) { return true; });
     summary_line("vs computer",

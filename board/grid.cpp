@@ -3,8 +3,13 @@
 
 punct v[ROWS][COLS];
 
-const int dl[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
-const int dc[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
+// Read off the one table of deltas, so the two forms can never disagree.
+const int dl[9] = {STEP_DELTAS[0][0], STEP_DELTAS[1][0], STEP_DELTAS[2][0],
+                   STEP_DELTAS[3][0], STEP_DELTAS[4][0], STEP_DELTAS[5][0],
+                   STEP_DELTAS[6][0], STEP_DELTAS[7][0], STEP_DELTAS[8][0]};
+const int dc[9] = {STEP_DELTAS[0][1], STEP_DELTAS[1][1], STEP_DELTAS[2][1],
+                   STEP_DELTAS[3][1], STEP_DELTAS[4][1], STEP_DELTAS[5][1],
+                   STEP_DELTAS[6][1], STEP_DELTAS[7][1], STEP_DELTAS[8][1]};
 
 int mingeX;
 int mingeY;

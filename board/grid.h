@@ -30,6 +30,9 @@ extern punct v[ROWS][COLS];
 extern const int dl[9];
 // Column delta of each direction 1..8; index 0 unused.
 extern const int dc[9];
+// The same deltas for constant expressions, {row delta, column delta} by direction.
+constexpr int STEP_DELTAS[9][2] = {{0, 0}, {-1, 0}, {-1, 1}, {0, 1},  {1, 1},
+                                   {1, 0}, {1, -1}, {0, -1}, {-1, -1}};
 
 // Pixel x of the ball.
 extern int mingeX;

@@ -12,5 +12,7 @@ void backend_present(const canvas& c);
 // Handles pending events for an input poll; when none is pending it may sleep briefly
 // so that a waiting game does not burn a core.
 void backend_poll_input();
+// Handles the events pending now, without waiting for any.
+void backend_handle_pending();
 // Handles events while ms milliseconds pass.
 void backend_wait(int ms);

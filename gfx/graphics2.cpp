@@ -84,6 +84,11 @@ void delay(int ms) {
     if (ms > 0) backend_wait(ms);
 }
 
+void handle_pending_events() {
+    present_if_changed();
+    backend_handle_pending();
+}
+
 int getpixel(int x, int y) {
     if (x < 0 || y < 0 || x >= WINDOW_W || y >= WINDOW_H) return -1;
     return screen.px[y][x];

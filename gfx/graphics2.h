@@ -54,6 +54,10 @@ bool kbhit();
 int getch();
 // Waits ms milliseconds while handling window events.
 void delay(int ms);
+// Handles the window events pending now without waiting: repaints, records clicks and
+// keys as delay does (nothing is taken from the input), ends the game at a close. Long
+// computations call it now and then so that the window keeps answering.
+void handle_pending_events();
 
 // Beyond the classic interface: what tests and the game's own messages need.
 

@@ -20,6 +20,8 @@ constexpr std::int64_t WHEN_WAITING = -1;   // "at" of an event that arrives at 
 constexpr int IDLE_POLL_MS = 1;             // virtual time an input poll that finds nothing takes
 constexpr int IDLE_POLLS_BEFORE_INPUT = 3;  // polls in a row with nothing pending = waiting
 constexpr long IDLE_POLL_LIMIT = 20000;     // polls after the script ran out before giving up
+constexpr int BUSY_SLICE_MS = 1;            // virtual time a long computation takes between two
+                                            // handle_pending_events() calls
 
 // Starts afresh: clock at 0, empty script, window black, drawing state as at start-up.
 void reset();

@@ -159,6 +159,13 @@ void backend_poll_input() {
             " ms");
 }
 
+// A long computation runs in virtual time too: each call stands for a slice of it, so an
+// event scripted for a virtual time that falls within the computation arrives during it.
+void backend_handle_pending() {
+    s.clock += headless::BUSY_SLICE_MS;
+    headless::deliver_due();
+}
+
 void backend_wait(int ms) {
     std::int64_t end = s.clock + ms;
     while (!s.script.empty() && s.script.front().at != headless::WHEN_WAITING && s.script.front().at <= end) {

@@ -175,6 +175,8 @@ void backend_poll_input() {
     }
 }
 
+void backend_handle_pending() { handle_pending(); }
+
 void backend_wait(int ms) {
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
     for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {

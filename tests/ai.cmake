@@ -1,2 +1,6 @@
 # The computer's path search, checked against the literal search written out in test code.
 game_test(path_search_test path_search_test.cpp)
+# The longest-trail bound against every trail of small random pieces of board.
+game_test(trail_bound_test trail_bound_test.cpp)
+# The window answering while a long search runs.
+game_test(search_window_test search_window_test.cpp)

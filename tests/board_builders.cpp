@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ai/path_search.h"
+#include "ai/search_engine.h"
 
 #ifndef KALVORA_SOURCE_DIR
 #error "KALVORA_SOURCE_DIR must name the repository root"
@@ -167,13 +168,8 @@ void set_up_board(const corpus_board& b) {
 }
 
 bool run_game_search() {
-    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
-    ind = 1;
-    back(xm, ym);
-    if (Best[0].dir != NO_PATH) return true;
-    ind = 1;
-    back_unrestricted(xm, ym);
-    return Best[0].dir != NO_PATH;
+    if (search_path(xm, ym).summary.dir != NO_PATH) return true;
+    return search_path(xm, ym, step_rule::enter_closed).summary.dir != NO_PATH;
 }
 
 void apply_best() {
@@ -203,12 +199,15 @@ bool play_lookahead_turn(human_policy policy, std::mt19937& rng, std::string& st
         if (ball_in_goal()) {
             score = xm == ATTACKED_GOAL_ROW ? INT64_MAX : INT64_MIN + 1;  // a win, or an own goal
         } else {
-            const bool found = run_game_search();
+            search_result searched = search_path(xm, ym);
+            if (searched.summary.dir == NO_PATH) searched = search_path(xm, ym, step_rule::enter_closed);
+            const bool found = searched.summary.dir != NO_PATH;
+            const std::int64_t nodes = searched.nodes;
             const bool computer_scores = found && Best[0].x == TOP_GOAL_ROW;
             if (policy == human_policy::defend)
                 score = found ? Best[0].x : ROWS;
             else
-                score = computer_scores ? -1 : last_search().nodes;
+                score = computer_scores ? -1 : nodes;
         }
         if (score > kept_score) {
             kept_score = score;

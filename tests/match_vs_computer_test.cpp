@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/path_search.h"
+#include "ai/search_engine.h"
 #include "board/board_file.h"
 #include "board/timing.h"
 #include "shell/menu.h"
@@ -346,13 +347,7 @@ modelled_match model_match(std::mt19937& rng, bool attacking) {
         goal(4);
         if (m.banner) break;
         // The computer.
-        Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
-        ind = 1;
-        back(xm, ym);
-        if (Best[0].dir == NO_PATH) {
-            ind = 1;
-            back_unrestricted(xm, ym);
-        }
+        if (search_path(xm, ym).summary.dir == NO_PATH) search_path(xm, ym, step_rule::enter_closed);
         if (Best[0].dir == NO_PATH) {
             end("Player wins!", 1);
             break;

@@ -22,11 +22,7 @@ constexpr std::int64_t REFERENCE_LIMIT = 300'000;
 constexpr std::int64_t HUNT_AT_ONCE = 0;
 
 // Runs the game's search from the ball as the computer turn does.
-void search_from_ball() {
-    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
-    ind = 1;
-    back(xm, ym);
-}
+search_result search_from_ball() { return search_path(xm, ym); }
 
 // Describes how Best differs from the reference's best path, or "" when they agree.
 std::string difference_from(const reference::outcome& ref) {
@@ -63,9 +59,7 @@ bool compare_on_live_board(const std::string& where) {
     EXPECT_EQ(difference_from(ref), "") << where;
     // Handing over to the hunt for the best value right after the first path is found must
     // choose the same path.
-    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
-    ind = 1;
-    search_detail::run_search(xm, ym, true, SEARCH_NODE_LIMIT, HUNT_AT_ONCE);
+    search_path(xm, ym, step_rule::avoid_closed, {SEARCH_NODE_LIMIT, HUNT_AT_ONCE});
     EXPECT_EQ(ind, 1) << where << " (hunting)";
     EXPECT_EQ(board_difference(before, snapshot_board()), "") << where << " (hunting)";
     EXPECT_EQ(difference_from(ref), "") << where << " (hunting)";
@@ -195,9 +189,7 @@ TEST(path_search, rules_of_the_choice) {
 
 TEST(path_search, unrestricted_search_enters_a_neighbour_with_one_used_segment) {
     neighbour_with_one_used();
-    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
-    ind = 1;
-    back_unrestricted(xm, ym);
+    search_path(xm, ym, step_rule::enter_closed);
     EXPECT_EQ(ind, 1);
     EXPECT_EQ(Best[0].x, 6);
     EXPECT_EQ(Best[0].y, 5);
@@ -293,13 +285,13 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
     std::map<std::string, std::pair<std::int64_t, int>> found;  // kind: nodes, safety stops
     for (const corpus_board& b : corpus) {
         set_up_board(b);
-        search_from_ball();
-        found[b.kind].first += last_search().nodes;
-        found[b.kind].second += last_search().stopped ? 1 : 0;
+        const search_result r = search_from_ball();
+        found[b.kind].first += r.nodes;
+        found[b.kind].second += r.stopped ? 1 : 0;
     }
     const std::map<std::string, std::pair<std::int64_t, int>> pinned = {
-        {"random", {1056, 0}}, {"attack", {1817, 0}},       {"defend", {4590, 0}},
-        {"widest", {7351, 0}}, {"two-player", {419537, 5}}, {"built", {123541, 2}},
+        {"random", {1056, 0}}, {"attack", {1809, 0}},       {"defend", {19639, 0}},  {"widest", {1920, 0}},
+        {"beam", {6181, 0}},   {"two-player", {264269, 0}}, {"built", {5001849, 1}},
     };
     EXPECT_EQ(found, pinned);
 }
@@ -336,27 +328,22 @@ TEST(path_search, continuous_moves_from_fixed_boards) {
     }
 }
 
-// Boards too large for any complete search: the safety bound stops the search after exactly
-// its number of steps, with a legal path in Best, ind back at 1 and the board as it was.
+// Boards whose complete search takes longer than a small bound: the bound stops the search
+// after exactly its number of steps, with a legal path in Best, ind back at 1 and the board
+// as it was.
 TEST(path_search, safety_bound_stops_with_a_legal_path) {
-    for (const char* name : {"block4x4", "block4x5"}) {
-        SCOPED_TRACE(name);
-        set_up_board({"built", name});
-        const board_snapshot before = snapshot_board();
-        search_from_ball();
-        EXPECT_TRUE(last_search().stopped);
-        EXPECT_EQ(last_search().nodes, SEARCH_NODE_LIMIT);
-        EXPECT_EQ(ind, 1);
-        EXPECT_EQ(board_difference(before, snapshot_board()), "");
-        EXPECT_EQ(reference::path_error(Best, xm, ym), "");
-        // A smaller bound stops earlier and still leaves a legal path.
-        Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
-        const search_detail::search_stats small = search_detail::run_search(xm, ym, true, 50);
-        EXPECT_TRUE(small.stopped);
-        EXPECT_EQ(small.nodes, 50);
-        EXPECT_EQ(ind, 1);
-        EXPECT_EQ(reference::path_error(Best, xm, ym), "");
-    }
+    for (const char* name : {"block4x5", "block5x5"})
+        for (const std::int64_t limit : {std::int64_t{50}, std::int64_t{1'000}}) {
+            SCOPED_TRACE(std::string(name) + ", bound " + std::to_string(limit));
+            set_up_board({"built", name});
+            const board_snapshot before = snapshot_board();
+            const search_result r = search_path(xm, ym, step_rule::avoid_closed, {limit, PLAIN_ORDER_STEPS});
+            EXPECT_TRUE(r.stopped);
+            EXPECT_EQ(r.nodes, limit);
+            EXPECT_EQ(ind, 1);
+            EXPECT_EQ(board_difference(before, snapshot_board()), "");
+            EXPECT_EQ(reference::path_error(Best, xm, ym), "");
+        }
 }
 
 // A bound reached before any path was found does not stop the search: the computer would
@@ -367,9 +354,7 @@ TEST(path_search, the_safety_bound_never_stops_a_search_that_holds_no_path) {
         v[r][5].setHIT(1);
         set_segment(r, 5, 1, 0);  // up the middle column; (3, 5) is the first untouched point
     }
-    Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
-    ind = 1;
-    search_detail::run_search(7, 5, true, 1);
+    search_path(7, 5, step_rule::avoid_closed, {1, PLAIN_ORDER_STEPS});
     EXPECT_EQ(ind, 1);
     EXPECT_EQ(Best[0].x, 3);
     EXPECT_EQ(Best[0].y, 5);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/path_search.h"
+#include "ai/search_engine.h"
 #include "tests/board_builders.h"
 
 int main(int argc, char** argv) {
@@ -20,15 +21,17 @@ int main(int argc, char** argv) {
     }
     for (std::size_t i = 0; i < corpus.size(); ++i) {
         double best_ms = 1e300;
-        bool found = false;
+        search_result report{};
         for (int r = 0; r < repeats; ++r) {
             set_up_board(corpus[i]);
             auto start = std::chrono::steady_clock::now();
-            found = run_game_search();
+            // As the computer's turn searches: the fallback only when nothing is found.
+            report = search_path(xm, ym);
+            if (report.summary.dir == NO_PATH) report = search_path(xm, ym, step_rule::enter_closed);
             std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
             best_ms = std::min(best_ms, took.count());
         }
-        const search_report report = last_search();
+        const bool found = report.summary.dir != NO_PATH;
         // The landing point, then the directions of the steps.
         std::string path = "none";
         if (found) {

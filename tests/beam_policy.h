@@ -1,0 +1,30 @@
+// A human side steered towards the computer's largest searches: a beam of positions kept
+// by the steps the computer's next search tries, each grown by sampled human turns and
+// answered by the computer's own replies.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+// How wide and how deep the beam goes.
+struct beam_options {
+    int width = 6;         // positions kept after every human turn
+    int samples = 8;       // human turns tried from each kept position
+    int human_turns = 40;  // human turns along every line
+};
+
+// One board the computer searches from, found by the beam: the steps of the match from
+// the shipped board up to the computer's turn, and what the search there tried.
+struct beam_board {
+    std::string steps;
+    std::int64_t nodes;
+};
+
+// Runs the beam from the shipped board. Every position on every line is reached with the
+// computer's own replies (with its fallback), so every board returned is one that play
+// against the computer can reach; boards are returned in the order the beam kept them,
+// each once. The human's turns are random legal ones, half of them pulled towards its own
+// side (keeping the ball low lengthens the computer's searches).
+std::vector<beam_board> run_beam(std::mt19937& rng, const beam_options& options = {});

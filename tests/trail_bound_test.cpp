@@ -1,0 +1,112 @@
+// The longest-trail bound the fast search prunes with, checked against the longest trail
+// itself, found by trying every trail on small random pieces of board: a bound below the
+// truth would make the search skip a path the plain search finds.
+#include "ai/trail_bound.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+#include "ai/segment_bits.h"
+
+namespace {
+
+using namespace search_detail;
+
+// A piece of board: the cells of one component, the segments a trail may use at each, and
+// the cells a trail may end on.
+struct piece {
+    std::vector<int> cells;  // cells[0] is where the trail starts
+    std::uint8_t out[CELLS]{};
+    bool is_end[CELLS]{};
+};
+
+// Frees the segment leaving `cell` in direction d at both ends.
+void add_segment(piece& p, int cell, int d) {
+    p.out[cell] |= dir_bit(d);
+    p.out[cell + step_offset(d)] |= dir_bit(opposite(d));
+}
+
+// The longest trail from `here` to an end cell, every trail tried; -1 when none ends.
+int longest_trail(piece& p, int here, int steps) {
+    int longest = p.is_end[here] ? steps : -1;
+    for (int d = 1; d <= 8; ++d) {
+        if (!(p.out[here] & dir_bit(d))) continue;
+        const int to = here + step_offset(d);
+        p.out[here] &= static_cast<std::uint8_t>(~dir_bit(d));
+        p.out[to] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
+        longest = std::max(longest, longest_trail(p, to, steps + 1));
+        p.out[here] |= dir_bit(d);
+        p.out[to] |= dir_bit(opposite(d));
+    }
+    return longest;
+}
+
+// A random piece inside a block of rows x cols cells: each segment of the block free with
+// the given chance, the component of the block's first cell kept, ends chosen at random.
+piece random_piece(std::mt19937& rng, int rows, int cols, int segment_percent, int end_percent) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    piece all;
+    const int top = 4, left = 3;
+    auto inside = [&](int r, int c) { return r >= top && r < top + rows && c >= left && c < left + cols; };
+    for (int r = top; r < top + rows; ++r)
+        for (int c = left; c < left + cols; ++c)
+            for (int d = 1; d <= 4; ++d)
+                if (inside(r + STEP_DELTAS[d][0], c + STEP_DELTAS[d][1]) && percent(rng) < segment_percent)
+                    add_segment(all, cell_of(r, c), d);
+    // The component of the first cell, breadth first.
+    piece p;
+    bool seen[CELLS]{};
+    const int start = cell_of(top + rows / 2, left + cols / 2);
+    p.cells.push_back(start);
+    seen[start] = true;
+    for (std::size_t i = 0; i < p.cells.size(); ++i) {
+        const int c = p.cells[i];
+        p.out[c] = all.out[c];
+        p.is_end[c] = percent(rng) < end_percent;
+        for (int d = 1; d <= 8; ++d) {
+            const int to = c + step_offset(d);
+            if ((all.out[c] & dir_bit(d)) && !seen[to]) {
+                seen[to] = true;
+                p.cells.push_back(to);
+            }
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+// Every piece of many random ones, sparse and dense, with few and many ends: the bound is
+// never below the longest trail, whatever "enough" the caller passes; and no trail is
+// reported possible only where one is.
+TEST(trail_bound, never_below_the_longest_trail) {
+    const struct {
+        int rows, cols, segment_percent, end_percent, pieces;
+    } kinds[] = {
+        {3, 3, 60, 30, 1500}, {3, 4, 45, 20, 1500}, {4, 4, 33, 20, 800},
+        {4, 4, 35, 5, 800},   {3, 5, 45, 50, 800},  {2, 6, 65, 10, 800},
+    };
+    std::mt19937 rng(31337);
+    int tight = 0, checked = 0;
+    for (const auto& k : kinds)
+        for (int n = 0; n < k.pieces; ++n) {
+            piece p = random_piece(rng, k.rows, k.cols, k.segment_percent, k.end_percent);
+            const int longest = longest_trail(p, p.cells[0], 0);
+            for (const int enough : {-2, 0, longest - 1, longest, longest + 3}) {
+                const int bound = most_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()), p.out,
+                                                   p.is_end, enough);
+                ASSERT_GE(bound, longest)
+                    << k.rows << "x" << k.cols << " piece " << n << ", enough " << enough;
+                if (longest < 0) {
+                    ASSERT_EQ(bound, -1) << "no end in reach, piece " << n;
+                }
+                if (enough == -2 && longest >= 0) {
+                    ++checked;
+                    tight += bound == longest ? 1 : 0;
+                }
+            }
+        }
+    // The bound must be worth its cost: on most pieces it is the longest trail itself.
+    EXPECT_GT(tight, checked * 3 / 4) << tight << " of " << checked;
+}
