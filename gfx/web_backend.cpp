@@ -198,3 +198,9 @@ void backend_wait(int ms) {
     js_idle_polls(0);
     emscripten_sleep(static_cast<unsigned>(ms));
 }
+
+// The page takes in its events only when the game yields to the browser, and a yield in
+// the middle of the computer's search would make the whole search resumable (slower, and
+// larger). Nothing is lost by waiting for the search to end: input arrives at the next
+// poll, and closing the tab needs nothing from the game.
+void backend_handle_pending() {}
