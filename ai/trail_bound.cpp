@@ -82,6 +82,19 @@ void mark_lost_parts(int here, const std::uint8_t* out, const bool* is_end, int&
     }
 }
 
+// The segments at cell c a trail may still use (those whose other end is not lost); the
+// ones c owns (directions 1..4, so each segment is counted once) are added to `segments`.
+int live_degree(int c, const std::uint8_t* out, const bool* lost, int& segments) {
+    int degree = 0;
+    for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
+        const int d = std::countr_zero(rest) + 1;
+        if (lost != nullptr && lost[c + step_offset(d)]) continue;
+        ++degree;
+        if (d <= 4) ++segments;
+    }
+    return degree;
+}
+
 // The parity bound (fact 2) over the cells listed; `lost` marks the cells that do not count.
 int parity_bound(int here, const int* cells, int count, const std::uint8_t* out, const bool* is_end,
                  const bool* lost) {
@@ -90,13 +103,7 @@ int parity_bound(int here, const int* cells, int count, const std::uint8_t* out,
     for (int i = 0; i < count; ++i) {
         const int c = cells[i];
         if (lost != nullptr && lost[c]) continue;
-        int degree = 0;
-        for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
-            const int d = std::countr_zero(rest) + 1;
-            if (lost != nullptr && lost[c + step_offset(d)]) continue;
-            ++degree;
-            if (d <= 4) ++segments;
-        }
+        const int degree = live_degree(c, out, lost, segments);
         if (degree % 2 == 1) ++odd;
         if (c == here) {
             here_degree = degree;
@@ -131,13 +138,7 @@ int distance_bound(int here, const int* cells, int count, const std::uint8_t* ou
     for (int i = 0; i < count; ++i) {
         const int c = cells[i];
         if (!alive(c)) continue;
-        int degree = 0;
-        for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
-            const int d = std::countr_zero(rest) + 1;
-            if (!alive(c + step_offset(d))) continue;
-            ++degree;
-            if (d <= 4) ++segments;
-        }
+        const int degree = live_degree(c, out, lost, segments);
         // Wrong parity before the end is chosen: odd cells other than the start, and the
         // start when even (a trail leaves it once more than it enters). The end flips its
         // own cell below; ending on the start flips it back.
@@ -288,13 +289,7 @@ int matching_bound(int here, const int* cells, int count, const std::uint8_t* ou
         const int c = cells[i];
         odd_number[c] = -1;
         if (!alive(c)) continue;
-        int degree = 0;
-        for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
-            const int d = std::countr_zero(rest) + 1;
-            if (!alive(c + step_offset(d))) continue;
-            ++degree;
-            if (d <= 4) ++segments;
-        }
+        const int degree = live_degree(c, out, lost, segments);
         if ((degree % 2 == 1) != (c == here)) {
             odd_number[c] = odd;
             odd_cell[odd++] = c;
