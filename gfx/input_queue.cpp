@@ -32,3 +32,13 @@ int input_take_char() {
 }
 
 void input_clear() { input = input_queue{}; }
+
+int next_code_point(const char*& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const int len = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 1;
+    int code = len == 1 ? *p : *p & (0x7F >> len);
+    int i = 1;
+    for (; i < len && (p[i] & 0xC0) == 0x80; ++i) code = (code << 6) | (p[i] & 0x3F);
+    text += i;
+    return code;
+}

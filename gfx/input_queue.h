@@ -22,6 +22,10 @@ void input_button_press(int x, int y);
 void input_button_release(int x, int y);
 // A key typed character c (dropping the oldest when the queue is full).
 void input_char(int c);
+// Reads one character of UTF-8 text at p and moves p past it: its code point (a byte that
+// starts no sequence reads as itself; a broken sequence is read up to its first bad byte).
+// Backends turn typed text into characters with it, one key one character.
+int next_code_point(const char*& p);
 // Removes and returns the oldest typed character; -1 if none.
 int input_take_char();
 // Empties everything (tests start each case from a fresh window).

@@ -47,7 +47,16 @@ bool window_to_picture(const picture_place& p, int wx, int wy, int& x, int& y) {
 
 void scale_picture(const canvas& c, const picture_place& p, std::uint32_t* out, int stride, int window_w,
                    int window_h) {
-    for (int y = 0; y < window_h; ++y) std::fill(out + y * stride, out + y * stride + window_w, BLACK_RGB);
+    // The bars: every window pixel off the picture.
+    for (int y = 0; y < window_h; ++y) {
+        std::uint32_t* row = out + y * stride;
+        if (y < p.y || y >= p.y + p.h) {
+            std::fill(row, row + window_w, BLACK_RGB);
+        } else {
+            std::fill(row, row + p.x, BLACK_RGB);
+            std::fill(row + p.x + p.w, row + window_w, BLACK_RGB);
+        }
+    }
     if (p.w >= WINDOW_W) {
         // A whole factor: each picture pixel becomes a k by k square.
         const int k = p.w / WINDOW_W;

@@ -28,9 +28,8 @@ constexpr int BACKSPACE_CHAR = 8;
 constexpr int TAB_CHAR = 9;
 
 SDL_Window* window = nullptr;
-SDL_Surface* picture = nullptr;  // the canvas in RGB, copied onto a window of its own size
-SDL_Surface* frame = nullptr;    // a resized window's whole picture, bars included
-const canvas* shown = nullptr;   // the canvas last presented, kept for repaints
+SDL_Surface* frame = nullptr;   // the window's whole picture in RGB, bars included
+const canvas* shown = nullptr;  // the canvas last presented, kept for repaints
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "kalvora: cannot open the game window: %s\n", what);
@@ -44,32 +43,22 @@ picture_place current_place() {
     return place_picture(w, h);
 }
 
-// Copies the kept canvas onto the window: straight when the window has the picture's
-// size, else scaled into a window-sized frame first.
+// Copies the kept canvas onto the window through a window-sized frame: the picture scaled
+// as place_picture puts it (a window of the picture's own size is factor 1, no bars).
 void show() {
     if (!shown) return;
     SDL_Surface* target = SDL_GetWindowSurface(window);  // a new one after every resize
     if (!target) return;
-    if (target->w == WINDOW_W && target->h == WINDOW_H) {
-        SDL_LockSurface(picture);
-        for (int y = 0; y < WINDOW_H; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) + y * picture->pitch);
-            for (int x = 0; x < WINDOW_W; ++x) row[x] = palette[shown->px[y][x]];
-        }
-        SDL_UnlockSurface(picture);
-        SDL_BlitSurface(picture, nullptr, target, nullptr);
-    } else {
-        if (!frame || frame->w != target->w || frame->h != target->h) {
-            SDL_FreeSurface(frame);
-            frame = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_XRGB8888);
-            if (!frame) return;
-        }
-        SDL_LockSurface(frame);
-        scale_picture(*shown, place_picture(target->w, target->h), static_cast<std::uint32_t*>(frame->pixels),
-                      frame->pitch / 4, frame->w, frame->h);
-        SDL_UnlockSurface(frame);
-        SDL_BlitSurface(frame, nullptr, target, nullptr);
+    if (!frame || frame->w != target->w || frame->h != target->h) {
+        SDL_FreeSurface(frame);
+        frame = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_XRGB8888);
+        if (!frame) return;
     }
+    SDL_LockSurface(frame);
+    scale_picture(*shown, place_picture(target->w, target->h), static_cast<std::uint32_t*>(frame->pixels),
+                  frame->pitch / 4, frame->w, frame->h);
+    SDL_UnlockSurface(frame);
+    SDL_BlitSurface(frame, nullptr, target, nullptr);
     SDL_UpdateWindowSurface(window);
 }
 
@@ -88,15 +77,7 @@ int control_char(SDL_Keycode k) {
 // ASCII is several bytes but one key, so it is queued once, as its code point (the
 // rules screen ends on one key and must not leave the rest of the bytes for later).
 void queue_text(const char* text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        int len = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 1;
-        int code = len == 1 ? *p : *p & (0x7F >> len);
-        int i = 1;
-        for (; i < len && (p[i] & 0xC0) == 0x80; ++i) code = (code << 6) | (p[i] & 0x3F);
-        input_char(code);
-        p += i;  // a broken sequence is read up to its first bad byte
-    }
+    while (*text) input_char(next_code_point(text));
 }
 
 void handle(const SDL_Event& e) {
@@ -150,8 +131,6 @@ void backend_open(int width, int height, const char* caption) {
         fail("no display is available (is DISPLAY or WAYLAND_DISPLAY set?)");
     window = SDL_CreateWindow(caption, 0, 0, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window) fail(SDL_GetError());
-    picture = SDL_CreateRGBSurfaceWithFormat(0, WINDOW_W, WINDOW_H, 32, SDL_PIXELFORMAT_XRGB8888);
-    if (!picture) fail(SDL_GetError());
     SDL_StartTextInput();
 }
 

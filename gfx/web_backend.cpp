@@ -89,16 +89,22 @@ bool to_canvas(long ex, long ey, int& x, int& y) {
     return x < WINDOW_W && y < WINDOW_H;
 }
 
-EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
-    if (e->button != LEFT_BUTTON && e->button != RIGHT_BUTTON) return false;
+// A button pressed or released at element position (ex, ey), as the game's input; false
+// off the canvas.
+bool pointer_at(long ex, long ey, bool released) {
     int x = 0, y = 0;
-    if (!to_canvas(e->targetX, e->targetY, x, y)) return false;
-    if (type == EMSCRIPTEN_EVENT_MOUSEUP)
+    if (!to_canvas(ex, ey, x, y)) return false;
+    if (released)
         input_button_release(x, y);
     else
         input_button_press(x, y);
     arrive();
     return true;
+}
+
+EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
+    if (e->button != LEFT_BUTTON && e->button != RIGHT_BUTTON) return false;
+    return pointer_at(e->targetX, e->targetY, type == EMSCRIPTEN_EVENT_MOUSEUP);
 }
 
 // A finger down is a button press, lifted a release, where the finger was. Handling
@@ -107,13 +113,7 @@ EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
 EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void*) {
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
-        int x = 0, y = 0;
-        if (!t.isChanged || !to_canvas(t.targetX, t.targetY, x, y)) continue;
-        if (type == EMSCRIPTEN_EVENT_TOUCHEND)
-            input_button_release(x, y);
-        else
-            input_button_press(x, y);
-        arrive();
+        if (t.isChanged) pointer_at(t.targetX, t.targetY, type == EMSCRIPTEN_EVENT_TOUCHEND);
     }
     return true;
 }
@@ -121,15 +121,10 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void*) {
 // The code point of a key's text when it is exactly one character; -1 for named keys
 // such as "Shift" or "ArrowLeft", whose names are longer.
 int single_code_point(const char* text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    int len = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || std::strlen(text) != static_cast<std::size_t>(len)) return -1;
-    int code = len == 1 ? *p : *p & (0x7F >> len);
-    for (int i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return -1;
-        code = (code << 6) | (p[i] & 0x3F);
-    }
-    return code;
+    if (*text == '\0') return -1;
+    const char* rest = text;
+    const int code = next_code_point(rest);
+    return *rest == '\0' ? code : -1;
 }
 
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {

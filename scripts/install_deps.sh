@@ -34,8 +34,13 @@ web_node_packages() {
     case " $wanted " in *" chromium "*) ;; *) return 0 ;; esac
     here="$(cd "$(dirname "$0")/.." && pwd)"
     if ! command -v npm >/dev/null 2>&1; then
-        echo "install_deps: no npm; install Node.js 18 or later with npm" >&2
-        return 1
+        # A machine whose Node.js came without npm: Debian's npm package brings it.
+        echo "install_deps: installing npm"
+        if [ "$(id -u)" -eq 0 ]; then
+            env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends npm || return 1
+        else
+            sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends npm || return 1
+        fi
     fi
     installed="$here/web/node_modules/.package-lock.json"
     if [ ! -f "$installed" ] || [ "$here/web/package-lock.json" -nt "$installed" ]; then
