@@ -30,6 +30,14 @@ inline screen_shot take_shot() {
 
 inline int at(const screen_shot& s, int x, int y) { return s[static_cast<std::size_t>(y) * WINDOW_W + x]; }
 
+// Pixels of one colour anywhere in a shot.
+inline int count_colour(const screen_shot& s, int colour) {
+    int n = 0;
+    for (std::uint8_t p : s)
+        if (p == colour) ++n;
+    return n;
+}
+
 // Writes a shot as a PPM image; false when the file cannot be written.
 inline bool write_shot(const screen_shot& shot, const std::string& path) {
     auto c = std::make_unique<canvas>();

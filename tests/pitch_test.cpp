@@ -12,12 +12,6 @@ namespace {
 constexpr int DOT_REACH = 3;        // a dot covers this many pixels around its centre
 constexpr int MESSAGE_MARGIN = 20;  // the message keeps clear of the window's sides
 
-long count_colour(int colour) {
-    long n = 0;
-    for (std::uint8_t p : take_shot()) n += p == colour;
-    return n;
-}
-
 // True when (x, y) lies under the dot of a point of play at its usual position.
 bool under_a_dot(int x, int y) {
     int col = (x + CELL / 2) / CELL, row = (y + CELL / 2) / CELL;
@@ -43,11 +37,11 @@ TEST_F(pitch_test, draws_the_105_dots_at_their_points_and_nowhere_else) {
     setcolor(WHITE);
     setfillstyle(SOLID_FILL, NEAR_WHITE);
     fillellipse(100, 100, DOT_REACH, DOT_REACH);
-    const long one_dot = count_colour(NEAR_WHITE);
+    const long one_dot = count_colour(take_shot(), NEAR_WHITE);
     ASSERT_GT(one_dot, 0);
 
     ASSERT_TRUE(desenez_tabel());
-    EXPECT_EQ(count_colour(NEAR_WHITE), POINTS_OF_PLAY * one_dot);
+    EXPECT_EQ(count_colour(take_shot(), NEAR_WHITE), POINTS_OF_PLAY * one_dot);
     for (int y = 0; y < WINDOW_H; ++y)
         for (int x = 0; x < WINDOW_W; ++x)
             if (getpixel(x, y) == NEAR_WHITE) {

@@ -129,14 +129,6 @@ inline ::testing::AssertionResult same_away_from(const screen_shot& expected, co
     });
 }
 
-// Pixels of one colour anywhere in a shot.
-inline int count_colour(const screen_shot& s, int colour) {
-    int n = 0;
-    for (std::uint8_t p : s)
-        if (p == colour) ++n;
-    return n;
-}
-
 // Where a click lands for "Exit" in the menu and in the "Undo" box of a turn.
 constexpr int EXIT_X = 160, EXIT_Y = 480;
 constexpr int UNDO_X = 380, UNDO_Y = 66;
