@@ -40,6 +40,7 @@
 #include <cassert>
 #include <climits>
 
+#include "ai/longest_trail.h"
 #include "ai/path_search.h"
 #include "ai/segment_bits.h"
 #include "ai/trail_bound.h"
@@ -84,6 +85,13 @@ struct engine {
     // The hunt's goal: the landing rank and the fewest steps of the path it looks for.
     int target_rank;
     int target;
+    // A longest trail the count found from the position the hunt stood on at depth
+    // `trail_depth` (0: none), as directions; the hunt is at its step `trail_next` when it is
+    // at that depth. It shows a position's trail long enough without counting again.
+    std::uint8_t trail[PATH_ENTRIES];
+    int trail_steps;
+    int trail_depth;
+    int trail_next;
 };
 
 engine E;
@@ -229,6 +237,40 @@ void note_trail_bound(position_memory* memory, int rank, int steps) {
 // The landing rank of Best, or NO_LANDING while it holds no path.
 int kept_rank() { return Best[0].x == NO_PATH ? NO_LANDING : landing_rank(Best[0].x, Best[0].y); }
 
+// The most steps a trail through the component just scanned can take to a cell offering a
+// landing of rank `rank`: the quick bounds first, and the longest trail itself when they do
+// not show it to be at most `enough` (the answer then is exact, or a number no higher than
+// `enough` when the longest trail is).
+// The longest trail the count finds is kept as the hunt's known trail from depth ind.
+int most_steps_to(const component& k, int rank, int enough) {
+    for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == rank;
+    const int quick = most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough);
+    if (quick <= enough) return quick;
+    // A start with no segment used yet can never be entered again once left.
+    const int here = E.queue[0];
+    const bool start_once = E.avoid_closed && E.b.closed[here] == 0;
+    // Asked for the exact number, the count is made for ever shorter trails from the quick
+    // bound down: a count that only has to tell whether a trail reaches a given length
+    // drops most of its states early, so the first lengths tried cost the least.
+    int longest = TRAIL_TOO_WIDE;
+    for (int at_least = enough == ALWAYS_TIGHTEST ? quick : enough + 1;; --at_least) {
+        const int below = at_least > 0 ? at_least - 1 : ALWAYS_TIGHTEST;
+        longest = longest_trail_steps(E.queue, k.cells, E.out, E.is_end, below, start_once, E.trail);
+        if (longest == TRAIL_TOO_WIDE) return quick;
+        if (longest > below || below == enough || below == ALWAYS_TIGHTEST) break;
+    }
+    if (longest > enough) {
+        E.trail_steps = longest;
+        E.trail_depth = ind;
+        E.trail_next = 0;
+    }
+    return longest;
+}
+
+// Steps of the known trail still ahead when the hunt stands on its way at this depth; -1
+// when it does not.
+int known_trail_ahead() { return E.trail_depth == ind ? E.trail_steps - E.trail_next : -1; }
+
 // True when no path through the component, which offers Best's own landing rank and none
 // better, can be longer than Best.
 bool cannot_be_longer(const component& k, int kept) {
@@ -308,8 +350,8 @@ bool hunt(int here) {
     const int enough = E.target - 1 - ind;  // trails this long or shorter fall short
     if (memory != nullptr && memory->bound_rank == E.target_rank && memory->step_bound <= enough)
         return false;
-    for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == E.target_rank;
-    const int most = most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough);
+    const int known = known_trail_ahead();
+    const int most = known > enough ? known : most_steps_to(k, E.target_rank, enough);
     if (most <= enough) {
         note_trail_bound(memory, E.target_rank, most);
         return false;
@@ -339,9 +381,16 @@ bool hunt(int here) {
                 }
             }
         } else {
+            // Along the known trail, the child stands on its way one step on.
+            const bool on_trail = known_trail_ahead() > 0 && E.trail[E.trail_next] == i;
+            if (on_trail) {
+                ++E.trail_depth;
+                ++E.trail_next;
+            }
             ++ind;
             found = hunt(to);
             --ind;
+            if (on_trail && !found) E.trail_depth = 0;
         }
         free_segment(here, i);
         if (found) return true;
@@ -363,8 +412,8 @@ bool hunt(int here) {
 void hunt_from(int start) {
     const component k = scan(start);
     E.target_rank = k.best_rank;
-    for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == E.target_rank;
-    const int most = most_trail_steps(E.queue, k.cells, E.out, E.is_end, ALWAYS_TIGHTEST);
+    E.trail_depth = 0;
+    const int most = most_steps_to(k, E.target_rank, ALWAYS_TIGHTEST);
     const int shortest = kept_rank() == E.target_rank ? Best[0].dir + 1 : 1;
     for (E.target = most + 1; E.target >= shortest; --E.target) {
         assert(ind == 1);

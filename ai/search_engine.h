@@ -19,7 +19,7 @@ constexpr std::int64_t SEARCH_NODE_LIMIT = 5'000'000;
 
 // Steps a search tries in the plain order, keeping the best path as it goes, before it hands
 // over to hunting for the best value from the top down; most boards finish well within it.
-constexpr std::int64_t PLAIN_ORDER_STEPS = 3'000;
+constexpr std::int64_t PLAIN_ORDER_STEPS = 500;
 
 // The work bounds of one search (tests vary them; the game uses the defaults).
 struct search_limits {

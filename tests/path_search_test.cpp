@@ -290,8 +290,8 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
         found[b.kind].second += r.stopped ? 1 : 0;
     }
     const std::map<std::string, std::pair<std::int64_t, int>> pinned = {
-        {"random", {1056, 0}}, {"attack", {1809, 0}},       {"defend", {19639, 0}},  {"widest", {1920, 0}},
-        {"beam", {6181, 0}},   {"two-player", {264269, 0}}, {"built", {5001849, 1}},
+        {"random", {1056, 0}}, {"attack", {1809, 0}},     {"defend", {19639, 0}}, {"widest", {1920, 0}},
+        {"beam", {6181, 0}},   {"two-player", {8452, 0}}, {"built", {2014, 0}},
     };
     EXPECT_EQ(found, pinned);
 }
@@ -333,7 +333,7 @@ TEST(path_search, continuous_moves_from_fixed_boards) {
 // as it was.
 TEST(path_search, safety_bound_stops_with_a_legal_path) {
     for (const char* name : {"block4x5", "block5x5"})
-        for (const std::int64_t limit : {std::int64_t{50}, std::int64_t{1'000}}) {
+        for (const std::int64_t limit : {std::int64_t{50}, std::int64_t{550}}) {
             SCOPED_TRACE(std::string(name) + ", bound " + std::to_string(limit));
             set_up_board({"built", name});
             const board_snapshot before = snapshot_board();

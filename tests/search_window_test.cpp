@@ -17,8 +17,12 @@ void long_search_board() {
     set_up_board({"built", "block4x5"});
 }
 
-// Enough steps for many looks at the window, few enough for a quick test.
-constexpr search_limits CAPPED{20'000, PLAIN_ORDER_STEPS};
+// The search kept to the plain order, which on that board runs far past any bound, so it
+// takes as many steps as it is allowed: enough for many looks at the window, few enough
+// for a quick test.
+constexpr search_limits CAPPED{20'000, 20'000};
+// The same with no bound a test would notice.
+constexpr search_limits LONG{SEARCH_NODE_LIMIT, SEARCH_NODE_LIMIT};
 
 }  // namespace
 
@@ -27,7 +31,7 @@ TEST(search_window, closing_the_window_during_a_search_ends_the_game_with_status
         {
             long_search_board();
             headless::close_window(headless::now_ms() + 1);
-            search_path(xm, ym);
+            search_path(xm, ym, step_rule::avoid_closed, LONG);
             std::exit(3);  // reached only if the search never let the window answer
         },
         testing::ExitedWithCode(0), "");
@@ -45,6 +49,7 @@ TEST(search_window, input_during_a_search_is_kept_and_changes_nothing) {
     headless::key('x', start + 2);
     const search_result busy = search_path(xm, ym, step_rule::avoid_closed, CAPPED);
     EXPECT_EQ(headless::pending_events(), 0) << "the window was not looked at during the search";
+    EXPECT_EQ(busy.nodes, CAPPED.node_limit);
     EXPECT_EQ(busy.nodes, quiet.nodes);
     ASSERT_EQ(busy.summary.dir, quiet.summary.dir);
     for (int j = 0; j <= busy.summary.dir; ++j) {

@@ -1,12 +1,14 @@
-// The longest-trail bound the fast search prunes with, checked against the longest trail
-// itself, found by trying every trail on small random pieces of board: a bound below the
-// truth would make the search skip a path the plain search finds.
+// The longest-trail bound the fast search prunes with, and the longest trail it counts when
+// the bound is not enough, both checked against the longest trail found by trying every
+// trail on small random pieces of board: a bound below the truth would make the search skip
+// a path the plain search finds, one above it would send it hunting for paths that are not.
 #include "ai/trail_bound.h"
 
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
+#include "ai/longest_trail.h"
 #include "ai/segment_bits.h"
 
 namespace {
@@ -27,15 +29,17 @@ void add_segment(piece& p, int cell, int d) {
     p.out[cell + step_offset(d)] |= dir_bit(opposite(d));
 }
 
-// The longest trail from `here` to an end cell, every trail tried; -1 when none ends.
-int longest_trail(piece& p, int here, int steps) {
+// The longest trail from `here` to an end cell, every trail tried; -1 when none ends. With
+// `never_back_to` a cell, trails never enter it.
+int longest_trail(piece& p, int here, int steps, int never_back_to = -1) {
     int longest = p.is_end[here] ? steps : -1;
     for (int d = 1; d <= 8; ++d) {
         if (!(p.out[here] & dir_bit(d))) continue;
         const int to = here + step_offset(d);
+        if (to == never_back_to) continue;
         p.out[here] &= static_cast<std::uint8_t>(~dir_bit(d));
         p.out[to] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
-        longest = std::max(longest, longest_trail(p, to, steps + 1));
+        longest = std::max(longest, longest_trail(p, to, steps + 1, never_back_to));
         p.out[here] |= dir_bit(d);
         p.out[to] |= dir_bit(opposite(d));
     }
@@ -47,7 +51,7 @@ int longest_trail(piece& p, int here, int steps) {
 piece random_piece(std::mt19937& rng, int rows, int cols, int segment_percent, int end_percent) {
     std::uniform_int_distribution<int> percent(0, 99);
     piece all;
-    const int top = 4, left = 3;
+    const int top = 4, left = cols > 7 ? 1 : 3;
     auto inside = [&](int r, int c) { return r >= top && r < top + rows && c >= left && c < left + cols; };
     for (int r = top; r < top + rows; ++r)
         for (int c = left; c < left + cols; ++c)
@@ -109,4 +113,56 @@ TEST(trail_bound, never_below_the_longest_trail) {
         }
     // The bound must be worth its cost: on most pieces it is the longest trail itself.
     EXPECT_GT(tight, checked * 3 / 4) << tight << " of " << checked;
+}
+
+// The counted longest trail is the longest trail itself on every piece, wide ones across the
+// whole pitch included, whenever it is above "enough", and never below it otherwise; with the
+// start usable once, it is the longest trail that never comes back to the start.
+TEST(longest_trail, equals_every_trail_tried) {
+    const struct {
+        int rows, cols, segment_percent, end_percent, pieces;
+    } kinds[] = {
+        {3, 3, 60, 30, 800}, {3, 4, 45, 20, 800}, {4, 4, 33, 20, 600}, {4, 4, 35, 5, 600},
+        {3, 5, 45, 50, 600}, {2, 9, 45, 20, 400}, {3, 9, 28, 30, 400}, {6, 3, 40, 25, 400},
+    };
+    std::mt19937 rng(4711);
+    for (const auto& k : kinds)
+        for (int n = 0; n < k.pieces; ++n) {
+            piece p = random_piece(rng, k.rows, k.cols, k.segment_percent, k.end_percent);
+            const int start = p.cells[0];
+            for (const bool start_once : {false, true}) {
+                const int longest = longest_trail(p, start, 0, start_once ? start : -1);
+                for (const int enough : {-2, -1, 0, longest - 1, longest, longest + 2}) {
+                    const int counted = longest_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()),
+                                                            p.out, p.is_end, enough, start_once);
+                    const auto where = [&] {
+                        return testing::Message() << k.rows << "x" << k.cols << " piece " << n << ", enough "
+                                                  << enough << (start_once ? ", start once" : "");
+                    };
+                    if (longest > enough) {
+                        ASSERT_EQ(counted, longest) << where();
+                        // The trail it writes is one: free segments, each once, never back to a
+                        // start used once, ending on an end cell, as long as it said.
+                        std::uint8_t trail[GRID_SEGMENTS];
+                        longest_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()), p.out, p.is_end,
+                                            enough, start_once, trail);
+                        piece walked = p;
+                        int here = start;
+                        for (int step = 0; step < longest; ++step) {
+                            const int d = trail[step];
+                            ASSERT_TRUE(d >= 1 && d <= 8 && (walked.out[here] & dir_bit(d)))
+                                << where() << ", step " << step;
+                            walked.out[here] &= static_cast<std::uint8_t>(~dir_bit(d));
+                            here += step_offset(d);
+                            walked.out[here] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
+                            ASSERT_FALSE(start_once && here == start) << where() << ", step " << step;
+                        }
+                        ASSERT_TRUE(longest < 0 || p.is_end[here]) << where();
+                    } else {
+                        ASSERT_GE(counted, longest) << where();
+                        ASSERT_LE(counted, enough) << where();
+                    }
+                }
+            }
+        }
 }

@@ -1,0 +1,423 @@
+// The longest trail of a component, counted row by row. A set of segments is the trail of
+// some walk from the start to an end cell exactly when it is connected, holds the start, and
+// has an odd number of its segments at no cell but the start and that end (at none at all
+// when the walk ends where it began): Euler's rule. So the longest trail is the largest such
+// set, and the count goes through the cells in board order, deciding for each segment, when
+// its later end is reached, whether the set takes it. Of what is decided so far only this
+// matters for what may follow: at each cell that still has segments to come (the frontier,
+// at most a row and a bit of the nine-wide pitch), whether the set has reached it, with what
+// parity, and which of those cells the set joins up already; and whether the odd end has
+// been spent. Equal such states keep only their largest count. A cell leaving the frontier
+// must have its final parity right, and a piece of the set that leaves the frontier without
+// the start can never join it again, so it is refused. The start stays in the frontier to
+// the end, which keeps its piece alive and its parity open until everything is decided.
+#include "ai/longest_trail.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "ai/segment_bits.h"
+
+namespace search_detail {
+namespace {
+
+// Frontier cells a state can describe: the start and eleven more, enough for any cell of
+// the pitch (a cell leaves the frontier once its row's next row is passed).
+constexpr int MOST_SLOTS = 12;
+// A frontier cell's code: 0 while the set has no segment at it, else its piece's label
+// (1..) shifted left once, with the parity of its segments in the low bit.
+constexpr int CODE_BITS = 5;
+constexpr std::uint64_t CODE_MASK = (1u << CODE_BITS) - 1;
+// Where the state keeps that the odd end is spent (the start's code below it, the other
+// cells' codes above it).
+constexpr int END_SPENT_BIT = CODE_BITS;
+constexpr int FIRST_SLOT_SHIFT = CODE_BITS + 1;
+// A label no canonical state uses, for a piece just begun.
+constexpr int NEW_LABEL = 15;
+
+// The segments whose other end comes earlier in board order (left, up-left, up, up-right)
+// and later (right, down-right, down, down-left).
+constexpr int EARLIER_DIRS[] = {7, 8, 1, 2};
+constexpr int LATER_DIRS[] = {3, 4, 5, 6};
+
+// One frontier state spelled out.
+struct state {
+    std::uint8_t code[MOST_SLOTS];
+    bool end_spent;
+};
+
+int label_of(std::uint8_t code) { return code >> 1; }
+
+// Where slot j's code sits in a key.
+constexpr int slot_shift(int j) { return j == 0 ? 0 : FIRST_SLOT_SHIFT + CODE_BITS * (j - 1); }
+
+// Relabels the pieces in order of first appearance, so equal states have equal keys, and
+// packs the state into its key.
+std::uint64_t pack(state& s, int slots) {
+    std::uint8_t renamed[NEW_LABEL + 1] = {};
+    int next = 1;
+    std::uint64_t key = s.end_spent ? std::uint64_t{1} << END_SPENT_BIT : 0;
+    for (int j = 0; j < slots; ++j) {
+        std::uint8_t& c = s.code[j];
+        if (c != 0) {
+            const int label = label_of(c);
+            if (renamed[label] == 0) renamed[label] = static_cast<std::uint8_t>(next++);
+            c = static_cast<std::uint8_t>((renamed[label] << 1) | (c & 1));
+        }
+        key |= std::uint64_t{c} << slot_shift(j);
+    }
+    return key;
+}
+
+state unpack(std::uint64_t key, int slots) {
+    state s{};
+    s.end_spent = (key >> END_SPENT_BIT) & 1;
+    for (int j = 0; j < slots; ++j) s.code[j] = static_cast<std::uint8_t>((key >> slot_shift(j)) & CODE_MASK);
+    return s;
+}
+
+// The states of one moment of the count, each with the most segments that reach it and the
+// state of the moment before it came from (its place there, twice, plus 1 when the segment
+// was taken): a list in order of arrival with an open-addressing index over it. Kept from
+// call to call, so it only grows while the search runs.
+struct state_set {
+    std::vector<std::uint64_t> keys;
+    std::vector<int> counts;
+    std::vector<std::uint32_t> came_from;
+    std::vector<std::uint32_t> slot_of;  // where each key sits in `index`
+    std::vector<std::int32_t> index{std::vector<std::int32_t>(1024, -1)};
+
+    void clear() {
+        for (const std::uint32_t s : slot_of) index[s] = -1;
+        keys.clear();
+        counts.clear();
+        came_from.clear();
+        slot_of.clear();
+    }
+
+    static std::uint32_t hash(std::uint64_t key) {
+        key ^= key >> 29;
+        key *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::uint32_t>(key >> 32);
+    }
+
+    std::uint32_t find_slot(std::uint64_t key) const {
+        const std::uint32_t mask = static_cast<std::uint32_t>(index.size() - 1);
+        std::uint32_t s = hash(key) & mask;
+        while (index[s] >= 0 && keys[static_cast<std::size_t>(index[s])] != key) s = (s + 1) & mask;
+        return s;
+    }
+
+    void grow() {
+        index.assign(index.size() * 2, -1);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::uint32_t s = find_slot(keys[i]);
+            index[s] = static_cast<std::int32_t>(i);
+            slot_of[i] = s;
+        }
+    }
+
+    // Keeps the state with `count` segments, or the larger count if it is there already.
+    void offer(std::uint64_t key, int count, std::uint32_t from) {
+        if ((keys.size() + 1) * 2 > index.size()) grow();
+        const std::uint32_t s = find_slot(key);
+        if (index[s] >= 0) {
+            const auto k = static_cast<std::size_t>(index[s]);
+            if (count > counts[k]) {
+                counts[k] = count;
+                came_from[k] = from;
+            }
+            return;
+        }
+        index[s] = static_cast<std::int32_t>(keys.size());
+        keys.push_back(key);
+        counts.push_back(count);
+        came_from.push_back(from);
+        slot_of.push_back(s);
+    }
+};
+
+state_set sets[2];
+
+// What the count did at each moment, kept only when a trail is wanted: the segment decided
+// (its two cells; -1 when a cell left the frontier instead) and, for every state of the
+// moment after, where it came from.
+struct moment {
+    int cell, dir;
+    std::size_t first;  // its states' origins start here in `origins`
+};
+std::vector<moment> moments;
+std::vector<std::uint32_t> origins;
+
+void keep_moment(int cell, int dir, const state_set& after) {
+    moments.push_back({cell, dir, origins.size()});
+    origins.insert(origins.end(), after.came_from.begin(), after.came_from.end());
+}
+
+// Segments of the longest trail, by cell as in `out`, and the trail walked out of them.
+std::uint8_t chosen[CELLS];
+int reach_queue[CELLS];
+std::uint32_t reach_seen[CELLS], reach_mark;
+
+// True when `to` can still reach `from` over the chosen segments, the one between them
+// apart: stepping along it then does not cut the rest of the trail off.
+bool reachable_without(int from, int d) {
+    const int to = from + step_offset(d);
+    const std::uint32_t mark = ++reach_mark;
+    int head = 0, tail = 0;
+    reach_queue[tail++] = to;
+    reach_seen[to] = mark;
+    while (head < tail) {
+        const int c = reach_queue[head++];
+        if (c == from) return true;
+        for (unsigned rest = chosen[c]; rest != 0; rest &= rest - 1) {
+            const int e = std::countr_zero(rest) + 1;
+            if (c == to && e == opposite(d)) continue;
+            const int next = c + step_offset(e);
+            if (reach_seen[next] == mark) continue;
+            reach_seen[next] = mark;
+            reach_queue[tail++] = next;
+        }
+    }
+    return false;
+}
+
+// Walks every chosen segment once from `start` (Fleury's rule: never along a segment that
+// would leave the rest unreachable while another is open), the smaller direction first.
+void walk_chosen(int start, std::uint8_t* trail) {
+    int here = start, steps = 0;
+    while (chosen[here] != 0) {
+        int take = 0;
+        for (unsigned rest = chosen[here]; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest) + 1;
+            if (std::popcount(chosen[here]) == 1 || reachable_without(here, d)) {
+                take = d;
+                break;
+            }
+        }
+        const int to = here + step_offset(take);
+        chosen[here] &= static_cast<std::uint8_t>(~dir_bit(take));
+        chosen[to] &= static_cast<std::uint8_t>(~dir_bit(opposite(take)));
+        trail[steps++] = static_cast<std::uint8_t>(take);
+        here = to;
+    }
+}
+
+// Scratch by cell: place in board order among the component's cells, the place after which
+// no segment of the cell is left to decide, its frontier slot, and its segments not decided.
+int place[CELLS], last_place[CELLS], slot_of_cell[CELLS], undecided_at[CELLS];
+int in_order[CELLS];
+
+// The fewest segments still to decide that a state must leave out for the parity it needs:
+// a cell other than the start that would end odd if it took them all must leave one out,
+// unless it is the one end cell allowed to be odd, and a segment left out serves two cells.
+struct parity_need {
+    std::uint64_t odd_if_all;  // parity positions of the slots with an odd number undecided
+    std::uint64_t plain;       // parity positions of the slots, the start's apart, not end cells
+    std::uint64_t ends;        // parity positions of the slots that are end cells
+    int later_plain;           // cells not reached yet with odd degree, not end cells
+    int later_ends;            // the same for end cells
+
+    int fewest_left_out(std::uint64_t key) const {
+        const std::uint64_t odd = (key ^ odd_if_all) & (plain | ends);
+        int forced = std::popcount(odd & plain) + later_plain;
+        const int odd_ends = std::popcount(odd & ends) + later_ends;
+        if ((key >> END_SPENT_BIT) & 1)
+            forced += odd_ends;
+        else if (odd_ends > 0)
+            forced += odd_ends - 1;
+        return (forced + 1) / 2;
+    }
+};
+
+// Takes the segment between frontier slots a and b into the state.
+void take_segment(state& s, int a, int b, int slots) {
+    const int la = label_of(s.code[a]), lb = label_of(s.code[b]);
+    if (la == 0 && lb == 0) {
+        s.code[a] = s.code[b] = (NEW_LABEL << 1) | 1;
+    } else if (la == 0) {
+        s.code[a] = static_cast<std::uint8_t>((lb << 1) | 1);
+        s.code[b] ^= 1;
+    } else if (lb == 0) {
+        s.code[b] = static_cast<std::uint8_t>((la << 1) | 1);
+        s.code[a] ^= 1;
+    } else {
+        s.code[a] ^= 1;
+        s.code[b] ^= 1;
+        if (la != lb)
+            for (int j = 0; j < slots; ++j)
+                if (label_of(s.code[j]) == lb)
+                    s.code[j] = static_cast<std::uint8_t>((la << 1) | (s.code[j] & 1));
+    }
+}
+
+// The code of slot j in a key.
+int code_at(std::uint64_t key, int j) { return static_cast<int>((key >> slot_shift(j)) & CODE_MASK); }
+
+// The key with the segment between slots a and b taken, `a` the cell being reached (the
+// last slot). Two cases keep the labels in order of first appearance and need only their
+// parities flipped (and the new cell labelled): a segment inside one piece, and the new
+// cell joining the piece of an earlier one. Any other is spelled out and relabelled.
+std::uint64_t with_segment(std::uint64_t key, int a, int b, int slots) {
+    const int ca = code_at(key, a), cb = code_at(key, b);
+    const std::uint64_t flip_b = std::uint64_t{1} << slot_shift(b);
+    if (ca != 0 && cb != 0 &&
+        label_of(static_cast<std::uint8_t>(ca)) == label_of(static_cast<std::uint8_t>(cb)))
+        return key ^ flip_b ^ (std::uint64_t{1} << slot_shift(a));
+    if (ca == 0 && cb != 0 && a == slots - 1 && b < a)
+        return (key ^ flip_b) | (std::uint64_t((cb & ~1) | 1) << slot_shift(a));
+    state s = unpack(key, slots);
+    take_segment(s, a, b, slots);
+    return pack(s, slots);
+}
+
+// Takes slot j out of the state as its cell leaves the frontier; false when that leaves the
+// state impossible to finish.
+bool retire(state& s, int j, int slots, bool cell_is_end) {
+    const std::uint8_t c = s.code[j];
+    if (c != 0) {
+        if (c & 1) {
+            // An odd cell other than the start must be the one end, and there is one.
+            if (!cell_is_end || s.end_spent) return false;
+            s.end_spent = true;
+        }
+        bool piece_goes_on = false;
+        for (int k = 0; k < slots; ++k)
+            if (k != j && label_of(s.code[k]) == label_of(c)) piece_goes_on = true;
+        if (!piece_goes_on) return false;  // a piece without the start, finished
+    }
+    for (int k = j; k + 1 < slots; ++k) s.code[k] = s.code[k + 1];
+    s.code[slots - 1] = 0;
+    return true;
+}
+
+}  // namespace
+
+int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough,
+                        bool start_once, std::uint8_t* trail) {
+    const int start = cells[0];
+    // 1. The cells in board order, and for each the place of its last segment.
+    std::copy(cells, cells + count, in_order);
+    std::sort(in_order, in_order + count);
+    for (int i = 0; i < count; ++i) place[in_order[i]] = i;
+    int undecided = 0;
+    parity_need need{};
+    for (int i = 0; i < count; ++i) {
+        const int c = in_order[i];
+        last_place[c] = i;
+        undecided_at[c] = std::popcount(out[c]);
+        if (c != start && undecided_at[c] % 2 == 1) ++(is_end[c] ? need.later_ends : need.later_plain);
+        for (const int d : LATER_DIRS)
+            if (out[c] & dir_bit(d)) {
+                last_place[c] = std::max(last_place[c], place[c + step_offset(d)]);
+                ++undecided;
+            }
+    }
+    // 2. Cell by cell: the cell joins the frontier, its segments to earlier cells are
+    // decided, and the cells with nothing left to decide leave.
+    state_set* now = &sets[0];
+    state_set* next = &sets[1];
+    now->clear();
+    now->offer(0, 0, 0);
+    moments.clear();
+    origins.clear();
+    int slot_cell[MOST_SLOTS];
+    int slots = 1;
+    slot_cell[0] = start;
+    slot_of_cell[start] = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = in_order[i];
+        if (c != start) {
+            if (slots == MOST_SLOTS) return TRAIL_TOO_WIDE;
+            slot_cell[slots] = c;  // a new slot reads 0 in every key already
+            slot_of_cell[c] = slots++;
+            if (undecided_at[c] % 2 == 1) --(is_end[c] ? need.later_ends : need.later_plain);
+        }
+        for (const int d : EARLIER_DIRS) {
+            if (!(out[c] & dir_bit(d))) continue;
+            const int other = c + step_offset(d);
+            --undecided;
+            --undecided_at[c];
+            --undecided_at[other];
+            const int a = slot_of_cell[c], b = slot_of_cell[other];
+            const bool at_start = a == 0 || b == 0;
+            need.odd_if_all = need.plain = need.ends = 0;
+            for (int j = 0; j < slots; ++j) {
+                const std::uint64_t parity = std::uint64_t{1} << slot_shift(j);
+                if (undecided_at[slot_cell[j]] % 2 == 1) need.odd_if_all |= parity;
+                if (j != 0) (is_end[slot_cell[j]] ? need.ends : need.plain) |= parity;
+            }
+            next->clear();
+            for (std::size_t k = 0; k < now->keys.size(); ++k) {
+                // A state that stays too short whatever follows is dropped.
+                const int steps = now->counts[k];
+                const auto from = static_cast<std::uint32_t>(2 * k);
+                const std::uint64_t key = now->keys[k];
+                if (steps + undecided - need.fewest_left_out(key) > enough) next->offer(key, steps, from);
+                if (steps + 1 + undecided <= enough) continue;
+                if (at_start && start_once && (key & CODE_MASK) != 0) continue;
+                const std::uint64_t taken = with_segment(key, a, b, slots);
+                if (steps + 1 + undecided - need.fewest_left_out(taken) > enough)
+                    next->offer(taken, steps + 1, from + 1);
+            }
+            if (trail != nullptr) keep_moment(c, d, *next);
+            std::swap(now, next);
+        }
+        for (int j = slots - 1; j >= 1; --j) {
+            const int leaving = slot_cell[j];
+            if (last_place[leaving] != i) continue;
+            next->clear();
+            for (std::size_t k = 0; k < now->keys.size(); ++k) {
+                const std::uint64_t key = now->keys[k];
+                const auto from = static_cast<std::uint32_t>(2 * k);
+                if (code_at(key, j) == 0) {
+                    // Nothing at the cell: the codes above it just move down one slot.
+                    const std::uint64_t below = (std::uint64_t{1} << slot_shift(j)) - 1;
+                    next->offer((key & below) | ((key >> CODE_BITS) & ~below), now->counts[k], from);
+                    continue;
+                }
+                state s = unpack(key, slots);
+                if (retire(s, j, slots, is_end[leaving]))
+                    next->offer(pack(s, slots - 1), now->counts[k], from);
+            }
+            if (trail != nullptr) keep_moment(-1, 0, *next);
+            std::swap(now, next);
+            for (int k = j; k + 1 < slots; ++k) {
+                slot_cell[k] = slot_cell[k + 1];
+                slot_of_cell[slot_cell[k]] = k;
+            }
+            --slots;
+        }
+    }
+    // 3. Only the start's piece is left: a set ending where it began needs the start to be an
+    // end cell; an odd start has spent the odd end on an end cell already.
+    int longest = is_end[start] ? 0 : -1;
+    std::size_t best = SIZE_MAX;  // the final state of the longest trail; none for the empty one
+    for (std::size_t k = 0; k < now->keys.size(); ++k) {
+        const std::uint8_t c = static_cast<std::uint8_t>(now->keys[k] & CODE_MASK);
+        if (c == 0) continue;
+        if (((c & 1) || is_end[start]) && now->counts[k] > longest) {
+            longest = now->counts[k];
+            best = k;
+        }
+    }
+    if (trail != nullptr && longest > enough) {
+        // 4. The trail: its segments traced back through the moments, then walked.
+        for (int i = 0; i < count; ++i) chosen[cells[i]] = 0;
+        for (std::size_t m = moments.size(); best != SIZE_MAX && m-- > 0;) {
+            const std::uint32_t from = origins[moments[m].first + best];
+            if (from & 1) {
+                const moment& at = moments[m];
+                chosen[at.cell] |= dir_bit(at.dir);
+                chosen[at.cell + step_offset(at.dir)] |= dir_bit(opposite(at.dir));
+            }
+            best = from >> 1;
+        }
+        walk_chosen(start, trail);
+    }
+    return std::max(longest, enough);
+}
+
+}  // namespace search_detail

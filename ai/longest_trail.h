@@ -1,0 +1,28 @@
+// The longest trail itself (not a bound) in one component of the search, from the point
+// the path stands on to a point that offers the landing being chased: what the search needs
+// to know when the quick bounds of ai/trail_bound.h are not low enough to rule a position out.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+namespace search_detail {
+
+// Returned when the component is too wide for the row-by-row count (never on the pitch,
+// whose rows hold nine points); the caller then keeps its quick bound.
+constexpr int TRAIL_TOO_WIDE = INT_MAX;
+
+// The same component as most_trail_steps takes: cells[0..count-1], cells[0] the start, out[c]
+// the usable segments at c (seen from both ends), is_end[c] the cells a trail may end on.
+// `start_once`: the trail may use only one segment at the start (it can never come back to
+// it). Returns the most segments of a trail from the start to an end cell, -1 when none
+// ends, when that number is above `enough`; otherwise a number from it to `enough`, which
+// saves the work of telling apart answers that are all too short.
+//
+// With `trail` not null, a longest trail is also written there, as its directions from the
+// start, when the number returned is above `enough` (the caller then knows one such trail
+// without counting again); when several are longest, the one written is any of them.
+int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough,
+                        bool start_once, std::uint8_t* trail = nullptr);
+
+}  // namespace search_detail
