@@ -206,31 +206,35 @@ void walk_chosen(int start, std::uint8_t* trail) {
 }
 
 // Scratch by cell: place in board order among the component's cells, the place after which
-// no segment of the cell is left to decide, its frontier slot, and its segments not decided.
-int place[CELLS], last_place[CELLS], slot_of_cell[CELLS], undecided_at[CELLS];
+// no segment of the cell is left to decide, and its frontier slot.
+int place[CELLS], last_place[CELLS], slot_of_cell[CELLS];
 int in_order[CELLS];
 
-// The fewest segments still to decide that a state must leave out for the parity it needs:
-// a cell other than the start that would end odd if it took them all must leave one out,
-// unless it is the one end cell allowed to be odd, and a segment left out serves two cells.
-struct parity_need {
-    std::uint64_t odd_if_all;  // parity positions of the slots with an odd number undecided
-    std::uint64_t plain;       // parity positions of the slots, the start's apart, not end cells
-    std::uint64_t ends;        // parity positions of the slots that are end cells
-    int later_plain;           // cells not reached yet with odd degree, not end cells
-    int later_ends;            // the same for end cells
-
-    int fewest_left_out(std::uint64_t key) const {
-        const std::uint64_t odd = (key ^ odd_if_all) & (plain | ends);
-        int forced = std::popcount(odd & plain) + later_plain;
-        const int odd_ends = std::popcount(odd & ends) + later_ends;
-        if ((key >> END_SPENT_BIT) & 1)
-            forced += odd_ends;
-        else if (odd_ends > 0)
-            forced += odd_ends - 1;
-        return (forced + 1) / 2;
-    }
+// One step of the count, the same for every state: a segment decided between two frontier
+// slots, or a cell leaving the frontier.
+struct plan_step {
+    int cell;   // the cell whose segment is decided, or the cell leaving
+    int dir;    // the segment's direction from `cell`; 0 when the cell leaves
+    int a, b;   // the segment's slots, `a` the cell's; for a cell leaving, `a` is its slot
+    int slots;  // frontier slots before the step
 };
+// At most four segments to earlier cells and one leaving, by cell.
+plan_step plan[5 * CELLS];
+
+// The most segments the steps from each one on can still take, given only the parity at each
+// frontier slot and whether the odd end is spent, with no regard to joining up: the parity
+// rule alone, counted backwards from the end. A state that cannot beat "enough" even so is
+// dropped. Step m's table has one entry per parity pattern (bit j: slot j odd) and spent flag.
+constexpr std::int16_t IMPOSSIBLE = -10000;
+std::vector<std::int16_t> parity_most;
+std::size_t parity_table_at[5 * CELLS + 1];
+
+std::int16_t parity_bound_at(int m, unsigned pattern, bool spent) {
+    return parity_most[parity_table_at[m] + (pattern << 1 | (spent ? 1u : 0u))];
+}
+
+// The parity pattern of a state.
+unsigned parity_pattern(std::uint64_t key, int slots);
 
 // Takes the segment between frontier slots a and b into the state.
 void take_segment(state& s, int a, int b, int slots) {
@@ -250,6 +254,52 @@ void take_segment(state& s, int a, int b, int slots) {
             for (int j = 0; j < slots; ++j)
                 if (label_of(s.code[j]) == lb)
                     s.code[j] = static_cast<std::uint8_t>((la << 1) | (s.code[j] & 1));
+    }
+}
+
+unsigned parity_pattern(std::uint64_t key, int slots) {
+    unsigned pattern = 0;
+    for (int j = 0; j < slots; ++j) pattern |= static_cast<unsigned>((key >> slot_shift(j)) & 1) << j;
+    return pattern;
+}
+
+// Fills the parity tables for the steps of the plan, from the last back to the first.
+void count_parity_bounds(int steps, int start, const bool* is_end) {
+    std::size_t size = 0;
+    for (int m = 0; m <= steps; ++m) {
+        parity_table_at[m] = size;
+        size += std::size_t{2} << (m < steps ? plan[m].slots : 1);
+    }
+    parity_most.resize(size);
+    // After the last step only the start is left: odd with the end spent on another end
+    // cell, or even with none spent, ending where it began, which must be an end cell.
+    std::int16_t* last = &parity_most[parity_table_at[steps]];
+    last[0] = is_end[start] ? 0 : IMPOSSIBLE;  // even, not spent
+    last[1] = IMPOSSIBLE;                      // even, spent: an odd cell left alone
+    last[2] = IMPOSSIBLE;                      // odd, not spent
+    last[3] = 0;                               // odd, spent
+    for (int m = steps - 1; m >= 0; --m) {
+        const plan_step& p = plan[m];
+        std::int16_t* here = &parity_most[parity_table_at[m]];
+        for (unsigned pattern = 0; pattern < (1u << p.slots); ++pattern)
+            for (unsigned spent = 0; spent < 2; ++spent) {
+                std::int16_t most = IMPOSSIBLE;
+                if (p.dir != 0) {
+                    const std::int16_t left = parity_bound_at(m + 1, pattern, spent);
+                    const std::int16_t taken =
+                        parity_bound_at(m + 1, pattern ^ (1u << p.a) ^ (1u << p.b), spent);
+                    most = std::max(left,
+                                    taken == IMPOSSIBLE ? IMPOSSIBLE : static_cast<std::int16_t>(taken + 1));
+                } else {
+                    const unsigned below = (1u << p.a) - 1;
+                    const unsigned rest = (pattern & below) | ((pattern >> (p.a + 1)) << p.a);
+                    if (((pattern >> p.a) & 1) == 0)
+                        most = parity_bound_at(m + 1, rest, spent);
+                    else if (is_end[p.cell] && !spent)
+                        most = parity_bound_at(m + 1, rest, true);
+                }
+                here[pattern << 1 | spent] = most;
+            }
     }
 }
 
@@ -302,96 +352,85 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
     std::copy(cells, cells + count, in_order);
     std::sort(in_order, in_order + count);
     for (int i = 0; i < count; ++i) place[in_order[i]] = i;
-    int undecided = 0;
-    parity_need need{};
     for (int i = 0; i < count; ++i) {
         const int c = in_order[i];
         last_place[c] = i;
-        undecided_at[c] = std::popcount(out[c]);
-        if (c != start && undecided_at[c] % 2 == 1) ++(is_end[c] ? need.later_ends : need.later_plain);
         for (const int d : LATER_DIRS)
-            if (out[c] & dir_bit(d)) {
-                last_place[c] = std::max(last_place[c], place[c + step_offset(d)]);
-                ++undecided;
-            }
+            if (out[c] & dir_bit(d)) last_place[c] = std::max(last_place[c], place[c + step_offset(d)]);
     }
-    // 2. Cell by cell: the cell joins the frontier, its segments to earlier cells are
-    // decided, and the cells with nothing left to decide leave.
+    // 2. The plan, cell by cell: the cell joins the frontier, its segments to earlier cells
+    // are decided, and the cells with nothing left to decide leave.
+    int steps = 0;
+    {
+        int slot_cell[MOST_SLOTS];
+        int slots = 1;
+        slot_cell[0] = start;
+        slot_of_cell[start] = 0;
+        for (int i = 0; i < count; ++i) {
+            const int c = in_order[i];
+            if (c != start) {
+                if (slots == MOST_SLOTS) return TRAIL_TOO_WIDE;
+                slot_cell[slots] = c;  // a new slot reads 0 in every key already
+                slot_of_cell[c] = slots++;
+            }
+            for (const int d : EARLIER_DIRS)
+                if (out[c] & dir_bit(d))
+                    plan[steps++] = {c, d, slot_of_cell[c], slot_of_cell[c + step_offset(d)], slots};
+            for (int j = slots - 1; j >= 1; --j) {
+                if (last_place[slot_cell[j]] != i) continue;
+                plan[steps++] = {slot_cell[j], 0, j, j, slots};
+                for (int k = j; k + 1 < slots; ++k) {
+                    slot_cell[k] = slot_cell[k + 1];
+                    slot_of_cell[slot_cell[k]] = k;
+                }
+                --slots;
+            }
+        }
+    }
+    count_parity_bounds(steps, start, is_end);
+    const std::int16_t most_by_parity = parity_bound_at(0, 0, false);
+    if (most_by_parity <= enough)
+        return std::max(std::max(most_by_parity, std::int16_t{-1}), static_cast<std::int16_t>(enough));
+    // 3. The states, step by step; a state that stays too short whatever follows is dropped.
     state_set* now = &sets[0];
     state_set* next = &sets[1];
     now->clear();
     now->offer(0, 0, 0);
     moments.clear();
     origins.clear();
-    int slot_cell[MOST_SLOTS];
-    int slots = 1;
-    slot_cell[0] = start;
-    slot_of_cell[start] = 0;
-    for (int i = 0; i < count; ++i) {
-        const int c = in_order[i];
-        if (c != start) {
-            if (slots == MOST_SLOTS) return TRAIL_TOO_WIDE;
-            slot_cell[slots] = c;  // a new slot reads 0 in every key already
-            slot_of_cell[c] = slots++;
-            if (undecided_at[c] % 2 == 1) --(is_end[c] ? need.later_ends : need.later_plain);
-        }
-        for (const int d : EARLIER_DIRS) {
-            if (!(out[c] & dir_bit(d))) continue;
-            const int other = c + step_offset(d);
-            --undecided;
-            --undecided_at[c];
-            --undecided_at[other];
-            const int a = slot_of_cell[c], b = slot_of_cell[other];
-            const bool at_start = a == 0 || b == 0;
-            need.odd_if_all = need.plain = need.ends = 0;
-            for (int j = 0; j < slots; ++j) {
-                const std::uint64_t parity = std::uint64_t{1} << slot_shift(j);
-                if (undecided_at[slot_cell[j]] % 2 == 1) need.odd_if_all |= parity;
-                if (j != 0) (is_end[slot_cell[j]] ? need.ends : need.plain) |= parity;
-            }
-            next->clear();
-            for (std::size_t k = 0; k < now->keys.size(); ++k) {
-                // A state that stays too short whatever follows is dropped.
-                const int steps = now->counts[k];
-                const auto from = static_cast<std::uint32_t>(2 * k);
-                const std::uint64_t key = now->keys[k];
-                if (steps + undecided - need.fewest_left_out(key) > enough) next->offer(key, steps, from);
-                if (steps + 1 + undecided <= enough) continue;
-                if (at_start && start_once && (key & CODE_MASK) != 0) continue;
-                const std::uint64_t taken = with_segment(key, a, b, slots);
-                if (steps + 1 + undecided - need.fewest_left_out(taken) > enough)
-                    next->offer(taken, steps + 1, from + 1);
-            }
-            if (trail != nullptr) keep_moment(c, d, *next);
-            std::swap(now, next);
-        }
-        for (int j = slots - 1; j >= 1; --j) {
-            const int leaving = slot_cell[j];
-            if (last_place[leaving] != i) continue;
-            next->clear();
-            for (std::size_t k = 0; k < now->keys.size(); ++k) {
-                const std::uint64_t key = now->keys[k];
-                const auto from = static_cast<std::uint32_t>(2 * k);
-                if (code_at(key, j) == 0) {
-                    // Nothing at the cell: the codes above it just move down one slot.
-                    const std::uint64_t below = (std::uint64_t{1} << slot_shift(j)) - 1;
-                    next->offer((key & below) | ((key >> CODE_BITS) & ~below), now->counts[k], from);
+    for (int m = 0; m < steps; ++m) {
+        const plan_step& p = plan[m];
+        next->clear();
+        for (std::size_t k = 0; k < now->keys.size(); ++k) {
+            const int count_so_far = now->counts[k];
+            const auto from = static_cast<std::uint32_t>(2 * k);
+            const std::uint64_t key = now->keys[k];
+            const unsigned pattern = parity_pattern(key, p.slots);
+            const bool spent = (key >> END_SPENT_BIT) & 1;
+            if (p.dir != 0) {
+                if (count_so_far + parity_bound_at(m + 1, pattern, spent) > enough)
+                    next->offer(key, count_so_far, from);
+                if (count_so_far + 1 + parity_bound_at(m + 1, pattern ^ (1u << p.a) ^ (1u << p.b), spent) <=
+                    enough)
                     continue;
-                }
-                state s = unpack(key, slots);
-                if (retire(s, j, slots, is_end[leaving]))
-                    next->offer(pack(s, slots - 1), now->counts[k], from);
+                if ((p.a == 0 || p.b == 0) && start_once && (key & CODE_MASK) != 0) continue;
+                next->offer(with_segment(key, p.a, p.b, p.slots), count_so_far + 1, from + 1);
+                continue;
             }
-            if (trail != nullptr) keep_moment(-1, 0, *next);
-            std::swap(now, next);
-            for (int k = j; k + 1 < slots; ++k) {
-                slot_cell[k] = slot_cell[k + 1];
-                slot_of_cell[slot_cell[k]] = k;
+            const int j = p.a;
+            if (code_at(key, j) == 0) {
+                // Nothing at the cell: the codes above it just move down one slot.
+                const std::uint64_t below = (std::uint64_t{1} << slot_shift(j)) - 1;
+                next->offer((key & below) | ((key >> CODE_BITS) & ~below), count_so_far, from);
+                continue;
             }
-            --slots;
+            state s = unpack(key, p.slots);
+            if (retire(s, j, p.slots, is_end[p.cell])) next->offer(pack(s, p.slots - 1), count_so_far, from);
         }
+        if (trail != nullptr) keep_moment(p.dir != 0 ? p.cell : -1, p.dir, *next);
+        std::swap(now, next);
     }
-    // 3. Only the start's piece is left: a set ending where it began needs the start to be an
+    // 4. Only the start's piece is left: a set ending where it began needs the start to be an
     // end cell; an odd start has spent the odd end on an end cell already.
     int longest = is_end[start] ? 0 : -1;
     std::size_t best = SIZE_MAX;  // the final state of the longest trail; none for the empty one
@@ -404,7 +443,7 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
         }
     }
     if (trail != nullptr && longest > enough) {
-        // 4. The trail: its segments traced back through the moments, then walked.
+        // 5. The trail: its segments traced back through the moments, then walked.
         for (int i = 0; i < count; ++i) chosen[cells[i]] = 0;
         for (std::size_t m = moments.size(); best != SIZE_MAX && m-- > 0;) {
             const std::uint32_t from = origins[moments[m].first + best];

@@ -42,6 +42,8 @@ struct source {
     std::vector<measured> boards;
     std::string hardest;  // steps of the board with the most search steps
     std::int64_t hardest_nodes = -1;
+    std::string slowest;  // steps of the board the search took longest on
+    double slowest_ms = -1;
 };
 
 double ms_since(std::chrono::steady_clock::time_point t0) {
@@ -72,6 +74,10 @@ void measure(source& into, const std::string& steps) {
     if (r.stopped)
         std::printf("BOUND TRIPPED (%s, %lld steps): %s\n", into.name, static_cast<long long>(r.nodes),
                     steps.c_str());
+    if (m.ms > into.slowest_ms) {
+        into.slowest_ms = m.ms;
+        into.slowest = steps;
+    }
     if (r.nodes > into.hardest_nodes) {
         into.hardest_nodes = r.nodes;
         into.hardest = steps;
@@ -122,7 +128,7 @@ void print_heading() {
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "board") {  // one board, by its steps
-        source s{"board", {}, {}, -1};
+        source s{"board", {}, {}, -1, {}, -1};
         measure(s, argv[2]);
         const measured& m = s.boards[0];
         std::printf("%.3f ms, %lld steps%s; literal %.3f ms%s; landing {%d, %d, %d}\n", m.ms,
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
                     {"widest", human_policy::widest}};
     for (const auto& p : policies) {
         if (!only.empty() && only != p.name) continue;
-        source s{p.name, {}, {}, -1};
+        source s{p.name, {}, {}, -1, {}, -1};
         while (s.boards.size() < per_source) {
             const playout game = play_against_computer(p.policy, rng);
             for (std::size_t t = 0; t < game.turn_starts.size() && s.boards.size() < per_source; ++t)
@@ -155,7 +161,7 @@ int main(int argc, char** argv) {
         report(s);
     }
     if (only.empty() || only == "beam") {
-        source s{"beam", {}, {}, -1};
+        source s{"beam", {}, {}, -1, {}, -1};
         while (s.boards.size() < per_source)
             for (const beam_board& b : run_beam(rng)) {
                 if (s.boards.size() >= per_source) break;
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
         report(s);
     }
     if (only.empty() || only == "two-player") {
-        source s{"two-player", {}, {}, -1};
+        source s{"two-player", {}, {}, -1, {}, -1};
         while (s.boards.size() < per_source) {
             const playout game = play_two_players(human_policy::random, rng);
             for (std::size_t t = 0; t < game.turn_starts.size() && s.boards.size() < per_source; ++t)
@@ -177,8 +183,10 @@ int main(int argc, char** argv) {
                 static_cast<long long>(SEARCH_NODE_LIMIT), static_cast<long long>(LITERAL_CAP));
     print_heading();
     for (const source& s : sources) report(s);
-    for (const source& s : sources)
+    for (const source& s : sources) {
         std::printf("hardest %s (%lld steps): %s\n", s.name, static_cast<long long>(s.hardest_nodes),
                     s.hardest.c_str());
+        std::printf("slowest %s (%.3f ms): %s\n", s.name, s.slowest_ms, s.slowest.c_str());
+    }
     return 0;
 }
