@@ -140,6 +140,7 @@ struct state_set {
 };
 
 state_set sets[2];
+std::int64_t states_looked_at = 0;
 
 // What the count did at each moment, kept only when a trail is wanted: the segment decided
 // (its two cells; -1 when a cell left the frontier instead) and, for every state of the
@@ -400,6 +401,7 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
     origins.clear();
     for (int m = 0; m < steps; ++m) {
         const plan_step& p = plan[m];
+        states_looked_at += static_cast<std::int64_t>(now->keys.size());
         next->clear();
         for (std::size_t k = 0; k < now->keys.size(); ++k) {
             const int count_so_far = now->counts[k];
@@ -458,5 +460,7 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
     }
     return std::max(longest, enough);
 }
+
+std::int64_t trail_count_work() { return states_looked_at; }
 
 }  // namespace search_detail

@@ -25,4 +25,8 @@ constexpr int TRAIL_TOO_WIDE = INT_MAX;
 int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough,
                         bool start_once, std::uint8_t* trail = nullptr);
 
+// States the counts have looked at since the program started: a measure of their work that
+// does not depend on the machine, for the caller's looks at the window.
+std::int64_t trail_count_work();
+
 }  // namespace search_detail

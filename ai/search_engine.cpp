@@ -24,11 +24,15 @@
 //  2. The component bounds every continuation: the best landing row and column from any of
 //     its points, and the most steps a trail inside it can take (ai/trail_bound.h: parts
 //     lost behind a bridge, and the segments a trail must leave unused at the points of the
-//     wrong parity, paired up by distance).
+//     wrong parity, paired up by distance; where those are not low enough, the longest
+//     trail itself, counted by ai/longest_trail.h).
 // Both are facts about the position, so the table keeps, with each position, the most steps
 // a trail from it was shown to have. Where the plain order is slow (a long hunt for ever
 // longer paths, each proof against a short Best costly), the search hands over to hunting
-// for the best value from the top down (hunt_from), which finds the same path.
+// for the best value from the top down (hunt_from), which finds the same path. The count
+// also hands back one longest trail; the hunt then steps along it without counting again,
+// which only spares a count: a trail known to be long enough is entered and tried in the
+// plain order like any other.
 //
 // The safety bound on steps is a net for boards nobody has met; when it trips, Best holds
 // the best path found so far. Every so many steps the window takes in its pending events,
@@ -60,6 +64,8 @@ int landing_rank(int row, int col) { return row * RANK_PER_ROW + modul(col - MID
 constexpr int CLOSED_POINT_USED = 8 - FREE_SEGMENTS_OF_A_CLOSED_POINT;
 // Steps between two calls that let the window answer while a long search runs.
 constexpr std::int64_t STEPS_BETWEEN_WINDOW_CHECKS = 4096;
+// The same for the longest-trail counts, in states looked at (some milliseconds' worth).
+constexpr std::int64_t COUNT_WORK_BETWEEN_WINDOW_CHECKS = 1'000'000;
 
 // What the component of the point the path stands on still offers.
 struct component {
@@ -75,6 +81,7 @@ struct engine {
     bool avoid_closed;
     std::int64_t nodes;
     std::int64_t node_limit;
+    std::int64_t count_work_at_last_look;  // trail_count_work() when the window last answered
     bool stopped;
     // Scratch of the component scan.
     std::uint32_t seen[CELLS];
@@ -256,6 +263,10 @@ int most_steps_to(const component& k, int rank, int enough) {
     for (int at_least = enough == ALWAYS_TIGHTEST ? quick : enough + 1;; --at_least) {
         const int below = at_least > 0 ? at_least - 1 : ALWAYS_TIGHTEST;
         longest = longest_trail_steps(E.queue, k.cells, E.out, E.is_end, below, start_once, E.trail);
+        if (trail_count_work() - E.count_work_at_last_look >= COUNT_WORK_BETWEEN_WINDOW_CHECKS) {
+            E.count_work_at_last_look = trail_count_work();
+            handle_pending_events();
+        }
         if (longest == TRAIL_TOO_WIDE) return quick;
         if (longest > below || below == enough || below == ALWAYS_TIGHTEST) break;
     }
@@ -455,6 +466,7 @@ search_result search_path(int row, int col, step_rule rule, search_limits limits
     ind = 1;
     const int start = start_search(row, col, rule == step_rule::avoid_closed);
     E.nodes = 0;
+    E.count_work_at_last_look = trail_count_work();
     E.node_limit = std::min(limits.node_limit, limits.plain_order_steps);
     E.stopped = false;
     forget_positions();
