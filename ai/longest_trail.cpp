@@ -34,6 +34,9 @@ constexpr std::uint64_t CODE_MASK = (1u << CODE_BITS) - 1;
 // cells' codes above it).
 constexpr int END_SPENT_BIT = CODE_BITS;
 constexpr int FIRST_SLOT_SHIFT = CODE_BITS + 1;
+// Room for the count: states at one moment, and origins kept for tracing a trail back.
+constexpr std::size_t MOST_STATES = std::size_t{1} << 20;
+constexpr std::size_t MOST_ORIGINS = std::size_t{1} << 24;
 // A label no canonical state uses, for a piece just begun.
 constexpr int NEW_LABEL = 15;
 
@@ -370,7 +373,7 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
         for (int i = 0; i < count; ++i) {
             const int c = in_order[i];
             if (c != start) {
-                if (slots == MOST_SLOTS) return TRAIL_TOO_WIDE;
+                if (slots == MOST_SLOTS) return TRAIL_NOT_COUNTED;
                 slot_cell[slots] = c;  // a new slot reads 0 in every key already
                 slot_of_cell[c] = slots++;
             }
@@ -429,7 +432,11 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
             state s = unpack(key, p.slots);
             if (retire(s, j, p.slots, is_end[p.cell])) next->offer(pack(s, p.slots - 1), count_so_far, from);
         }
-        if (trail != nullptr) keep_moment(p.dir != 0 ? p.cell : -1, p.dir, *next);
+        if (next->keys.size() > MOST_STATES) return TRAIL_NOT_COUNTED;
+        if (trail != nullptr) {
+            if (origins.size() + next->keys.size() > MOST_ORIGINS) return TRAIL_NOT_COUNTED;
+            keep_moment(p.dir != 0 ? p.cell : -1, p.dir, *next);
+        }
         std::swap(now, next);
     }
     // 4. Only the start's piece is left: a set ending where it began needs the start to be an

@@ -8,9 +8,10 @@
 
 namespace search_detail {
 
-// Returned when the component is too wide for the row-by-row count (never on the pitch,
-// whose rows hold nine points); the caller then keeps its quick bound.
-constexpr int TRAIL_TOO_WIDE = INT_MAX;
+// Returned when the count cannot be made: the component is too wide for it (never on the
+// pitch, whose rows hold nine points), or it would hold more states than it has room for (a
+// net: boards met in play stay far below). The caller then keeps its quick bound.
+constexpr int TRAIL_NOT_COUNTED = INT_MAX;
 
 // The same component as most_trail_steps takes: cells[0..count-1], cells[0] the start, out[c]
 // the usable segments at c (seen from both ends), is_end[c] the cells a trail may end on.

@@ -259,7 +259,7 @@ int most_steps_to(const component& k, int rank, int enough) {
     // Asked for the exact number, the count is made for ever shorter trails from the quick
     // bound down: a count that only has to tell whether a trail reaches a given length
     // drops most of its states early, so the first lengths tried cost the least.
-    int longest = TRAIL_TOO_WIDE;
+    int longest = TRAIL_NOT_COUNTED;
     for (int at_least = enough == ALWAYS_TIGHTEST ? quick : enough + 1;; --at_least) {
         const int below = at_least > 0 ? at_least - 1 : ALWAYS_TIGHTEST;
         longest = longest_trail_steps(E.queue, k.cells, E.out, E.is_end, below, start_once, E.trail);
@@ -267,7 +267,7 @@ int most_steps_to(const component& k, int rank, int enough) {
             E.count_work_at_last_look = trail_count_work();
             handle_pending_events();
         }
-        if (longest == TRAIL_TOO_WIDE) return quick;
+        if (longest == TRAIL_NOT_COUNTED) return quick;
         if (longest > below || below == enough || below == ALWAYS_TIGHTEST) break;
     }
     if (longest > enough) {
