@@ -256,11 +256,12 @@ int most_steps_to(const component& k, int rank, int enough) {
     // A start with no segment used yet can never be entered again once left.
     const int here = E.queue[0];
     const bool start_once = E.avoid_closed && E.b.closed[here] == 0;
-    // Asked for the exact number, the count is made for ever shorter trails from the quick
-    // bound down: a count that only has to tell whether a trail reaches a given length
-    // drops most of its states early, so the first lengths tried cost the least.
+    // Asked for the exact number, the count is made for ever shorter trails from one below
+    // the quick bound down: a count that only has to tell whether a trail reaches a given
+    // length drops most of its states early, and one that succeeds gives the exact number,
+    // which is most often the quick bound itself or one less.
     int longest = TRAIL_NOT_COUNTED;
-    for (int at_least = enough == ALWAYS_TIGHTEST ? quick : enough + 1;; --at_least) {
+    for (int at_least = enough == ALWAYS_TIGHTEST ? quick - 1 : enough + 1;; --at_least) {
         const int below = at_least > 0 ? at_least - 1 : ALWAYS_TIGHTEST;
         longest = longest_trail_steps(E.queue, k.cells, E.out, E.is_end, below, start_once, E.trail);
         if (trail_count_work() - E.count_work_at_last_look >= COUNT_WORK_BETWEEN_WINDOW_CHECKS) {
