@@ -146,8 +146,8 @@ state_set sets[2];
 std::int64_t states_looked_at = 0;
 
 // What the count did at each moment, kept only when a trail is wanted: the segment decided
-// (its two cells; -1 when a cell left the frontier instead) and, for every state of the
-// moment after, where it came from.
+// (the cell it was decided at and its direction from there; cell -1 when a cell left the
+// frontier instead) and, for every state of the moment after, where it came from.
 struct moment {
     int cell, dir;
     std::size_t first;  // its states' origins start here in `origins`
