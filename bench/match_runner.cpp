@@ -1,0 +1,145 @@
+// Headless matches of the strong computer from the shipped board, both sides played by
+// programs, seeded and reproducible: against the classic computer (each side once as the
+// top side from the same opening) and against the looking-ahead human. Prints win rates
+// and what the strong computer's choices cost: steps, look-ahead depth, the work bound's
+// trips and wall times (figures to read, not to assert).
+//
+//   match_runner [--matches N] [--seed S] [--pairing classic|defend|baseline|all]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ai/strong_search.h"
+#include "gfx/graphics2.h"
+#include "tests/program_match.h"
+
+namespace {
+
+struct tally {
+    int won = 0, lost = 0, drawn = 0;
+    std::map<std::string, int> how_won, how_lost;
+    std::vector<strong_move_cost> moves;
+    int illegal = 0;
+    std::vector<std::uint32_t> lost_seeds;
+};
+
+void count(tally& t, const match_record& m, side strong_side, std::uint32_t seed) {
+    if (m.winner == NO_SIDE) {
+        ++t.drawn;
+    } else if (m.winner == strong_side) {
+        ++t.won;
+        ++t.how_won[m.how];
+    } else {
+        ++t.lost;
+        ++t.how_lost[m.how];
+        t.lost_seeds.push_back(seed);
+    }
+    if (!m.illegal.empty()) {
+        ++t.illegal;
+        std::printf("  illegal strong path, seed %u: %s\n", seed, m.illegal.c_str());
+    }
+    t.moves.insert(t.moves.end(), m.strong_moves.begin(), m.strong_moves.end());
+}
+
+template <typename T>
+T median_of(std::vector<T> xs) {
+    if (xs.empty()) return T{};
+    std::sort(xs.begin(), xs.end());
+    return xs[xs.size() / 2];
+}
+
+std::string reasons(const std::map<std::string, int>& how) {
+    std::string s;
+    for (const auto& [k, n] : how) s += (s.empty() ? "" : ", ") + k + " " + std::to_string(n);
+    return s.empty() ? "-" : s;
+}
+
+void report(const char* name, const tally& t) {
+    const int total = t.won + t.lost + t.drawn;
+    std::printf("%s: %d matches: strong won %d (%.1f %%), lost %d, drawn %d\n", name, total, t.won,
+                total ? 100.0 * t.won / total : 0.0, t.lost, t.drawn);
+    std::printf("  won by: %s; lost by: %s; illegal paths: %d\n", reasons(t.how_won).c_str(),
+                reasons(t.how_lost).c_str(), t.illegal);
+    if (!t.lost_seeds.empty()) {
+        std::printf("  seeds lost:");
+        for (std::size_t i = 0; i < t.lost_seeds.size() && i < 20; ++i) std::printf(" %u", t.lost_seeds[i]);
+        std::printf("\n");
+    }
+    if (t.moves.empty()) return;
+    std::vector<double> ms;
+    std::vector<std::int64_t> nodes;
+    std::map<int, int> depths;
+    int trips = 0;
+    for (const strong_move_cost& c : t.moves) {
+        ms.push_back(c.ms);
+        nodes.push_back(c.nodes);
+        ++depths[c.depth];
+        if (c.tripped) ++trips;
+    }
+    std::printf(
+        "  strong moves %zu: think time median %.2f ms, worst %.2f ms; steps median %lld, most %lld\n",
+        t.moves.size(), median_of(ms), *std::max_element(ms.begin(), ms.end()),
+        static_cast<long long>(median_of(nodes)),
+        static_cast<long long>(*std::max_element(nodes.begin(), nodes.end())));
+    std::printf("  work bound (%lld steps) tripped on %d moves; turns looked ahead:",
+                static_cast<long long>(STRONG_NODE_BUDGET), trips);
+    for (const auto& [d, n] : depths) std::printf(" %d:%d", d, n);
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int matches = 1000;
+    std::uint32_t seed = 1;
+    std::string pairing = "all";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--matches") == 0)
+            matches = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = static_cast<std::uint32_t>(std::atol(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--pairing") == 0)
+            pairing = argv[i + 1];
+        else {
+            std::fprintf(
+                stderr,
+                "usage: match_runner [--matches N] [--seed S] [--pairing classic|defend|baseline|all]\n");
+            return 2;
+        }
+    }
+    std::printf("seeds %u..%u, %d random opening turns, %d turns at most\n", seed,
+                seed + static_cast<std::uint32_t>(matches) - 1, OPENING_TURNS, MATCH_TURN_LIMIT);
+    if (pairing == "classic" || pairing == "all") {
+        // Each opening twice: the strong computer once as the top side, once as the bottom.
+        tally t;
+        for (int k = 0; k < matches / 2; ++k) {
+            const std::uint32_t s = seed + static_cast<std::uint32_t>(k);
+            count(t, play_program_match(match_player::strong, match_player::classic, s), TOP_SIDE, s);
+            count(t, play_program_match(match_player::classic, match_player::strong, s), BOTTOM_SIDE, s);
+        }
+        report("strong against classic", t);
+    }
+    if (pairing == "defend" || pairing == "all") {
+        tally t;
+        for (int k = 0; k < matches; ++k) {
+            const std::uint32_t s = seed + static_cast<std::uint32_t>(k);
+            count(t, play_program_match(match_player::defend, match_player::strong, s, 0), BOTTOM_SIDE, s);
+        }
+        report("strong against the looking-ahead human", t);
+    }
+    if (pairing == "baseline") {
+        // The classic computer in the strong one's place, for comparison.
+        tally t;
+        for (int k = 0; k < matches; ++k) {
+            const std::uint32_t s = seed + static_cast<std::uint32_t>(k);
+            const match_record m = play_program_match(match_player::defend, match_player::classic, s, 0);
+            count(t, m, BOTTOM_SIDE, s);
+        }
+        report("classic against the looking-ahead human (the 'strong' columns are the classic's)", t);
+    }
+    return 0;
+}
