@@ -38,13 +38,13 @@ constexpr int INFINITE_VALUE = STRONG_WIN + 1;
 constexpr int MOST_PLIES = STRONG_MAX_DEPTH + 2;
 
 struct searcher {
-    strong_rules rules;
     int goal_row[2];   // by side: 0 the chooser, 1 the other
     bool is_human[2];  // a side whose own lock test makes a locked landing its loss
     play_board b;
     std::int64_t nodes = 0;
     std::int64_t budget = 0;
     bool out_of_budget = false;
+    int listings_cut = 0;
     std::array<turn_list, MOST_PLIES> lists;
     std::array<std::vector<int>, MOST_PLIES> order;
 };
@@ -67,6 +67,7 @@ outcome judge(const turn_result& r, int mover) {
 outcome list_and_sort(int ply, int mover, const listing_caps& caps) {
     turn_list& list = S.lists[ply];
     list_turns(S.b, caps, list, S.nodes);
+    if (list.cut) ++S.listings_cut;
     std::vector<int>& order = S.order[ply];
     order.clear();
     for (int i = 0; i < static_cast<int>(list.results.size()); ++i) {
@@ -125,7 +126,6 @@ void choose(strong_choice& c, const turn_result& r, int value) {
 strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits& limits) {
     using namespace strong_detail;
     assert(limits.max_depth <= STRONG_MAX_DEPTH);
-    S.rules = rules;
     S.goal_row[0] = rules.attacked_row;
     S.goal_row[1] = rules.attacked_row == TOP_GOAL_ROW ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW;
     S.is_human[0] = false;
@@ -134,6 +134,7 @@ strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits&
     S.nodes = 0;
     S.budget = limits.node_budget;
     S.out_of_budget = false;
+    S.listings_cut = 0;
 
     strong_choice c{};
     c.found = false;
@@ -141,6 +142,7 @@ strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits&
     //    match, the first finished turn is played, if there is one.
     turn_list& root = S.lists[0];
     list_turns(S.b, ROOT_CAPS, root, S.nodes);
+    c.own_turns_cut = root.cut;
     //    Of the wins, a goal is taken before a lock, so that the match ends as a player sees it.
     std::vector<int> moves;
     int win = -1;
@@ -200,5 +202,6 @@ strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits&
     }
     c.nodes = S.nodes;
     c.budget_tripped = S.out_of_budget;
+    c.listings_cut = S.listings_cut;
     return c;
 }

@@ -37,6 +37,8 @@ struct strong_choice {
     int depth;            // the deepest look-ahead completed for every move
     std::int64_t nodes;   // steps tried in all
     bool budget_tripped;  // the work bound ended a deeper look-ahead
+    bool own_turns_cut;   // its own turns were more than a listing holds: some were not weighed
+    int listings_cut;     // listings further ahead that their caps ended
 };
 
 // Chooses a turn for the side to move from the ball (xm, ym) on the live board v, which is

@@ -73,20 +73,28 @@ void report(const char* name, const tally& t) {
     std::vector<double> ms;
     std::vector<std::int64_t> nodes;
     std::map<int, int> depths;
-    int trips = 0;
+    int trips = 0, before_any = 0, own_cut = 0, with_cut_listings = 0;
     for (const strong_move_cost& c : t.moves) {
         ms.push_back(c.ms);
         nodes.push_back(c.nodes);
         ++depths[c.depth];
         if (c.tripped) ++trips;
+        if (c.tripped && c.depth == 0) ++before_any;
+        if (c.own_turns_cut) ++own_cut;
+        if (c.listings_cut > 0) ++with_cut_listings;
     }
     std::printf(
         "  strong moves %zu: think time median %.2f ms, worst %.2f ms; steps median %lld, most %lld\n",
         t.moves.size(), median_of(ms), *std::max_element(ms.begin(), ms.end()),
         static_cast<long long>(median_of(nodes)),
         static_cast<long long>(*std::max_element(nodes.begin(), nodes.end())));
-    std::printf("  work bound (%lld steps) tripped on %d moves; turns looked ahead:",
-                static_cast<long long>(STRONG_NODE_BUDGET), trips);
+    std::printf(
+        "  work bound (%lld steps) tripped on %d moves, %d of them before a look-ahead of two turns "
+        "completed\n",
+        static_cast<long long>(STRONG_NODE_BUDGET), trips, before_any);
+    std::printf("  own turns cut by the listing's cap: %d moves; listings further ahead cut: in %d moves\n",
+                own_cut, with_cut_listings);
+    std::printf("  turns looked ahead, completed (0: decided at once, or cut):");
     for (const auto& [d, n] : depths) std::printf(" %d:%d", d, n);
     std::printf("\n");
 }

@@ -131,6 +131,7 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
                 const strong_choice choice = choose_strong_turn(rules, limits);
                 const auto t1 = std::chrono::steady_clock::now();
                 m.strong_moves.push_back({choice.nodes, choice.depth, choice.budget_tripped,
+                                          choice.own_turns_cut, choice.listings_cut,
                                           std::chrono::duration<double, std::milli>(t1 - t0).count()});
                 if (choice.found) {
                     dirs = choice.steps;

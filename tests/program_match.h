@@ -24,6 +24,8 @@ struct strong_move_cost {
     std::int64_t nodes;
     int depth;
     bool tripped;
+    bool own_turns_cut;
+    int listings_cut;
     double ms;  // wall time of the choice (figures only, never asserted)
 };
 
