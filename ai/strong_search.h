@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/grid.h"
+
 // The rules the choice is made under, seen from the side that chooses.
 struct strong_rules {
     int attacked_row;  // the goal row on which a turn of this side wins (TOP_GOAL_ROW for the bottom side)
@@ -14,7 +16,7 @@ struct strong_rules {
 };
 
 // The rules of the game's match against the computer: the computer is the bottom side.
-constexpr strong_rules AGAINST_HUMAN = {1, true};
+constexpr strong_rules AGAINST_HUMAN = {TOP_GOAL_ROW, true};
 
 // Steps (of the walks listing turns) one choice may take before it plays the best move
 // found so far. Counted in steps, not time, so the choice never depends on the machine.

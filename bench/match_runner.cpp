@@ -4,7 +4,10 @@
 // and what the strong computer's choices cost: steps, look-ahead depth, the work bound's
 // trips and wall times (figures to read, not to assert).
 //
-//   match_runner [--matches N] [--seed S] [--pairing classic|defend|baseline|all]
+//   match_runner [--matches N] [--seed S] [--pairing classic|defend|baseline|all] [--repeat R]
+//
+// With --repeat R every choice of the strong computer is made R times on its position and
+// its time is the median of the R (the choices must agree, or the match counts as illegal).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +46,12 @@ void count(tally& t, const match_record& m, side strong_side, std::uint32_t seed
         std::printf("  illegal strong path, seed %u: %s\n", seed, m.illegal.c_str());
     }
     t.moves.insert(t.moves.end(), m.strong_moves.begin(), m.strong_moves.end());
+}
+
+// A line on standard error every hundred matches, to follow a long run.
+void progress(int played, const tally& t) {
+    if (played % 100 == 0)
+        std::fprintf(stderr, "%d matches: won %d, lost %d, drawn %d\n", played, t.won, t.lost, t.drawn);
 }
 
 template <typename T>
@@ -105,6 +114,7 @@ int main(int argc, char** argv) {
     int matches = 1000;
     std::uint32_t seed = 1;
     std::string pairing = "all";
+    int repeat = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--matches") == 0)
             matches = std::atoi(argv[i + 1]);
@@ -112,22 +122,31 @@ int main(int argc, char** argv) {
             seed = static_cast<std::uint32_t>(std::atol(argv[i + 1]));
         else if (std::strcmp(argv[i], "--pairing") == 0)
             pairing = argv[i + 1];
+        else if (std::strcmp(argv[i], "--repeat") == 0)
+            repeat = std::atoi(argv[i + 1]);
         else {
-            std::fprintf(
-                stderr,
-                "usage: match_runner [--matches N] [--seed S] [--pairing classic|defend|baseline|all]\n");
+            std::fprintf(stderr,
+                         "usage: match_runner [--matches N] [--seed S] [--pairing "
+                         "classic|defend|baseline|all] [--repeat R]\n");
             return 2;
         }
     }
-    std::printf("seeds %u..%u, %d random opening turns, %d turns at most\n", seed,
-                seed + static_cast<std::uint32_t>(matches) - 1, OPENING_TURNS, MATCH_TURN_LIMIT);
+    std::printf(
+        "seeds %u..%u, %d random opening turns against the classic computer, %d turns at most, "
+        "each choice timed %d times\n",
+        seed, seed + static_cast<std::uint32_t>(matches) - 1, OPENING_TURNS, MATCH_TURN_LIMIT, repeat);
     if (pairing == "classic" || pairing == "all") {
         // Each opening twice: the strong computer once as the top side, once as the bottom.
         tally t;
         for (int k = 0; k < matches / 2; ++k) {
             const std::uint32_t s = seed + static_cast<std::uint32_t>(k);
-            count(t, play_program_match(match_player::strong, match_player::classic, s), TOP_SIDE, s);
-            count(t, play_program_match(match_player::classic, match_player::strong, s), BOTTOM_SIDE, s);
+            const match_record on_top =
+                play_program_match(match_player::strong, match_player::classic, s, OPENING_TURNS, {}, repeat);
+            count(t, on_top, TOP_SIDE, s);
+            const match_record below =
+                play_program_match(match_player::classic, match_player::strong, s, OPENING_TURNS, {}, repeat);
+            count(t, below, BOTTOM_SIDE, s);
+            progress(2 * (k + 1), t);
         }
         report("strong against classic", t);
     }
@@ -135,7 +154,9 @@ int main(int argc, char** argv) {
         tally t;
         for (int k = 0; k < matches; ++k) {
             const std::uint32_t s = seed + static_cast<std::uint32_t>(k);
-            count(t, play_program_match(match_player::defend, match_player::strong, s, 0), BOTTOM_SIDE, s);
+            count(t, play_program_match(match_player::defend, match_player::strong, s, 0, {}, repeat),
+                  BOTTOM_SIDE, s);
+            progress(k + 1, t);
         }
         report("strong against the looking-ahead human", t);
     }
@@ -146,6 +167,7 @@ int main(int argc, char** argv) {
             const std::uint32_t s = seed + static_cast<std::uint32_t>(k);
             const match_record m = play_program_match(match_player::defend, match_player::classic, s, 0);
             count(t, m, BOTTOM_SIDE, s);
+            progress(k + 1, t);
         }
         report("classic against the looking-ahead human (the 'strong' columns are the classic's)", t);
     }

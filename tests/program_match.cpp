@@ -1,6 +1,7 @@
 // Matches between programs for the strong computer's tests and its match runner.
 #include "tests/program_match.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "ai/path_search.h"
@@ -99,7 +100,7 @@ std::string broken_turn_rule(const std::vector<int>& dirs) {
 }
 
 match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
-                                const strong_limits& limits) {
+                                const strong_limits& limits, int time_repeats) {
     match_record m;
     std::mt19937 rng(seed);
     play_opening(opening_turns, rng, m);
@@ -127,12 +128,22 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
             } else {
                 const strong_rules rules = {mover == BOTTOM_SIDE ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW,
                                             other == match_player::defend};
-                const auto t0 = std::chrono::steady_clock::now();
-                const strong_choice choice = choose_strong_turn(rules, limits);
-                const auto t1 = std::chrono::steady_clock::now();
+                // Timed `time_repeats` times (the median kept); every repeat must choose alike.
+                std::vector<double> ms;
+                strong_choice choice{};
+                for (int k = 0; k < std::max(1, time_repeats); ++k) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    const strong_choice again = choose_strong_turn(rules, limits);
+                    const auto t1 = std::chrono::steady_clock::now();
+                    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                    if (k > 0 && (again.steps != choice.steps || again.nodes != choice.nodes) &&
+                        m.illegal.empty())
+                        m.illegal = "a repeated choice on the same position differs";
+                    choice = again;
+                }
+                std::sort(ms.begin(), ms.end());
                 m.strong_moves.push_back({choice.nodes, choice.depth, choice.budget_tripped,
-                                          choice.own_turns_cut, choice.listings_cut,
-                                          std::chrono::duration<double, std::milli>(t1 - t0).count()});
+                                          choice.own_turns_cut, choice.listings_cut, ms[ms.size() / 2]});
                 if (choice.found) {
                     dirs = choice.steps;
                     const std::string broken = broken_turn_rule(dirs);

@@ -26,7 +26,7 @@ struct strong_move_cost {
     bool tripped;
     bool own_turns_cut;
     int listings_cut;
-    double ms;  // wall time of the choice (figures only, never asserted)
+    double ms;  // wall time of the choice, the median of its repeats (figures only, never asserted)
 };
 
 // How a match went.
@@ -47,9 +47,11 @@ constexpr int MATCH_TURN_LIMIT = 300;
 
 // Plays a match, the top side first. A side that cannot move, or that finds the ball locked
 // when its turn comes, loses; a human policy also loses when its own step locks the ball.
-// The strong computer chooses within `limits` (the game's own by default).
+// The strong computer chooses within `limits` (the game's own by default); each of its
+// choices is made `time_repeats` times and timed by the median.
 match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed,
-                                int opening_turns = OPENING_TURNS, const strong_limits& limits = {});
+                                int opening_turns = OPENING_TURNS, const strong_limits& limits = {},
+                                int time_repeats = 1);
 
 // Checks that the path (directions from the ball) is a turn the rules allow on the live
 // board: every step along a segment free at both ends, every point but the last touched when
