@@ -8,6 +8,7 @@
 #include "ai/computer_turn.h"
 #include "ai/strong_search.h"
 #include "board/timing.h"
+#include "gfx/headless.h"
 #include "tests/computer_boards.h"
 #include "tests/fixture.h"
 #include "tests/program_match.h"
@@ -274,6 +275,45 @@ TEST_F(headless_test, strong_without_a_turn_it_can_finish_loses_and_leaves_the_b
     EXPECT_TRUE(strong_computer());
     EXPECT_EQ(board_difference(before, snapshot_board()), "");
     EXPECT_EQ((cell{xm, ym}), (cell{CENTRE_ROW, CENTRE_COL}));
+}
+
+// The window while the strong computer thinks, on a board whose look-ahead takes far more
+// steps than pass between two looks at the window.
+void long_think_board() {
+    headless::reset();
+    set_up_board({"built", "block4x5"});
+}
+
+TEST(strong_window, closing_the_window_while_it_thinks_ends_the_game_with_status_0) {
+    EXPECT_EXIT(
+        {
+            long_think_board();
+            headless::close_window(headless::now_ms() + 1);
+            (void)choose_strong_turn(AGAINST_HUMAN);
+            std::exit(3);  // reached only if the look-ahead never let the window answer
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(strong_window, input_while_it_thinks_is_kept_and_changes_nothing) {
+    long_think_board();
+    const strong_choice quiet = choose_strong_turn(AGAINST_HUMAN, SMALL);
+    EXPECT_FALSE(mouseup());
+
+    long_think_board();
+    const std::int64_t start = headless::now_ms();
+    headless::click(120, 330, start + 1);
+    headless::key('x', start + 2);
+    const strong_choice busy = choose_strong_turn(AGAINST_HUMAN, SMALL);
+    EXPECT_EQ(headless::pending_events(), 0) << "the window was not looked at during the look-ahead";
+    EXPECT_EQ(busy.nodes, quiet.nodes);
+    EXPECT_EQ(busy.steps, quiet.steps);
+    // Both are still there for whoever reads input next.
+    EXPECT_TRUE(mouseup());
+    EXPECT_EQ(mouseclickx(), 120);
+    EXPECT_EQ(mouseclicky(), 330);
+    ASSERT_TRUE(kbhit());
+    EXPECT_EQ(getch(), 'x');
 }
 
 }  // namespace
