@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <numeric>
 
 #include "ai/turn_results.h"
 
@@ -37,6 +36,7 @@ constexpr int INFINITE_VALUE = STRONG_WIN + 1;
 // Room for the turns of one look-ahead: the chooser's, the answers, and the last listing.
 constexpr int MOST_PLIES = STRONG_MAX_DEPTH + 2;
 
+// The state of the one look-ahead running (the game has one thread and one choice at a time).
 struct searcher {
     int goal_row[2];   // by side: 0 the chooser, 1 the other
     bool is_human[2];  // a side whose own lock test makes a locked landing its loss
@@ -51,6 +51,7 @@ struct searcher {
 
 searcher S;
 
+// What result r decides at once for the side `mover` (0 the chooser, 1 the other) that plays it.
 outcome judge(const turn_result& r, int mover) {
     const int row = row_of(r.landing);
     if (S.is_human[mover] && r.locked) return outcome::loss;  // its own lock test ends the match
