@@ -67,7 +67,7 @@ outcome judge(const turn_result& r, int mover) {
 // results wins, or when none of them leaves it in the match; otherwise outcome::open.
 outcome list_and_sort(int ply, int mover, const listing_caps& caps) {
     turn_list& list = S.lists[ply];
-    list_turns(S.b, caps, list, S.nodes);
+    list_turns(S.b, S.goal_row[mover], caps, list, S.nodes);
     if (list.cut) ++S.listings_cut;
     std::vector<int>& order = S.order[ply];
     order.clear();
@@ -85,17 +85,66 @@ outcome list_and_sort(int ply, int mover, const listing_caps& caps) {
     return outcome::open;
 }
 
+// Worth, above any landing on the pitch, of a landing that wins.
+constexpr int WINNING_LANDING_WORTH = (BOTTOM_GOAL_ROW - TOP_GOAL_ROW + 1) * WORTH_PER_ROW;
+
+// The far end of the look-ahead: how near its goal the mover can land this turn, read from
+// the points it can reach through touched points without listing its turns. A segment is
+// taken as free however often the walk passes it, so the worth may be more than a turn can
+// get; but a landing the walk cannot find, no turn finds, so finding none is exact: the
+// mover has no turn that keeps it in the match.
+int reach_worth(int ply, int mover) {
+    using search_detail::dir_bit;
+    using search_detail::step_offset;
+    const int defended = S.goal_row[1 - mover];
+    int best = -INFINITE_VALUE;
+    int queue[CELLS];
+    bool seen[CELLS] = {};
+    int head = 0, tail = 0;
+    queue[tail++] = S.b.ball;
+    seen[S.b.ball] = true;
+    while (head < tail) {
+        const int c = queue[head++];
+        ++S.nodes;
+        for (int d = 1; d <= 8; ++d) {
+            if (S.b.closed[c] & dir_bit(d)) continue;
+            const int to = c + step_offset(d);
+            if (S.b.touched[to]) {
+                if (!seen[to]) {
+                    seen[to] = true;
+                    queue[tail++] = to;
+                }
+                continue;
+            }
+            // A landing: locked once the step is taken when its other segments are all used.
+            const bool locked = (S.b.closed[to] | dir_bit(opposite(d))) == 0xFF;
+            const int row = row_of(to);
+            int worth;
+            if (S.is_human[mover] && locked)
+                continue;  // its own lock test would end the match against it
+            else if (row == S.goal_row[mover] || locked)
+                worth = WINNING_LANDING_WORTH;
+            else if (row == defended)
+                continue;
+            else
+                worth = landing_worth(to, defended);
+            if (worth > best) best = worth;
+        }
+    }
+    return best == -INFINITE_VALUE ? -(STRONG_WIN - ply) : best;
+}
+
 // Value of the position for the mover, `depth` turns ahead, within (alpha, beta).
 int value_of(int ply, int mover, int depth, int alpha, int beta) {
     if (S.nodes >= S.budget) {
         S.out_of_budget = true;
         return 0;
     }
+    if (depth == 0) return reach_worth(ply, mover);
     const outcome now = list_and_sort(ply, mover, INNER_CAPS);
     if (now == outcome::win) return STRONG_WIN - ply;
     if (now == outcome::loss) return -(STRONG_WIN - ply);
     const turn_list& list = S.lists[ply];
-    if (depth == 0) return landing_worth(list.results[S.order[ply][0]].landing, S.goal_row[1 - mover]);
     int best = -INFINITE_VALUE;
     const int start = S.b.ball;
     for (const int i : S.order[ply]) {
@@ -142,7 +191,7 @@ strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits&
     // 1. The chooser's own turns. A win at once is taken; with nothing that keeps it in the
     //    match, the first finished turn is played, if there is one.
     turn_list& root = S.lists[0];
-    list_turns(S.b, ROOT_CAPS, root, S.nodes);
+    list_turns(S.b, S.goal_row[0], ROOT_CAPS, root, S.nodes);
     c.own_turns_cut = root.cut;
     //    Of the wins, a goal is taken before a lock, so that the match ends as a player sees it.
     std::vector<int> moves;

@@ -71,7 +71,13 @@ void free_segment(play_board& b, int from, int d) {
     b.closed[from + step_offset(d)] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
 }
 
+// The order of the steps tried at every point: straight towards the goal first, then
+// aslant, across, aslant away and straight away.
+constexpr int UP_FIRST[8] = {1, 2, 8, 3, 7, 4, 6, 5};
+constexpr int DOWN_FIRST[8] = {5, 4, 6, 3, 7, 2, 8, 1};
+
 struct walk {
+    const int* order;
     play_board& b;
     const listing_caps& caps;
     turn_list& out;
@@ -81,7 +87,8 @@ struct walk {
 
 // Tries every step from `here`, the turn's segments named by `used`.
 void walk_from(walk& w, int here, const key128& used) {
-    for (int d = 1; d <= 8; ++d) {
+    for (int k = 0; k < 8; ++k) {
+        const int d = w.order[k];
         if (w.b.closed[here] & dir_bit(d)) continue;
         if (static_cast<int>(w.out.results.size()) >= w.caps.max_results ||
             w.steps - w.steps_at_start >= w.caps.max_steps) {
@@ -138,7 +145,7 @@ play_board board_from_globals() {
     return b;
 }
 
-void list_turns(play_board& b, const listing_caps& caps, turn_list& out, std::int64_t& steps) {
+void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps) {
     assert(b.touched[b.ball]);
     out.results.clear();
     out.dirs.clear();
@@ -150,7 +157,7 @@ void list_turns(play_board& b, const listing_caps& caps, turn_list& out, std::in
     }
     L.states = 0;
     L.depth = 0;
-    walk w{b, caps, out, steps, steps};
+    walk w{goal_row < row_of(b.ball) ? UP_FIRST : DOWN_FIRST, b, caps, out, steps, steps};
     walk_from(w, b.ball, key128{0, 0});
     assert(L.depth == 0);
 }

@@ -30,8 +30,7 @@ struct turn_result {
     bool locked;          // every segment of the landing point used once the turn is played
 };
 
-// The results of one turn from a position, in the order a depth-first walk with directions
-// 1..8 at every point first reaches them.
+// The results of one turn from a position, in the order a depth-first walk first reaches them.
 struct turn_list {
     std::vector<turn_result> results;
     std::vector<std::uint8_t> dirs;  // the steps of every result, one after the other
@@ -46,8 +45,10 @@ struct listing_caps {
 
 // Lists the distinct results of the turn of the side to move from b.ball into `out`,
 // counting every step tried in `steps`; b is left as it was. A step may go along any free
-// segment; a walk that reaches a touched point with every segment used is a dead end.
-void list_turns(play_board& b, const listing_caps& caps, turn_list& out, std::int64_t& steps);
+// segment; a walk that reaches a touched point with every segment used is a dead end. At
+// every point the walk tries first the steps towards `goal_row`, the goal the side attacks,
+// so that a cap, when it ends the walk, leaves out the turns that head away from it.
+void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps);
 
 // Plays result r of `list` (listed from b.ball) on b: its segments used, the ball on the
 // landing point, which becomes touched, as the next turn finds it.

@@ -4,11 +4,14 @@
 // and what the strong computer's choices cost: steps, look-ahead depth, the work bound's
 // trips and wall times (figures to read, not to assert).
 //
-//   match_runner [--matches N] [--seed S] [--pairing classic|defend|baseline|all] [--repeat R]
+//   match_runner [--matches N] [--seed S] [--pairing classic|defend|baseline|corpus|all] [--repeat R] [--show
+//   1]
 //
 // With --repeat R every choice of the strong computer is made R times on its position and
 // its time is the median of the R (the choices must agree, or the match counts as illegal).
+// With --show 1 every match the strong computer loses is printed turn by turn.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +33,8 @@ struct tally {
     std::vector<std::uint32_t> lost_seeds;
 };
 
+bool show_losses = false;
+
 void count(tally& t, const match_record& m, side strong_side, std::uint32_t seed) {
     if (m.winner == NO_SIDE) {
         ++t.drawn;
@@ -40,6 +45,11 @@ void count(tally& t, const match_record& m, side strong_side, std::uint32_t seed
         ++t.lost;
         ++t.how_lost[m.how];
         t.lost_seeds.push_back(seed);
+        if (show_losses) {
+            std::printf("  lost, seed %u, the strong computer %s: %s\n", seed,
+                        strong_side == TOP_SIDE ? "on top" : "below", m.steps.c_str());
+            for (const std::string& line : m.log) std::printf("    %s\n", line.c_str());
+        }
     }
     if (!m.illegal.empty()) {
         ++t.illegal;
@@ -115,6 +125,7 @@ int main(int argc, char** argv) {
     std::uint32_t seed = 1;
     std::string pairing = "all";
     int repeat = 1;
+    bool show = false;  // --show 1: every turn of every match lost
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--matches") == 0)
             matches = std::atoi(argv[i + 1]);
@@ -124,13 +135,16 @@ int main(int argc, char** argv) {
             pairing = argv[i + 1];
         else if (std::strcmp(argv[i], "--repeat") == 0)
             repeat = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--show") == 0)
+            show = std::atoi(argv[i + 1]) != 0;
         else {
             std::fprintf(stderr,
                          "usage: match_runner [--matches N] [--seed S] [--pairing "
-                         "classic|defend|baseline|all] [--repeat R]\n");
+                         "classic|defend|baseline|corpus|all] [--repeat R] [--show 1]\n");
             return 2;
         }
     }
+    show_losses = show;
     std::printf(
         "seeds %u..%u, %d random opening turns against the classic computer, %d turns at most, "
         "each choice timed %d times\n",
@@ -159,6 +173,26 @@ int main(int argc, char** argv) {
             progress(k + 1, t);
         }
         report("strong against the looking-ahead human", t);
+    }
+    if (pairing == "corpus") {
+        // No matches: one choice on every board of the search benchmark's corpus (positions
+        // from play of every kind, and the boards built to be hard), timed `repeat` times.
+        tally t;
+        for (const corpus_board& b : read_shipped_corpus()) {
+            set_up_board(b);
+            std::vector<double> ms;
+            strong_choice choice{};
+            for (int k = 0; k < std::max(1, repeat); ++k) {
+                const auto t0 = std::chrono::steady_clock::now();
+                choice = choose_strong_turn(AGAINST_HUMAN);
+                const auto t1 = std::chrono::steady_clock::now();
+                ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            }
+            std::sort(ms.begin(), ms.end());
+            t.moves.push_back({choice.nodes, choice.depth, choice.budget_tripped, choice.own_turns_cut,
+                               choice.listings_cut, ms[ms.size() / 2]});
+        }
+        report("one choice on each board of bench/boards/corpus.txt (no matches)", t);
     }
     if (pairing == "baseline") {
         // The classic computer in the strong one's place, for comparison.

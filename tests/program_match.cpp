@@ -108,6 +108,8 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
     side mover = opening_turns % 2 == 0 ? TOP_SIDE : BOTTOM_SIDE;
     for (; m.turns < MATCH_TURN_LIMIT; ++m.turns, mover = other_side(mover)) {
         const match_player who = mover == TOP_SIDE ? top : bottom;
+        const std::size_t steps_before = m.steps.size();
+        std::string note;
         const match_player other = mover == TOP_SIDE ? bottom : top;
         if (who == match_player::defend) {
             // The human: its own lock test ends the match against it.
@@ -144,6 +146,8 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
                 std::sort(ms.begin(), ms.end());
                 m.strong_moves.push_back({choice.nodes, choice.depth, choice.budget_tripped,
                                           choice.own_turns_cut, choice.listings_cut, ms[ms.size() / 2]});
+                note = " value " + std::to_string(choice.value) + ", " + std::to_string(choice.depth) +
+                       " turns looked ahead, " + std::to_string(choice.nodes) + " steps";
                 if (choice.found) {
                     dirs = choice.steps;
                     const std::string broken = broken_turn_rule(dirs);
@@ -158,6 +162,8 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
             }
             play_path(dirs, m.steps);
         }
+        m.log.push_back(std::string(mover == TOP_SIDE ? "top " : "bottom ") + m.steps.substr(steps_before) +
+                        " to (" + std::to_string(xm) + ", " + std::to_string(ym) + ")" + note);
         if (ball_in_goal()) {
             m.winner = xm == TOP_GOAL_ROW ? BOTTOM_SIDE : TOP_SIDE;
             m.how = "goal";

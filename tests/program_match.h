@@ -36,7 +36,8 @@ struct match_record {
     int turns = 0;          // turns played, the opening's included
     std::string steps;      // every step, as digits of directions
     std::vector<strong_move_cost> strong_moves;
-    std::string illegal;  // the first rule a strong path broke, "" when none
+    std::string illegal;           // the first rule a strong path broke, "" when none
+    std::vector<std::string> log;  // one line a turn after the opening: who, the steps, the landing
 };
 
 // Turns played at random (by the seed) before the programs take over, so that seeded
