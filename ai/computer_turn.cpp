@@ -6,6 +6,7 @@
 
 #include "ai/path_search.h"
 #include "ai/search_engine.h"
+#include "ai/strong_search.h"
 #include "board/grid.h"
 #include "board/match_texts.h"
 #include "board/timing.h"
@@ -73,6 +74,27 @@ bool computer() {
     // search finds nothing; lifting the refusal of points with one used segment may
     // still give the computer a move.
     if (!search_from_ball(step_rule::avoid_closed) && !search_from_ball(step_rule::enter_closed)) return true;
+    replay_best();
+    return false;
+}
+
+bool strong_computer() {
+    show_computer_to_move();
+    const strong_choice choice = choose_strong_turn(AGAINST_HUMAN);
+    if (!choice.found) return true;
+    // The path into Best, as the classic search leaves its own, so that it is played and
+    // drawn the same way.
+    const int n = static_cast<int>(choice.steps.size());
+    assert(n >= 1 && n < PATH_ENTRIES);
+    int row = xm, col = ym;
+    for (int i = 1; i <= n; ++i) {
+        const int d = choice.steps[i - 1];
+        Best[i] = {row, col, d};
+        row += dl[d];
+        col += dc[d];
+    }
+    Best[0] = {row, col, n};
+    v[xm][ym].setHIT(1);
     replay_best();
     return false;
 }

@@ -12,6 +12,11 @@ namespace {
 constexpr side HUMAN_SIDE = TOP_SIDE;        // defends the goal at y = 50, moves first
 constexpr side COMPUTER_SIDE = BOTTOM_SIDE;  // attacks the top goal
 
+computer_kind opponent = computer_kind::classic;
+
+// One turn of the chosen computer; true when it has no move at all.
+bool computer_plays() { return opponent == computer_kind::strong ? strong_computer() : computer(); }
+
 // Throws away a click released while no human turn was listening, so that it never
 // counts as the human's next click (one flag holds all releases since the last poll).
 void drop_pending_click() {
@@ -23,6 +28,10 @@ void drop_pending_click() {
 
 }  // namespace
 
+void set_computer_kind(computer_kind kind) { opponent = kind; }
+
+computer_kind chosen_computer_kind() { return opponent; }
+
 void joc_PvC() {
     if (!start_match()) return;
     side gata = NO_SIDE;
@@ -33,7 +42,7 @@ void joc_PvC() {
             if (fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER)) return;  // a lock decided it
             tura = COMPUTER_SIDE;
         } else {
-            if (computer()) {
+            if (computer_plays()) {
                 // The computer cannot move at all: that is its loss, shown like a goal's
                 // banner with the reason under it.
                 setcolor(WHITE);

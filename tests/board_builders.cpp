@@ -224,15 +224,17 @@ bool play_lookahead_turn(human_policy policy, std::mt19937& rng, std::string& st
 
 }  // namespace
 
+bool play_top_human_turn(human_policy policy, std::mt19937& rng, std::string& steps) {
+    const bool looks_ahead = policy == human_policy::defend || policy == human_policy::widest;
+    return looks_ahead ? play_lookahead_turn(policy, rng, steps) : play_human_turn(policy, 1, rng, steps);
+}
+
 playout play_against_computer(human_policy policy, std::mt19937& rng, int max_turns) {
     playout game;
     load_shipped_board();
     for (int turn = 0; turn < max_turns; ++turn) {
         if (turn % 2 == 0) {
-            const bool looks_ahead = policy == human_policy::defend || policy == human_policy::widest;
-            if (!(looks_ahead ? play_lookahead_turn(policy, rng, game.steps)
-                              : play_human_turn(policy, 1, rng, game.steps)))
-                break;
+            if (!play_top_human_turn(policy, rng, game.steps)) break;
         } else {
             game.turn_starts.push_back(game.steps.size());
             if (!run_game_search()) break;

@@ -56,6 +56,11 @@ playout play_two_players(human_policy policy, std::mt19937& rng, int max_turns =
 // Returns false when the ball was locked before the turn could end.
 bool play_human_turn(human_policy policy, int side, std::mt19937& rng, std::string& steps);
 
+// Plays one turn of the human as the top side of a match against the computer, as
+// play_against_computer does: the looking-ahead policies try several turns and keep the one
+// the computer's answer is worst after. Returns false when the ball was locked.
+bool play_top_human_turn(human_policy policy, std::mt19937& rng, std::string& steps);
+
 // Boards built to be hard: an open pitch with a block of touched points around the ball.
 // Names are "block<rows>x<cols>"; returns false for an unknown name.
 bool build_named_board(const std::string& name);

@@ -41,16 +41,24 @@ struct command_case {
     const char* err_has;     // what standard error holds ("" for nothing at all)
 };
 
+#define USAGE "Usage: kalvora [--help] [--version] [--computer=classic|strong]\n"
+
 TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is_refused) {
     const command_case cases[] = {
-        {"--help", 0, "Usage: kalvora [--help] [--version]\n", ""},
-        {"-h", 0, "Usage: kalvora [--help] [--version]\n", ""},
+        {"--help", 0, USAGE, ""},
+        {"-h", 0, USAGE, ""},
         {"--version", 0, "kalvora " KALVORA_VERSION "\n", ""},
         {"--version --help", 0, "Usage: kalvora", ""},
-        {"--frobnicate", 2, "",
-         "kalvora: unknown option '--frobnicate'\nUsage: kalvora [--help] [--version]\n"},
+        {"--computer=strong --help", 0, USAGE, ""},
+        {"--computer=classic --version", 0, "kalvora " KALVORA_VERSION "\n", ""},
+        {"--frobnicate", 2, "", "kalvora: unknown option '--frobnicate'\n" USAGE},
         {"--help --frobnicate", 2, "", "unknown option '--frobnicate'"},
         {"points.data", 2, "", "kalvora: unexpected argument 'points.data'\nUsage: kalvora"},
+        {"--computer=grandmaster", 2, "",
+         "kalvora: unknown computer 'grandmaster' (classic or strong)\n" USAGE},
+        {"--computer=", 2, "", "kalvora: unknown computer '' (classic or strong)"},
+        {"--computer strong", 2, "", "kalvora: unknown option '--computer'"},
+        {"--computer=STRONG --help", 2, "", "unknown computer 'STRONG'"},
     };
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -65,15 +73,23 @@ TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is
         else
             EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
     }
+    // The help names both computers.
+    const std::string help = run_game("--help").out;
+    EXPECT_NE(help.find("--computer=strong"), std::string::npos) << help;
+    EXPECT_NE(help.find("--computer=classic"), std::string::npos) << help;
     // The version printed is the one the game was built as, and only that.
     EXPECT_EQ(run_game("--version").out, "kalvora " KALVORA_VERSION "\n");
 }
 
-TEST(command_line, without_arguments_the_game_opens_its_window) {
-    // With no display that fails, which shows that no argument means playing.
-    const run_result r = run_game("");
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+TEST(command_line, without_arguments_or_with_a_computer_chosen_the_game_opens_its_window) {
+    // With no display that fails, which shows that these command lines mean playing.
+    for (const char* args :
+         {"", "--computer=strong", "--computer=classic", "--computer=strong --computer=classic"}) {
+        SCOPED_TRACE(args);
+        const run_result r = run_game(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
 # The computer turn and the match against the computer.
 game_test(computer_turn_test computer_turn_test.cpp)
 game_test(match_vs_computer_test match_vs_computer_test.cpp)
+# The strong computer: wins taken, goals not given away, the same choice on the same
+# position, legal turns in seeded matches, its path played as the classic one plays its own.
+game_test(strong_computer_test strong_computer_test.cpp)

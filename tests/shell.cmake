@@ -16,3 +16,5 @@ target_compile_definitions(command_line_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BI
 add_dependencies(command_line_test kalvora)
 gtest_discover_tests(command_line_test DISCOVERY_TIMEOUT 60)
 game_test(picture_scale_test picture_scale_test.cpp)
+# Choosing the computer: the option, the match playing the chosen one, the desktop action.
+game_test(computer_choice_test computer_choice_test.cpp)

@@ -30,8 +30,9 @@ const TOP_LABEL = [51, 61], BOTTOM_LABEL = [51, 621];
 const BANNER = [111, 301];
 const CELL = 50, BALL_RADIUS = 5;
 
-// What the headless desktop program shows at each "picture" step of a script.
-function desktopPictures(steps) {
+// What the headless desktop program shows at each "picture" step of a script, started with
+// the given command-line arguments.
+function desktopPictures(steps, args = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-desktop-"));
   const script = [];
   const files = {};
@@ -47,7 +48,7 @@ function desktopPictures(steps) {
   }
   script.push("close");
   // From a directory without a board file, so it reads the copy installed beside it.
-  execFileSync(headlessBin, [], { cwd: dir, env: { ...process.env, KALVORA_SCRIPT: script.join("; ") },
+  execFileSync(headlessBin, args, { cwd: dir, env: { ...process.env, KALVORA_SCRIPT: script.join("; ") },
                                   stdio: ["ignore", "ignore", "inherit"], timeout: 60000 });
   const pictures = {};
   for (const [name, file] of Object.entries(files)) pictures[name] = pic.readPpm(file);
@@ -80,8 +81,8 @@ function ballAt([x, y]) { return [x + 4, y]; }
 // the desktop's, and a "check" step looks at the canvas itself; a "pageOnly" step is input
 // the desktop program is not given (the page must ignore it). The first `done` steps
 // were played in the page already: only the desktop program is given them.
-async function play(page, name, steps, done = 0) {
-  const desktop = desktopPictures(steps);
+async function play(page, name, steps, done = 0, args = []) {
+  const desktop = desktopPictures(steps, args);
   for (const s of steps.slice(done)) {
     if (s.resize) {
       await page.setViewport({ ...s.resize });
@@ -99,14 +100,14 @@ async function play(page, name, steps, done = 0) {
   }
 }
 
-async function openGame(browser, server, viewport = { width: 500, height: 700 }) {
+async function openGame(browser, server, viewport = { width: 500, height: 700 }, query = "") {
   const page = await browser.newPage();
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
   page.outside = [];
   page.on("request", (r) => { if (!r.url().startsWith(server.origin) && !r.url().startsWith("data:")) page.outside.push(r.url()); });
   await page.setViewport(viewport);
-  await page.goto(server.url);
+  await page.goto(server.url + query);
   await b.waitIdle(page);
   return page;
 }
@@ -298,6 +299,30 @@ const tests = {
     await Promise.all([page.waitForNavigation(), page.click("#again")]);
     await b.waitIdle(page);
     expectSame("exit-menu-again", await b.canvasRgb(page), await desktopMenu());
+  },
+
+  async "strong computer: ?computer=strong answers as the desktop's --computer=strong; the link offers the other"(browser, server) {
+    const steps = [{ click: PVC }, { click: [250, 300] }, { picture: "answer" }];
+    // The two computers answer this first step differently, so the picture shows which one played.
+    const classic = desktopPictures(steps).answer, strong = desktopPictures(steps, ["--computer=strong"]).answer;
+    assert.ok(pic.compare(classic, strong).count > 0, "both computers answer alike here: nothing to tell them apart");
+    const link = (page) => page.evaluate(() => {
+      const a = document.getElementById("computer");
+      return { text: a.textContent, href: a.getAttribute("href") };
+    });
+    const page = await openGame(browser, server, undefined, "?computer=strong");
+    assert.deepStrictEqual(await page.evaluate(() => Module.arguments), ["--computer=strong"]);
+    assert.deepStrictEqual(await link(page), { text: "Play against the classic computer", href: new URL(server.url).pathname });
+    await play(page, "strong", steps, 0, ["--computer=strong"]);
+    assert.deepStrictEqual(page.errors, []);
+    // Without the parameter, or with one the game does not know, the classic computer plays.
+    for (const query of ["", "?computer=grandmaster"]) {
+      const plain = await openGame(browser, server, undefined, query);
+      assert.deepStrictEqual(await plain.evaluate(() => Module.arguments), [], query);
+      assert.deepStrictEqual(await link(plain), { text: "Play against the strong computer", href: "?computer=strong" }, query);
+      if (query === "") await play(plain, "classic", steps);
+      await plain.close();
+    }
   },
 
   async "touch: a tap acts as a click, on the menu and on the pitch"(browser, server) {

@@ -1,0 +1,51 @@
+// The strong computer's choice: of the distinct results of its turn, the one whose worst
+// answer by the other side leaves it best placed, looking further ahead while its work
+// bound allows. Deterministic: the same position always gives the same choice.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "board/grid.h"
+
+// The rules the choice is made under, seen from the side that chooses.
+struct strong_rules {
+    int attacked_row;  // the goal row on which a turn of this side wins (TOP_GOAL_ROW for the bottom side)
+    bool opponent_is_human;  // a lock at the end of the other side's turn is that side's loss, as the
+                             // human's own lock test has it; otherwise the side to move after it loses
+};
+
+// The rules of the game's match against the computer: the computer is the bottom side.
+constexpr strong_rules AGAINST_HUMAN = {TOP_GOAL_ROW, true};
+
+// Steps (of the walks listing turns) one choice may take before it plays the best move
+// found so far. Counted in steps, not time, so the choice never depends on the machine.
+constexpr std::int64_t STRONG_NODE_BUDGET = 2'000'000;
+// The deepest look-ahead tried, in turns (the chooser's and the answers to it).
+constexpr int STRONG_MAX_DEPTH = 6;
+
+// The work bounds of one choice (tests and benchmarks vary them; the game uses the defaults).
+struct strong_limits {
+    std::int64_t node_budget = STRONG_NODE_BUDGET;
+    int max_depth = STRONG_MAX_DEPTH;
+};
+
+// What one choice found and what it cost.
+struct strong_choice {
+    bool found;              // false when the side has no turn it can finish
+    std::vector<int> steps;  // directions of the chosen path, from the ball
+    int landing_row, landing_col;
+    int value;            // of the position for the chooser, at the depth reached
+    int depth;            // the deepest look-ahead completed for every move
+    std::int64_t nodes;   // steps tried in all
+    bool budget_tripped;  // the work bound ended a deeper look-ahead
+    bool own_turns_cut;   // its own turns were more than a listing holds: some were not weighed
+    int listings_cut;     // listings further ahead that their caps ended
+};
+
+// Chooses a turn for the side to move from the ball (xm, ym) on the live board v, which is
+// read and not changed.
+strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits& limits = {});
+
+// Value of a won position at no distance; a win found further ahead is worth a little less.
+constexpr int STRONG_WIN = 1'000'000;

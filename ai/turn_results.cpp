@@ -1,0 +1,186 @@
+// Listing a turn's distinct results: a depth-first walk over steps that never goes twice
+// through the same state (the point it stands on and the segments the turn has used), so
+// that every result is reached by one order of steps only.
+#include "ai/turn_results.h"
+
+#include <cassert>
+
+#include "gfx/graphics2.h"
+
+namespace strong_detail {
+namespace {
+
+using namespace search_detail;
+
+constexpr key_tables KEYS = make_keys();
+// Steps between two calls that let the window answer while a long look-ahead runs.
+constexpr std::int64_t STEPS_BETWEEN_WINDOW_CHECKS = 4096;
+
+// The states met in one listing, by their 128-bit names: an open-addressing table whose
+// entries belong to the listing whose stamp they carry, so a new listing starts empty
+// without clearing anything.
+constexpr int STATE_TABLE_BITS = 17;
+constexpr std::uint32_t STATE_TABLE_SIZE = 1u << STATE_TABLE_BITS;
+// A listing stops when its table is this full, long before probing gets slow.
+constexpr std::uint32_t MOST_STATES = STATE_TABLE_SIZE / 2;
+
+struct state_entry {
+    key128 key;
+    std::uint32_t stamp;
+};
+
+struct listing {
+    state_entry table[STATE_TABLE_SIZE];
+    std::uint32_t stamp = 0;
+    std::uint32_t states = 0;
+    std::uint8_t path[GRID_SEGMENTS];
+    int depth = 0;
+};
+
+listing L;
+
+// Key of the segment leaving `cell` in direction d, whichever end owns it.
+const key128& segment_key(int cell, int d) {
+    return d <= 4 ? KEYS.segment[cell][d] : KEYS.segment[cell + step_offset(d)][opposite(d)];
+}
+
+// True when the state is new to this listing (it is then recorded), false when met before
+// or when the table is full (the listing is then cut).
+bool first_visit(const key128& key, bool& full) {
+    if (L.states >= MOST_STATES) {
+        full = true;
+        return false;
+    }
+    std::uint32_t i = static_cast<std::uint32_t>(key.lo) & (STATE_TABLE_SIZE - 1);
+    while (L.table[i].stamp == L.stamp) {
+        if (L.table[i].key == key) return false;
+        i = (i + 1) & (STATE_TABLE_SIZE - 1);
+    }
+    L.table[i] = {key, L.stamp};
+    ++L.states;
+    return true;
+}
+
+void use_segment(play_board& b, int from, int d) {
+    b.closed[from] |= dir_bit(d);
+    b.closed[from + step_offset(d)] |= dir_bit(opposite(d));
+}
+
+void free_segment(play_board& b, int from, int d) {
+    b.closed[from] &= static_cast<std::uint8_t>(~dir_bit(d));
+    b.closed[from + step_offset(d)] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
+}
+
+// The order of the steps tried at every point: straight towards the goal first, then
+// aslant, across, aslant away and straight away.
+constexpr int UP_FIRST[8] = {1, 2, 8, 3, 7, 4, 6, 5};
+constexpr int DOWN_FIRST[8] = {5, 4, 6, 3, 7, 2, 8, 1};
+
+struct walk {
+    const int* order;
+    play_board& b;
+    const listing_caps& caps;
+    turn_list& out;
+    std::int64_t& steps;
+    std::int64_t steps_at_start;
+};
+
+// Tries every step from `here`, the turn's segments named by `used`.
+void walk_from(walk& w, int here, const key128& used) {
+    for (int k = 0; k < 8; ++k) {
+        const int d = w.order[k];
+        if (w.b.closed[here] & dir_bit(d)) continue;
+        if (static_cast<int>(w.out.results.size()) >= w.caps.max_results ||
+            w.steps - w.steps_at_start >= w.caps.max_steps) {
+            w.out.cut = true;
+            return;
+        }
+        // What the window does is never read back, so the walk does not depend on it.
+        if (++w.steps % STEPS_BETWEEN_WINDOW_CHECKS == 0) handle_pending_events();
+        const int to = here + step_offset(d);
+        key128 next = used;
+        next ^= segment_key(here, d);
+        key128 state = next;
+        state ^= KEYS.point[to];
+        use_segment(w.b, here, d);
+        L.path[L.depth++] = static_cast<std::uint8_t>(d);
+        bool full = false;
+        if (!w.b.touched[to]) {
+            // An untouched point ends the turn: a result, unless this one was found already.
+            if (first_visit(state, full)) {
+                const auto first = static_cast<std::uint32_t>(w.out.dirs.size());
+                w.out.dirs.insert(w.out.dirs.end(), L.path, L.path + L.depth);
+                w.out.results.push_back(
+                    {to, first, static_cast<std::uint16_t>(L.depth), w.b.closed[to] == 0xFF});
+            }
+        } else if (w.b.closed[to] != 0xFF && first_visit(state, full)) {
+            walk_from(w, to, next);
+        }
+        --L.depth;
+        free_segment(w.b, here, d);
+        if (full) w.out.cut = true;
+        if (w.out.cut) return;
+    }
+}
+
+}  // namespace
+
+play_board board_from_globals() {
+    play_board b{};
+    for (int c = 0; c < CELLS; ++c) {
+        b.closed[c] = 0xFF;
+        b.touched[c] = false;
+    }
+    for (int r = 0; r < ROWS; ++r)
+        for (int k = 0; k < COLS; ++k) {
+            if (!is_point_of_play(r, k)) continue;
+            std::uint8_t closed = 0;
+            for (int d = 1; d <= 8; ++d)
+                if (v[r][k].getV(d) != 0) closed |= dir_bit(d);
+            b.closed[cell_of(r, k)] = closed;
+            b.touched[cell_of(r, k)] = v[r][k].getHIT() != 0;
+        }
+    b.ball = cell_of(xm, ym);
+    b.touched[b.ball] = true;
+    return b;
+}
+
+void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps) {
+    assert(b.touched[b.ball]);
+    out.results.clear();
+    out.dirs.clear();
+    out.cut = false;
+    if (++L.stamp == 0) {
+        // The stamp went round: every entry would look current, so clear them once.
+        for (state_entry& e : L.table) e.stamp = 0;
+        L.stamp = 1;
+    }
+    L.states = 0;
+    L.depth = 0;
+    walk w{goal_row < row_of(b.ball) ? UP_FIRST : DOWN_FIRST, b, caps, out, steps, steps};
+    walk_from(w, b.ball, key128{0, 0});
+    assert(L.depth == 0);
+}
+
+void play_result(play_board& b, const turn_list& list, const turn_result& r) {
+    int at = b.ball;
+    for (std::uint32_t i = r.first; i < r.first + r.steps; ++i) {
+        use_segment(b, at, list.dirs[i]);
+        at += step_offset(list.dirs[i]);
+    }
+    assert(at == r.landing);
+    b.ball = r.landing;
+    b.touched[r.landing] = true;
+}
+
+void take_back_result(play_board& b, const turn_list& list, const turn_result& r, int start) {
+    b.touched[r.landing] = false;
+    int at = start;
+    for (std::uint32_t i = r.first; i < r.first + r.steps; ++i) {
+        free_segment(b, at, list.dirs[i]);
+        at += step_offset(list.dirs[i]);
+    }
+    b.ball = start;
+}
+
+}  // namespace strong_detail

@@ -1,0 +1,59 @@
+// The distinct results of one turn: where the ball lands and which segments the turn used.
+// Many orders of steps give the same result; each result is listed once, with one path to it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ai/segment_bits.h"
+
+namespace strong_detail {
+
+using search_detail::CELLS;
+
+// The board a look-ahead plays on: a copy of v taken once, then changed and put back turn
+// by turn, never written to v.
+struct play_board {
+    std::uint8_t closed[CELLS];  // bit of d set: the segment leaving the cell towards d is not free
+    bool touched[CELLS];         // the cell's touched flag
+    int ball;                    // cell of the ball's point
+};
+
+// Copies v and the ball globals; the ball's point counts as touched, as when a turn starts.
+play_board board_from_globals();
+
+// One distinct result of a turn.
+struct turn_result {
+    int landing;          // cell where the turn ends (untouched before it)
+    std::uint32_t first;  // index of its first step in turn_list::dirs
+    std::uint16_t steps;  // number of steps
+    bool locked;          // every segment of the landing point used once the turn is played
+};
+
+// The results of one turn from a position, in the order a depth-first walk first reaches them.
+struct turn_list {
+    std::vector<turn_result> results;
+    std::vector<std::uint8_t> dirs;  // the steps of every result, one after the other
+    bool cut = false;                // a cap ended the walk before every result was found
+};
+
+// Caps of one listing, so that a huge touched region cannot make a turn's listing endless.
+struct listing_caps {
+    int max_results;
+    std::int64_t max_steps;  // steps tried in the walk
+};
+
+// Lists the distinct results of the turn of the side to move from b.ball into `out`,
+// counting every step tried in `steps`; b is left as it was. A step may go along any free
+// segment; a walk that reaches a touched point with every segment used is a dead end. At
+// every point the walk tries first the steps towards `goal_row`, the goal the side attacks,
+// so that a cap, when it ends the walk, leaves out the turns that head away from it.
+void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps);
+
+// Plays result r of `list` (listed from b.ball) on b: its segments used, the ball on the
+// landing point, which becomes touched, as the next turn finds it.
+void play_result(play_board& b, const turn_list& list, const turn_result& r);
+// Takes back play_result: the ball back on `start`, the landing untouched, the segments free.
+void take_back_result(play_board& b, const turn_list& list, const turn_result& r, int start);
+
+}  // namespace strong_detail

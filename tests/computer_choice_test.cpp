@@ -1,0 +1,165 @@
+// Choosing the computer "PvC" plays against: the command line's --computer option, the
+// match playing the chosen computer's move, and the desktop entry's second action, which
+// starts the game with the strong computer.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board_file.h"
+#include "play/match_vs_computer.h"
+#include "shell/command_line.h"
+#include "tests/computer_boards.h"
+#include "tests/fixture.h"
+
+namespace {
+
+using boards::cell;
+
+// Reads a command line given as one string of words.
+struct words {
+    std::vector<std::string> list;
+    std::vector<const char*> argv;
+    explicit words(const std::string& line) {
+        std::istringstream in(line);
+        for (std::string w; in >> w;) list.push_back(w);
+        argv.push_back("kalvora");
+        for (const std::string& w : list) argv.push_back(w.c_str());
+    }
+    int argc() const { return static_cast<int>(argv.size()); }
+};
+
+struct option_case {
+    const char* line;
+    command what;
+    computer_kind computer;
+};
+
+TEST(computer_option, chooses_the_computer_and_the_last_choice_counts) {
+    const option_case cases[] = {
+        {"", command::play, computer_kind::classic},
+        {"--computer=strong", command::play, computer_kind::strong},
+        {"--computer=classic", command::play, computer_kind::classic},
+        {"--computer=classic --computer=strong", command::play, computer_kind::strong},
+        {"--computer=strong --computer=classic", command::play, computer_kind::classic},
+        {"--computer=strong --version", command::version, computer_kind::strong},
+        {"--computer=strongest", command::refuse, computer_kind::classic},
+        {"--computer", command::refuse, computer_kind::classic},
+        {"--computer=strong extra", command::refuse, computer_kind::strong},
+    };
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(c.line);
+        words w(c.line);
+        EXPECT_EQ(read_command_line(w.argc(), w.argv.data()), c.what);
+        EXPECT_EQ(computer_option(w.argc(), w.argv.data()), c.computer);
+    }
+}
+
+// A match in a directory of its own holding the board file the test writes.
+class chosen_computer : public headless_test, public ::testing::WithParamInterface<computer_kind> {
+protected:
+    void SetUp() override {
+        headless_test::SetUp();
+        old_dir_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() / ("kalvora_choice_" + std::to_string(::getpid()) +
+                                                         "_" + std::to_string(static_cast<int>(GetParam())));
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        set_computer_kind(computer_kind::classic);
+        headless_test::TearDown();
+        std::filesystem::current_path(old_dir_);
+        std::filesystem::remove_all(dir_);
+    }
+
+private:
+    std::filesystem::path old_dir_, dir_;
+};
+
+TEST_P(chosen_computer, the_match_plays_the_chosen_computers_move) {
+    // The human steps down from the centre to (8, 5). From there up-left looks best, and is
+    // what the classic computer plays, but it lets the human bounce down a touched column
+    // into the goal; the strong computer steps down instead.
+    boards::closed_board_ball_touched();
+    boards::open_chain(CENTRE_ROW, CENTRE_COL, {5});
+    boards::open_chain(8, 5, {8});
+    const cell trap{7, 4};
+    boards::open_chain(trap.row, trap.col, {5, 5, 5, 5, 5, 5});
+    boards::touch_chain(8, 4, {5, 5, 5, 5, 5});
+    boards::open_chain(BOTTOM_GOAL_ROW, 4, {3});  // the goal point keeps a free segment
+    const cell safe{9, 5};
+    boards::open_chain(8, 5, {5, 5});
+    ASSERT_TRUE(boards::write_board_file(BOARD_FILE_NAME));
+
+    set_computer_kind(GetParam());
+    EXPECT_EQ(chosen_computer_kind(), GetParam());
+    headless::click(CELL * 5, CELL * 8);
+    // The script ends while the human's second turn waits for its click.
+    EXPECT_THROW(joc_PvC(), headless::script_exhausted);
+    const cell expected = GetParam() == computer_kind::strong ? safe : trap;
+    EXPECT_EQ((cell{xm, ym}), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, chosen_computer,
+                         ::testing::Values(computer_kind::classic, computer_kind::strong),
+                         [](const auto& info) {
+                             return std::string(info.param == computer_kind::strong ? "strong" : "classic");
+                         });
+
+// The groups of a desktop entry, each a map of its keys.
+std::map<std::string, std::map<std::string, std::string>> read_desktop_entry(const std::string& path) {
+    std::map<std::string, std::map<std::string, std::string>> groups;
+    std::ifstream in(path);
+    std::string line, group;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            group = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) groups[group][line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return groups;
+}
+
+const std::string DESKTOP_ENTRY = std::string(KALVORA_SOURCE_DIR) + "/data/kalvora.desktop";
+
+TEST(desktop_entry, its_second_action_starts_the_game_against_the_strong_computer) {
+    auto groups = read_desktop_entry(DESKTOP_ENTRY);
+    ASSERT_TRUE(groups.count("Desktop Entry"));
+    EXPECT_EQ(groups["Desktop Entry"]["Exec"], "kalvora");
+    EXPECT_EQ(groups["Desktop Entry"]["Actions"], "strong;");
+    ASSERT_TRUE(groups.count("Desktop Action strong")) << "the action named in Actions has no group";
+    std::map<std::string, std::string>& action = groups["Desktop Action strong"];
+    EXPECT_EQ(action["Name"], "Play against the strong computer");
+    // The action's command line is one the game takes, and it chooses the strong computer;
+    // the entry's own plays the classic one.
+    const std::string exec = action["Exec"];
+    ASSERT_EQ(exec.rfind("kalvora ", 0), 0u) << exec;
+    words w(exec.substr(std::string("kalvora ").size()));
+    EXPECT_EQ(read_command_line(w.argc(), w.argv.data()), command::play);
+    EXPECT_EQ(computer_option(w.argc(), w.argv.data()), computer_kind::strong);
+    words plain("");
+    EXPECT_EQ(computer_option(plain.argc(), plain.argv.data()), computer_kind::classic);
+}
+
+TEST(desktop_entry, passes_the_desktop_file_validator) {
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    const std::string out = testing::TempDir() + "/desktop-validate-" + std::to_string(getpid());
+    const int status = std::system(("desktop-file-validate " + DESKTOP_ENTRY + " >" + out + " 2>&1").c_str());
+    std::ifstream in(out);
+    std::stringstream said;
+    said << in.rdbuf();
+    EXPECT_EQ(status, 0) << said.str();
+    EXPECT_EQ(said.str(), "");
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Matches between programs for the strong computer's tests and its match runner.
+#include "tests/program_match.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "ai/path_search.h"
+
+namespace {
+
+// The direction d seen in the mirror: up and down swap, across stays.
+int mirrored(int d) {
+    constexpr int FLIP[9] = {0, 5, 4, 3, 2, 1, 8, 7, 6};
+    return FLIP[d];
+}
+
+int mirrored_row(int row) { return ROWS - 1 - row; }
+
+bool ball_in_goal() { return xm == TOP_GOAL_ROW || xm == BOTTOM_GOAL_ROW; }
+
+// Plays the path from the ball with the turn rule: the landing point ends up touched.
+void play_path(const std::vector<int>& dirs, std::string& steps) {
+    for (int d : dirs) {
+        steps.push_back(static_cast<char>('0' + d));
+        take_step(d);
+    }
+}
+
+// The classic computer's path for the side to move: its own search for the bottom side,
+// the same search on the mirrored board for the top side. Empty when it has no move.
+std::vector<int> classic_path(side mover) {
+    if (mover == TOP_SIDE) mirror_board();
+    std::vector<int> dirs;
+    if (run_game_search())
+        for (int i = 1; i <= Best[0].dir; ++i)
+            dirs.push_back(mover == TOP_SIDE ? mirrored(Best[i].dir) : Best[i].dir);
+    if (mover == TOP_SIDE) mirror_board();
+    return dirs;
+}
+
+// Plays a few random turns from the shipped board, none of them ending the match; tries
+// again from the start until such an opening is found.
+void play_opening(int turns, std::mt19937& rng, match_record& m) {
+    for (;;) {
+        load_shipped_board();
+        m.steps.clear();
+        bool ok = true;
+        for (int t = 0; t < turns && ok; ++t)
+            ok = play_human_turn(human_policy::random, t % 2 == 0 ? 1 : 2, rng, m.steps) && !ball_in_goal();
+        if (ok) return;
+    }
+}
+
+}  // namespace
+
+void mirror_board() {
+    for (int r = 0; r < ROWS / 2; ++r)
+        for (int c = 0; c < COLS; ++c) std::swap(v[r][c], v[mirrored_row(r)][c]);
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            punct& p = v[r][c];
+            int flags[9];
+            for (int d = 1; d <= 8; ++d) flags[d] = p.getV(d);
+            for (int d = 1; d <= 8; ++d) p.setV(flags[mirrored(d)], d);
+            if (is_point_of_play(r, c)) p.setY(CELL * r);
+        }
+    place_ball(mirrored_row(xm), ym);
+}
+
+std::string broken_turn_rule(const std::vector<int>& dirs) {
+    if (dirs.empty()) return "a turn of no steps";
+    int r = xm, c = ym;
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        const int d = dirs[i];
+        const std::string at = "step " + std::to_string(i + 1) + " from (" + std::to_string(r) + ", " +
+                               std::to_string(c) + ") towards " + std::to_string(d);
+        if (d < 1 || d > 8) return at + ": no such direction";
+        const int nr = r + dl[d], nc = c + dc[d];
+        if (!is_point_of_play(nr, nc)) return at + ": leaves play";
+        if (v[r][c].getV(d) != 0 || v[nr][nc].getV(opposite(d)) != 0) return at + ": segment not free";
+        const bool last = i + 1 == dirs.size();
+        if (!last && v[nr][nc].getHIT() == 0) return at + ": lands on an untouched point and goes on";
+        if (last && v[nr][nc].getHIT() != 0) return at + ": the turn ends on a touched point";
+        // Tried on the board, so that a segment used twice is caught; taken back below.
+        v[r][c].setV(1, d);
+        v[nr][nc].setV(1, opposite(d));
+        r = nr;
+        c = nc;
+    }
+    // Take the trial back.
+    r = xm;
+    c = ym;
+    for (int d : dirs) {
+        v[r][c].setV(0, d);
+        v[r + dl[d]][c + dc[d]].setV(0, opposite(d));
+        r += dl[d];
+        c += dc[d];
+    }
+    return "";
+}
+
+match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
+                                const strong_limits& limits, int time_repeats) {
+    match_record m;
+    std::mt19937 rng(seed);
+    play_opening(opening_turns, rng, m);
+    m.turns = opening_turns;
+    side mover = opening_turns % 2 == 0 ? TOP_SIDE : BOTTOM_SIDE;
+    for (; m.turns < MATCH_TURN_LIMIT; ++m.turns, mover = other_side(mover)) {
+        const match_player who = mover == TOP_SIDE ? top : bottom;
+        const std::size_t steps_before = m.steps.size();
+        std::string note;
+        const match_player other = mover == TOP_SIDE ? bottom : top;
+        if (who == match_player::defend) {
+            // The human: its own lock test ends the match against it.
+            if (!play_top_human_turn(human_policy::defend, rng, m.steps)) {
+                m.winner = other_side(mover);
+                m.how = "lock";
+                break;
+            }
+        } else {
+            if (open_steps().empty()) {
+                m.winner = other_side(mover);
+                m.how = "lock";
+                break;
+            }
+            std::vector<int> dirs;
+            if (who == match_player::classic) {
+                dirs = classic_path(mover);
+            } else {
+                const strong_rules rules = {mover == BOTTOM_SIDE ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW,
+                                            other == match_player::defend};
+                // Timed `time_repeats` times (the median kept); every repeat must choose alike.
+                std::vector<double> ms;
+                strong_choice choice{};
+                for (int k = 0; k < std::max(1, time_repeats); ++k) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    const strong_choice again = choose_strong_turn(rules, limits);
+                    const auto t1 = std::chrono::steady_clock::now();
+                    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                    if (k > 0 && (again.steps != choice.steps || again.nodes != choice.nodes) &&
+                        m.illegal.empty())
+                        m.illegal = "a repeated choice on the same position differs";
+                    choice = again;
+                }
+                std::sort(ms.begin(), ms.end());
+                m.strong_moves.push_back({choice.nodes, choice.depth, choice.budget_tripped,
+                                          choice.own_turns_cut, choice.listings_cut, ms[ms.size() / 2]});
+                note = " value " + std::to_string(choice.value) + ", " + std::to_string(choice.depth) +
+                       " turns looked ahead, " + std::to_string(choice.nodes) + " steps";
+                if (choice.found) {
+                    dirs = choice.steps;
+                    const std::string broken = broken_turn_rule(dirs);
+                    if (!broken.empty() && m.illegal.empty()) m.illegal = broken;
+                    if (!broken.empty()) dirs.clear();
+                }
+            }
+            if (dirs.empty()) {
+                m.winner = other_side(mover);
+                m.how = "no move";
+                break;
+            }
+            play_path(dirs, m.steps);
+        }
+        m.log.push_back(std::string(mover == TOP_SIDE ? "top " : "bottom ") + m.steps.substr(steps_before) +
+                        " to (" + std::to_string(xm) + ", " + std::to_string(ym) + ")" + note);
+        if (ball_in_goal()) {
+            m.winner = xm == TOP_GOAL_ROW ? BOTTOM_SIDE : TOP_SIDE;
+            m.how = "goal";
+            ++m.turns;
+            break;
+        }
+    }
+    if (m.winner == NO_SIDE) m.how = "turn limit";
+    return m;
+}

@@ -1,0 +1,64 @@
+// Whole matches from the shipped board with both sides played by programs: the strong
+// computer, the classic computer (on either side) or a scripted human policy. Seeded, so
+// every match can be played again; the strong computer's every path is checked against the
+// board's rules before it is played.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ai/strong_search.h"
+#include "board/match_texts.h"
+#include "tests/board_builders.h"
+
+// Who plays a side.
+enum class match_player {
+    strong,   // the strong computer
+    classic,  // the classic computer (on the top side it attacks the bottom goal, as mirrored)
+    defend,   // the looking-ahead human of the benchmarks (top side only)
+};
+
+// What one choice of the strong computer cost.
+struct strong_move_cost {
+    std::int64_t nodes;
+    int depth;
+    bool tripped;
+    bool own_turns_cut;
+    int listings_cut;
+    double ms;  // wall time of the choice, the median of its repeats (figures only, never asserted)
+};
+
+// How a match went.
+struct match_record {
+    side winner = NO_SIDE;  // NO_SIDE: the turn limit ended it
+    std::string how;        // "goal", "lock", "no move", "turn limit"
+    int turns = 0;          // turns played, the opening's included
+    std::string steps;      // every step, as digits of directions
+    std::vector<strong_move_cost> strong_moves;
+    std::string illegal;           // the first rule a strong path broke, "" when none
+    std::vector<std::string> log;  // one line a turn after the opening: who, the steps, the landing
+};
+
+// Turns played at random (by the seed) before the programs take over, so that seeded
+// matches between two deterministic programs differ.
+constexpr int OPENING_TURNS = 4;
+// Turns after which a match is given up as drawn.
+constexpr int MATCH_TURN_LIMIT = 300;
+
+// Plays a match, the top side first. A side that cannot move, or that finds the ball locked
+// when its turn comes, loses; a human policy also loses when its own step locks the ball.
+// The strong computer chooses within `limits` (the game's own by default); each of its
+// choices is made `time_repeats` times and timed by the median.
+match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed,
+                                int opening_turns = OPENING_TURNS, const strong_limits& limits = {},
+                                int time_repeats = 1);
+
+// Checks that the path (directions from the ball) is a turn the rules allow on the live
+// board: every step along a segment free at both ends, every point but the last touched when
+// reached, the last untouched. Returns the first rule broken, or "".
+std::string broken_turn_rule(const std::vector<int>& dirs);
+
+// Mirrors the board top to bottom (rows, directions, pixel y and the ball), so that a
+// program written for the bottom side can play the top one. Mirroring twice restores it.
+void mirror_board();
