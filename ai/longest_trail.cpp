@@ -237,9 +237,6 @@ std::int16_t parity_bound_at(int m, unsigned pattern, bool spent) {
     return parity_most[parity_table_at[m] + (pattern << 1 | (spent ? 1u : 0u))];
 }
 
-// The parity pattern of a state.
-unsigned parity_pattern(std::uint64_t key, int slots);
-
 // Takes the segment between frontier slots a and b into the state.
 void take_segment(state& s, int a, int b, int slots) {
     const int la = label_of(s.code[a]), lb = label_of(s.code[b]);
@@ -261,6 +258,7 @@ void take_segment(state& s, int a, int b, int slots) {
     }
 }
 
+// The parity pattern of a state: bit j set when slot j is odd.
 unsigned parity_pattern(std::uint64_t key, int slots) {
     unsigned pattern = 0;
     for (int j = 0; j < slots; ++j) pattern |= static_cast<unsigned>((key >> slot_shift(j)) & 1) << j;
@@ -320,30 +318,36 @@ std::uint64_t with_segment(std::uint64_t key, int a, int b, int slots) {
     if (ca != 0 && cb != 0 &&
         label_of(static_cast<std::uint8_t>(ca)) == label_of(static_cast<std::uint8_t>(cb)))
         return key ^ flip_b ^ (std::uint64_t{1} << slot_shift(a));
-    if (ca == 0 && cb != 0 && a == slots - 1 && b < a)
+    if (ca == 0 && cb != 0 && a == slots - 1)
         return (key ^ flip_b) | (std::uint64_t((cb & ~1) | 1) << slot_shift(a));
     state s = unpack(key, slots);
     take_segment(s, a, b, slots);
     return pack(s, slots);
 }
 
-// Takes slot j out of the state as its cell leaves the frontier; false when that leaves the
-// state impossible to finish.
-bool retire(state& s, int j, int slots, bool cell_is_end) {
-    const std::uint8_t c = s.code[j];
-    if (c != 0) {
-        if (c & 1) {
-            // An odd cell other than the start must be the one end, and there is one.
-            if (!cell_is_end || s.end_spent) return false;
-            s.end_spent = true;
-        }
-        bool piece_goes_on = false;
-        for (int k = 0; k < slots; ++k)
-            if (k != j && label_of(s.code[k]) == label_of(c)) piece_goes_on = true;
-        if (!piece_goes_on) return false;  // a piece without the start, finished
+// Takes slot j out of the state `key` as its cell leaves the frontier, into `after`; false
+// when that leaves the state impossible to finish.
+bool retire(std::uint64_t key, int j, int slots, bool cell_is_end, std::uint64_t& after) {
+    if (code_at(key, j) == 0) {
+        // Nothing at the cell: the codes above it just move down one slot.
+        const std::uint64_t below = (std::uint64_t{1} << slot_shift(j)) - 1;
+        after = (key & below) | ((key >> CODE_BITS) & ~below);
+        return true;
     }
+    state s = unpack(key, slots);
+    const std::uint8_t c = s.code[j];
+    if (c & 1) {
+        // An odd cell other than the start must be the one end, and there is one.
+        if (!cell_is_end || s.end_spent) return false;
+        s.end_spent = true;
+    }
+    bool piece_goes_on = false;
+    for (int k = 0; k < slots; ++k)
+        if (k != j && label_of(s.code[k]) == label_of(c)) piece_goes_on = true;
+    if (!piece_goes_on) return false;  // a piece without the start, finished
     for (int k = j; k + 1 < slots; ++k) s.code[k] = s.code[k + 1];
     s.code[slots - 1] = 0;
+    after = pack(s, slots - 1);
     return true;
 }
 
@@ -422,15 +426,8 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
                 next->offer(with_segment(key, p.a, p.b, p.slots), count_so_far + 1, from + 1);
                 continue;
             }
-            const int j = p.a;
-            if (code_at(key, j) == 0) {
-                // Nothing at the cell: the codes above it just move down one slot.
-                const std::uint64_t below = (std::uint64_t{1} << slot_shift(j)) - 1;
-                next->offer((key & below) | ((key >> CODE_BITS) & ~below), count_so_far, from);
-                continue;
-            }
-            state s = unpack(key, p.slots);
-            if (retire(s, j, p.slots, is_end[p.cell])) next->offer(pack(s, p.slots - 1), count_so_far, from);
+            std::uint64_t after = 0;
+            if (retire(key, p.a, p.slots, is_end[p.cell], after)) next->offer(after, count_so_far, from);
         }
         if (next->keys.size() > MOST_STATES) return TRAIL_NOT_COUNTED;
         if (trail != nullptr) {

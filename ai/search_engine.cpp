@@ -247,8 +247,8 @@ int kept_rank() { return Best[0].x == NO_PATH ? NO_LANDING : landing_rank(Best[0
 // The most steps a trail through the component just scanned can take to a cell offering a
 // landing of rank `rank`: the quick bounds first, and the longest trail itself when they do
 // not show it to be at most `enough` (the answer then is exact, or a number no higher than
-// `enough` when the longest trail is).
-// The longest trail the count finds is kept as the hunt's known trail from depth ind.
+// `enough` when the longest trail is). The longest trail the count finds is kept as the
+// hunt's known trail from depth ind.
 int most_steps_to(const component& k, int rank, int enough) {
     for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == rank;
     const int quick = most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough);
@@ -256,21 +256,30 @@ int most_steps_to(const component& k, int rank, int enough) {
     // A start with no segment used yet can never be entered again once left.
     const int here = E.queue[0];
     const bool start_once = E.avoid_closed && E.b.closed[here] == 0;
-    // Asked for the exact number, the count is made for ever shorter trails from one below
-    // the quick bound down: a count that only has to tell whether a trail reaches a given
-    // length drops most of its states early, and one that succeeds gives the exact number,
-    // which is most often the quick bound itself or one less.
-    int longest = TRAIL_NOT_COUNTED;
-    for (int at_least = enough == ALWAYS_TIGHTEST ? quick - 1 : enough + 1;; --at_least) {
-        const int below = at_least > 0 ? at_least - 1 : ALWAYS_TIGHTEST;
-        longest = longest_trail_steps(E.queue, k.cells, E.out, E.is_end, below, start_once, E.trail);
+    const auto count = [&](int below) {
+        const int longest =
+            longest_trail_steps(E.queue, k.cells, E.out, E.is_end, below, start_once, E.trail);
         if (trail_count_work() - E.count_work_at_last_look >= COUNT_WORK_BETWEEN_WINDOW_CHECKS) {
             E.count_work_at_last_look = trail_count_work();
             handle_pending_events();
         }
-        if (longest == TRAIL_NOT_COUNTED) return quick;
-        if (longest > below || below == enough || below == ALWAYS_TIGHTEST) break;
+        return longest;
+    };
+    int longest = 0;
+    if (enough != ALWAYS_TIGHTEST) {
+        longest = count(enough);
+    } else {
+        // Asked for the exact number, the count is made for ever shorter trails from one
+        // below the quick bound down: a count that only has to tell whether a trail reaches a
+        // given length drops most of its states early, and one that succeeds gives the exact
+        // number, which is most often the quick bound itself or one less.
+        for (int below = std::max(quick - 2, ALWAYS_TIGHTEST);;
+             below = std::max(below - 1, ALWAYS_TIGHTEST)) {
+            longest = count(below);
+            if (longest == TRAIL_NOT_COUNTED || longest > below || below == ALWAYS_TIGHTEST) break;
+        }
     }
+    if (longest == TRAIL_NOT_COUNTED) return quick;
     if (longest > enough) {
         E.trail_steps = longest;
         E.trail_depth = ind;
