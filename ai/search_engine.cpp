@@ -54,7 +54,6 @@
 namespace search_detail {
 namespace {
 
-constexpr key_tables KEYS = make_keys();
 // A landing row and column distance folded into one number, smaller is better: the row
 // counts first, since a distance is at most 5.
 constexpr int RANK_PER_ROW = 16;
@@ -121,38 +120,16 @@ void count_step() {
     if (++E.nodes % STEPS_BETWEEN_WINDOW_CHECKS == 0) handle_pending_events();
 }
 
-// Sets or takes off the step from `from` in direction d at both ends.
-void use_segment(int from, int d) {
-    E.b.closed[from] |= dir_bit(d);
-    E.b.closed[from + step_offset(d)] |= dir_bit(opposite(d));
-}
-void free_segment(int from, int d) {
-    E.b.closed[from] &= static_cast<std::uint8_t>(~dir_bit(d));
-    E.b.closed[from + step_offset(d)] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
-}
-
 // Free segments from the cell to touched cells: the ones a path can pass along.
 std::uint8_t live(int cell) { return static_cast<std::uint8_t>(~E.b.closed[cell] & E.b.to_touched[cell]); }
 
 // Copies v into the compact board and fixes what does not change during the search.
 void load_board(int start) {
-    // Cells outside play are never entered: they read as closed all round.
+    read_board(E.b.closed, E.b.touched);
     for (int c = 0; c < CELLS; ++c) {
-        E.b.closed[c] = 0xFF;
-        E.b.touched[c] = false;
         E.b.to_touched[c] = 0;
         E.land_rank[c] = NO_LANDING;
     }
-    for (int r = 0; r < ROWS; ++r)
-        for (int k = 0; k < COLS; ++k) {
-            if (!is_point_of_play(r, k)) continue;
-            const punct& p = v[r][k];
-            std::uint8_t closed = 0;
-            for (int d = 1; d <= 8; ++d)
-                if (p.getV(d) != 0) closed |= dir_bit(d);
-            E.b.closed[cell_of(r, k)] = closed;
-            E.b.touched[cell_of(r, k)] = p.getHIT() != 0;
-        }
     E.b.touched[start] = true;
     for (int c = 0; c < CELLS; ++c) {
         if (!E.b.touched[c]) continue;
@@ -172,29 +149,9 @@ void load_board(int start) {
     }
 }
 
-// Checks what the search relies on: from every point of play a free segment leads to a
-// point of play, whose end of it is free too.
-[[maybe_unused]] bool board_is_consistent() {
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) {
-            if (!is_point_of_play(r, c)) continue;
-            for (int d = 1; d <= 8; ++d) {
-                if (v[r][c].getV(d) != 0) continue;
-                if (!is_point_of_play(r + dl[d], c + dc[d])) return false;
-                if (v[r + dl[d]][c + dc[d]].getV(opposite(d)) != 0) return false;
-            }
-        }
-    return true;
-}
-
 // True when the search can never enter the touched cell again in this subtree: it has
 // exactly one segment not free, and that only changes by entering or leaving it.
 bool blocked(int cell) { return E.avoid_closed && count_bits(E.b.closed[cell]) == CLOSED_POINT_USED; }
-
-// Key of the segment leaving `cell` in direction d, whichever end owns it.
-const key128& segment_key(int cell, int d) {
-    return d <= 4 ? KEYS.segment[cell][d] : KEYS.segment[cell + step_offset(d)][opposite(d)];
-}
 
 // Scans the component of `here`: the touched cells a path can still reach over free
 // segments, never through a blocked cell. The key also names the free segments towards
@@ -342,7 +299,7 @@ void back(int xm, int ym) {
         }
         count_step();
         const int to = here + step_offset(i);
-        use_segment(here, i);
+        use_segment(E.b.closed, here, i);
         M[ind] = {xm, ym, i};
         if (!E.b.touched[to]) {
             M[0] = {row_of(to), col_of(to), ind};
@@ -355,7 +312,7 @@ void back(int xm, int ym) {
             explore(to);
             --ind;
         }
-        free_segment(here, i);
+        free_segment(E.b.closed, here, i);
         if (E.stopped) return;
     }
 }
@@ -386,7 +343,7 @@ bool hunt(int here) {
         }
         count_step();
         const int to = here + step_offset(i);
-        use_segment(here, i);
+        use_segment(E.b.closed, here, i);
         M[ind] = {row, col, i};
         bool found = false;
         if (!E.b.touched[to]) {
@@ -413,7 +370,7 @@ bool hunt(int here) {
             --ind;
             if (on_trail && !found) E.trail_depth = 0;
         }
-        free_segment(here, i);
+        free_segment(E.b.closed, here, i);
         if (found) return true;
         if (E.stopped) return false;
     }
@@ -449,9 +406,9 @@ std::int64_t count_from(int here) {
     for (int i = 1; i <= 8; ++i) {
         if (!can_step(here, i)) continue;
         const int to = here + step_offset(i);
-        use_segment(here, i);
+        use_segment(E.b.closed, here, i);
         paths += E.b.touched[to] ? count_from(to) : 1;
-        free_segment(here, i);
+        free_segment(E.b.closed, here, i);
     }
     return paths;
 }

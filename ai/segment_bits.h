@@ -74,6 +74,57 @@ constexpr key_tables make_keys() {
     return t;
 }
 
+// The keys of every search, made once at compile time.
+inline constexpr key_tables KEYS = make_keys();
+
+// Key of the segment leaving `cell` in direction d, whichever end owns it.
+constexpr const key128& segment_key(int cell, int d) {
+    return d <= 4 ? KEYS.segment[cell][d] : KEYS.segment[cell + step_offset(d)][opposite(d)];
+}
+
+// Marks the segment leaving `from` in direction d not free at both ends, and frees it again.
+inline void use_segment(std::uint8_t* closed, int from, int d) {
+    closed[from] |= dir_bit(d);
+    closed[from + step_offset(d)] |= dir_bit(opposite(d));
+}
+inline void free_segment(std::uint8_t* closed, int from, int d) {
+    closed[from] &= static_cast<std::uint8_t>(~dir_bit(d));
+    closed[from + step_offset(d)] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
+}
+
+// Checks what the searches rely on: from every point of play a free segment leads to a
+// point of play, whose end of it is free too.
+inline bool board_is_consistent() {
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            if (!is_point_of_play(r, c)) continue;
+            for (int d = 1; d <= 8; ++d) {
+                if (v[r][c].getV(d) != 0) continue;
+                if (!is_point_of_play(r + dl[d], c + dc[d])) return false;
+                if (v[r + dl[d]][c + dc[d]].getV(opposite(d)) != 0) return false;
+            }
+        }
+    return true;
+}
+
+// Reads v into segment bits and touched flags by cell; a cell outside play reads as closed
+// all round, so it is never entered.
+inline void read_board(std::uint8_t* closed, bool* touched) {
+    for (int c = 0; c < CELLS; ++c) {
+        closed[c] = 0xFF;
+        touched[c] = false;
+    }
+    for (int r = 0; r < ROWS; ++r)
+        for (int k = 0; k < COLS; ++k) {
+            if (!is_point_of_play(r, k)) continue;
+            std::uint8_t bits = 0;
+            for (int d = 1; d <= 8; ++d)
+                if (v[r][k].getV(d) != 0) bits |= dir_bit(d);
+            closed[cell_of(r, k)] = bits;
+            touched[cell_of(r, k)] = v[r][k].getHIT() != 0;
+        }
+}
+
 // The board of one search: copied from v when it starts, changed in place step by step
 // and put back by every undo, so it is the board the literal search would see.
 struct compact_board {

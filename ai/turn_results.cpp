@@ -12,7 +12,6 @@ namespace {
 
 using namespace search_detail;
 
-constexpr key_tables KEYS = make_keys();
 // Steps between two calls that let the window answer while a long look-ahead runs.
 constexpr std::int64_t STEPS_BETWEEN_WINDOW_CHECKS = 4096;
 
@@ -39,11 +38,6 @@ struct listing {
 
 listing L;
 
-// Key of the segment leaving `cell` in direction d, whichever end owns it.
-const key128& segment_key(int cell, int d) {
-    return d <= 4 ? KEYS.segment[cell][d] : KEYS.segment[cell + step_offset(d)][opposite(d)];
-}
-
 // True when the state is new to this listing (it is then recorded), false when met before
 // or when the table is full (the listing is then cut).
 bool first_visit(const key128& key, bool& full) {
@@ -59,16 +53,6 @@ bool first_visit(const key128& key, bool& full) {
     L.table[i] = {key, L.stamp};
     ++L.states;
     return true;
-}
-
-void use_segment(play_board& b, int from, int d) {
-    b.closed[from] |= dir_bit(d);
-    b.closed[from + step_offset(d)] |= dir_bit(opposite(d));
-}
-
-void free_segment(play_board& b, int from, int d) {
-    b.closed[from] &= static_cast<std::uint8_t>(~dir_bit(d));
-    b.closed[from + step_offset(d)] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
 }
 
 // The order of the steps tried at every point: straight towards the goal first, then
@@ -95,14 +79,13 @@ void walk_from(walk& w, int here, const key128& used) {
             w.out.cut = true;
             return;
         }
-        // What the window does is never read back, so the walk does not depend on it.
-        if (++w.steps % STEPS_BETWEEN_WINDOW_CHECKS == 0) handle_pending_events();
+        count_look_ahead_step(w.steps);
         const int to = here + step_offset(d);
         key128 next = used;
         next ^= segment_key(here, d);
         key128 state = next;
         state ^= KEYS.point[to];
-        use_segment(w.b, here, d);
+        use_segment(w.b.closed, here, d);
         L.path[L.depth++] = static_cast<std::uint8_t>(d);
         bool full = false;
         if (!w.b.touched[to]) {
@@ -117,7 +100,7 @@ void walk_from(walk& w, int here, const key128& used) {
             walk_from(w, to, next);
         }
         --L.depth;
-        free_segment(w.b, here, d);
+        free_segment(w.b.closed, here, d);
         if (full) w.out.cut = true;
         if (w.out.cut) return;
     }
@@ -125,21 +108,15 @@ void walk_from(walk& w, int here, const key128& used) {
 
 }  // namespace
 
+void count_look_ahead_step(std::int64_t& steps) {
+    // What the window does is never read back, so the look-ahead does not depend on it.
+    if (++steps % STEPS_BETWEEN_WINDOW_CHECKS == 0) handle_pending_events();
+}
+
 play_board board_from_globals() {
+    assert(board_is_consistent());
     play_board b{};
-    for (int c = 0; c < CELLS; ++c) {
-        b.closed[c] = 0xFF;
-        b.touched[c] = false;
-    }
-    for (int r = 0; r < ROWS; ++r)
-        for (int k = 0; k < COLS; ++k) {
-            if (!is_point_of_play(r, k)) continue;
-            std::uint8_t closed = 0;
-            for (int d = 1; d <= 8; ++d)
-                if (v[r][k].getV(d) != 0) closed |= dir_bit(d);
-            b.closed[cell_of(r, k)] = closed;
-            b.touched[cell_of(r, k)] = v[r][k].getHIT() != 0;
-        }
+    read_board(b.closed, b.touched);
     b.ball = cell_of(xm, ym);
     b.touched[b.ball] = true;
     return b;
@@ -165,7 +142,7 @@ void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list
 void play_result(play_board& b, const turn_list& list, const turn_result& r) {
     int at = b.ball;
     for (std::uint32_t i = r.first; i < r.first + r.steps; ++i) {
-        use_segment(b, at, list.dirs[i]);
+        use_segment(b.closed, at, list.dirs[i]);
         at += step_offset(list.dirs[i]);
     }
     assert(at == r.landing);
@@ -177,7 +154,7 @@ void take_back_result(play_board& b, const turn_list& list, const turn_result& r
     b.touched[r.landing] = false;
     int at = start;
     for (std::uint32_t i = r.first; i < r.first + r.steps; ++i) {
-        free_segment(b, at, list.dirs[i]);
+        free_segment(b.closed, at, list.dirs[i]);
         at += step_offset(list.dirs[i]);
     }
     b.ball = start;

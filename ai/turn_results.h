@@ -19,6 +19,10 @@ struct play_board {
     int ball;                    // cell of the ball's point
 };
 
+// Counts one step of a look-ahead in `steps`; every so many steps the window takes in its
+// pending events, so that it can be closed while the computer thinks.
+void count_look_ahead_step(std::int64_t& steps);
+
 // Copies v and the ball globals; the ball's point counts as touched, as when a turn starts.
 play_board board_from_globals();
 

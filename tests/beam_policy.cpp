@@ -20,8 +20,6 @@ struct tried_turn {
     std::int64_t nodes;
 };
 
-bool ball_in_goal() { return xm == TOP_GOAL_ROW || xm == BOTTOM_GOAL_ROW; }
-
 }  // namespace
 
 std::vector<beam_board> run_beam(std::mt19937& rng, const beam_options& options) {

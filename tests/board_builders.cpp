@@ -55,10 +55,9 @@ int choose_step(const std::vector<int>& open, human_policy policy, int side, std
     return best_steps[pick(rng)];
 }
 
-// True when the ball stands on one of the goal lines.
-bool ball_in_goal() { return xm == TOP_GOAL_ROW || xm == BOTTOM_GOAL_ROW; }
-
 }  // namespace
+
+bool ball_in_goal() { return xm == TOP_GOAL_ROW || xm == BOTTOM_GOAL_ROW; }
 
 bool play_human_turn(human_policy policy, int side, std::mt19937& rng, std::string& steps) {
     for (;;) {

@@ -61,6 +61,9 @@ bool play_human_turn(human_policy policy, int side, std::mt19937& rng, std::stri
 // the computer's answer is worst after. Returns false when the ball was locked.
 bool play_top_human_turn(human_policy policy, std::mt19937& rng, std::string& steps);
 
+// True when the ball stands on one of the goal lines.
+bool ball_in_goal();
+
 // Boards built to be hard: an open pitch with a block of touched points around the ball.
 // Names are "block<rows>x<cols>"; returns false for an unknown name.
 bool build_named_board(const std::string& name);

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "ai/path_search.h"
+#include "tests/reference_search.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ int mirrored(int d) {
 }
 
 int mirrored_row(int row) { return ROWS - 1 - row; }
-
-bool ball_in_goal() { return xm == TOP_GOAL_ROW || xm == BOTTOM_GOAL_ROW; }
 
 // Plays the path from the ball with the turn rule: the landing point ends up touched.
 void play_path(const std::vector<int>& dirs, std::string& steps) {
@@ -69,34 +68,19 @@ void mirror_board() {
 
 std::string broken_turn_rule(const std::vector<int>& dirs) {
     if (dirs.empty()) return "a turn of no steps";
+    if (dirs.size() >= PATH_ENTRIES) return "a turn longer than any path";
+    // As a path record, checked by the rules of a turn (no point refused).
+    elem path[PATH_ENTRIES];
     int r = xm, c = ym;
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         const int d = dirs[i];
-        const std::string at = "step " + std::to_string(i + 1) + " from (" + std::to_string(r) + ", " +
-                               std::to_string(c) + ") towards " + std::to_string(d);
-        if (d < 1 || d > 8) return at + ": no such direction";
-        const int nr = r + dl[d], nc = c + dc[d];
-        if (!is_point_of_play(nr, nc)) return at + ": leaves play";
-        if (v[r][c].getV(d) != 0 || v[nr][nc].getV(opposite(d)) != 0) return at + ": segment not free";
-        const bool last = i + 1 == dirs.size();
-        if (!last && v[nr][nc].getHIT() == 0) return at + ": lands on an untouched point and goes on";
-        if (last && v[nr][nc].getHIT() != 0) return at + ": the turn ends on a touched point";
-        // Tried on the board, so that a segment used twice is caught; taken back below.
-        v[r][c].setV(1, d);
-        v[nr][nc].setV(1, opposite(d));
-        r = nr;
-        c = nc;
-    }
-    // Take the trial back.
-    r = xm;
-    c = ym;
-    for (int d : dirs) {
-        v[r][c].setV(0, d);
-        v[r + dl[d]][c + dc[d]].setV(0, opposite(d));
+        path[i + 1] = {r, c, d};
+        if (d < 1 || d > 8) break;  // path_error names it
         r += dl[d];
         c += dc[d];
     }
-    return "";
+    path[0] = {r, c, static_cast<int>(dirs.size())};
+    return reference::path_error(path, xm, ym, false);
 }
 
 match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
