@@ -81,7 +81,13 @@ bool computer() {
 bool strong_computer() {
     show_computer_to_move();
     const strong_choice choice = choose_strong_turn(AGAINST_HUMAN);
-    if (!choice.found) return true;
+    if (!choice.found) {
+        // A listing its cap ended before it met a finished turn proves nothing: the classic
+        // search with its refusal lifted finds a turn whenever the rules leave one.
+        if (!choice.own_turns_cut || !search_from_ball(step_rule::enter_closed)) return true;
+        replay_best();
+        return false;
+    }
     // The path into Best, as the classic search leaves its own, so that it is played and
     // drawn the same way.
     const int n = static_cast<int>(choice.steps.size());

@@ -64,7 +64,8 @@ outcome judge(const turn_result& r, int mover) {
 
 // Lists the mover's turns at `ply` and keeps, best first by landing worth, those that decide
 // nothing at once. Returns the outcome of the position for the mover when one of its
-// results wins, or when none of them leaves it in the match; otherwise outcome::open.
+// results wins, or when a complete listing has none that leaves it in the match; otherwise
+// outcome::open.
 outcome list_and_sort(int ply, int mover, const listing_caps& caps) {
     turn_list& list = S.lists[ply];
     list_turns(S.b, S.goal_row[mover], caps, list, S.nodes);
@@ -76,7 +77,8 @@ outcome list_and_sort(int ply, int mover, const listing_caps& caps) {
         if (o == outcome::win) return outcome::win;
         if (o == outcome::open) order.push_back(i);
     }
-    if (order.empty()) return outcome::loss;
+    // No turn keeps the mover in the match: a loss, unless the cap cut the listing first.
+    if (order.empty()) return list.cut ? outcome::open : outcome::loss;
     const int defended = S.goal_row[1 - mover];
     std::stable_sort(order.begin(), order.end(), [&](int a, int c) {
         return landing_worth(list.results[a].landing, defended) >
@@ -105,7 +107,7 @@ int reach_worth(int ply, int mover) {
     seen[S.b.ball] = true;
     while (head < tail) {
         const int c = queue[head++];
-        ++S.nodes;
+        count_look_ahead_step(S.nodes);
         for (int d = 1; d <= 8; ++d) {
             if (S.b.closed[c] & dir_bit(d)) continue;
             const int to = c + step_offset(d);
@@ -144,6 +146,8 @@ int value_of(int ply, int mover, int depth, int alpha, int beta) {
     const outcome now = list_and_sort(ply, mover, INNER_CAPS);
     if (now == outcome::win) return STRONG_WIN - ply;
     if (now == outcome::loss) return -(STRONG_WIN - ply);
+    // A listing cut before it met an open turn: valued as the far end of a look-ahead.
+    if (S.order[ply].empty()) return reach_worth(ply, mover);
     const turn_list& list = S.lists[ply];
     int best = -INFINITE_VALUE;
     const int start = S.b.ball;
