@@ -62,6 +62,18 @@ outcome judge(const turn_result& r, int mover) {
     return outcome::open;
 }
 
+// Orders the results listed in `order` best first by landing worth for the side defending
+// `defended`, equals in listing order; each worth is worked out once.
+void sort_by_worth(std::vector<int>& order, const turn_list& list, int defended) {
+    static std::vector<int> worth;
+    worth.resize(list.results.size());
+    for (const int i : order)
+        worth[static_cast<std::size_t>(i)] = landing_worth(list.results[i].landing, defended);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int c) {
+        return worth[static_cast<std::size_t>(a)] > worth[static_cast<std::size_t>(c)];
+    });
+}
+
 // Lists the mover's turns at `ply` and keeps, best first by landing worth, those that decide
 // nothing at once. Returns the outcome of the position for the mover when one of its
 // results wins, or when a complete listing has none that leaves it in the match; otherwise
@@ -79,11 +91,7 @@ outcome list_and_sort(int ply, int mover, const listing_caps& caps) {
     }
     // No turn keeps the mover in the match: a loss, unless the cap cut the listing first.
     if (order.empty()) return list.cut ? outcome::open : outcome::loss;
-    const int defended = S.goal_row[1 - mover];
-    std::stable_sort(order.begin(), order.end(), [&](int a, int c) {
-        return landing_worth(list.results[a].landing, defended) >
-               landing_worth(list.results[c].landing, defended);
-    });
+    sort_by_worth(order, list, S.goal_row[1 - mover]);
     return outcome::open;
 }
 
@@ -220,10 +228,7 @@ strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits&
     }
     // 2. Best first by where they land; until a look-ahead completes, the first is the choice.
     const int defended = S.goal_row[1];
-    std::stable_sort(moves.begin(), moves.end(), [&](int a, int b) {
-        return landing_worth(root.results[a].landing, defended) >
-               landing_worth(root.results[b].landing, defended);
-    });
+    sort_by_worth(moves, root, defended);
     choose(c, root.results[moves[0]], landing_worth(root.results[moves[0]].landing, defended));
     // 3. Deeper and deeper: each move valued by the other side's best answer, the answers by
     //    the chooser's best reply and so on, down to a listing of the side to move. The
