@@ -4,8 +4,8 @@
 // and what the strong computer's choices cost: steps, look-ahead depth, the work bound's
 // trips and wall times (figures to read, not to assert).
 //
-//   match_runner [--matches N] [--seed S] [--pairing classic|defend|baseline|corpus|all] [--repeat R] [--show
-//   1]
+//   match_runner [--matches N] [--seed S] [--pairing classic|defend|baseline|corpus|all]
+//                [--repeat R] [--show 1]
 //
 // With --repeat R every choice of the strong computer is made R times on its position and
 // its time is the median of the R (the choices must agree, or the match counts as illegal).
@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "ai/strong_search.h"
-#include "gfx/graphics2.h"
 #include "tests/program_match.h"
 
 namespace {
@@ -125,7 +124,6 @@ int main(int argc, char** argv) {
     std::uint32_t seed = 1;
     std::string pairing = "all";
     int repeat = 1;
-    bool show = false;  // --show 1: every turn of every match lost
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--matches") == 0)
             matches = std::atoi(argv[i + 1]);
@@ -136,7 +134,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--repeat") == 0)
             repeat = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--show") == 0)
-            show = std::atoi(argv[i + 1]) != 0;
+            show_losses = std::atoi(argv[i + 1]) != 0;
         else {
             std::fprintf(stderr,
                          "usage: match_runner [--matches N] [--seed S] [--pairing "
@@ -144,7 +142,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    show_losses = show;
+    const char* const pairings[] = {"classic", "defend", "baseline", "corpus", "all"};
+    if (std::none_of(std::begin(pairings), std::end(pairings), [&](const char* p) { return pairing == p; })) {
+        std::fprintf(stderr, "match_runner: unknown pairing '%s'\n", pairing.c_str());
+        return 2;
+    }
     std::printf(
         "seeds %u..%u, %d random opening turns against the classic computer, %d turns at most, "
         "each choice timed %d times\n",
@@ -188,9 +190,8 @@ int main(int argc, char** argv) {
                 const auto t1 = std::chrono::steady_clock::now();
                 ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             }
-            std::sort(ms.begin(), ms.end());
             t.moves.push_back({choice.nodes, choice.depth, choice.budget_tripped, choice.own_turns_cut,
-                               choice.listings_cut, ms[ms.size() / 2]});
+                               choice.listings_cut, median_of(ms)});
         }
         report("one choice on each board of bench/boards/corpus.txt (no matches)", t);
     }

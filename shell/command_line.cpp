@@ -44,18 +44,18 @@ bool read_computer(const char* arg, computer_kind& kind) {
     return false;
 }
 
+// True when the argument is one of the program's options.
+bool is_option(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
+
 // The first argument the program does not know, or nullptr when it knows them all.
 const char* first_unknown(int argc, const char* const* argv) {
     computer_kind ignored{};
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "-h") != 0 &&
-            std::strcmp(argv[i], "--version") != 0 && !read_computer(argv[i], ignored))
+        if (!is_option(argv[i], "--help") && !is_option(argv[i], "-h") && !is_option(argv[i], "--version") &&
+            !read_computer(argv[i], ignored))
             return argv[i];
     return nullptr;
 }
-
-// True when the argument is one of the program's options.
-bool is_option(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
 }  // namespace
 
