@@ -1,12 +1,17 @@
-// The strong computer: it takes a win that is open at once, avoids a move after which the
+// The strong computer: its listing of a turn's distinct results, every one of them once; it
+// takes a win that is open at once, avoids a move after which the
 // human scores at once when another move avoids it, chooses the same on the same position,
 // plays only turns the rules allow in whole seeded matches, and plays its path on screen
 // as the classic computer plays its own.
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "ai/computer_turn.h"
 #include "ai/strong_search.h"
+#include "ai/turn_results.h"
 #include "board/timing.h"
 #include "gfx/headless.h"
 #include "tests/computer_boards.h"
@@ -317,3 +322,71 @@ TEST(strong_window, input_while_it_thinks_is_kept_and_changes_nothing) {
 }
 
 }  // namespace
+
+// A turn's result as the rules see it: where it lands and which segments it used, each
+// segment named by the cell and direction 1..4 it leaves from.
+using turn_outcome = std::pair<int, std::set<std::pair<int, int>>>;
+
+std::pair<int, int> segment_name(int row, int col, int d) {
+    if (d <= 4) return {row * COLS + col, d};
+    return {(row + dl[d]) * COLS + col + dc[d], opposite(d)};
+}
+
+// Every result of the turn from the ball, every order of steps tried.
+std::set<turn_outcome> every_result() {
+    std::set<turn_outcome> found;
+    std::set<std::pair<int, int>> used;
+    std::function<void(int, int)> from = [&](int r, int c) {
+        for (int d = 1; d <= 8; ++d) {
+            if (v[r][c].getV(d) != 0) continue;
+            const int nr = r + dl[d], nc = c + dc[d];
+            set_segment(r, c, d, 1);
+            used.insert(segment_name(r, c, d));
+            if (v[nr][nc].getHIT() == 0)
+                found.insert({nr * COLS + nc, used});
+            else
+                from(nr, nc);
+            used.erase(segment_name(r, c, d));
+            set_segment(r, c, d, 0);
+        }
+    };
+    from(xm, ym);
+    return found;
+}
+
+// On the corpus's boards from short matches, the listing holds every result of the turn,
+// each exactly once, each reached by a path the rules allow.
+TEST(turn_listing, every_distinct_result_once) {
+    using namespace strong_detail;
+    int boards_checked = 0;
+    std::size_t results_checked = 0;
+    for (const corpus_board& b : read_shipped_corpus()) {
+        if (b.kind != "random" && b.kind != "attack") continue;
+        set_up_board(b);
+        play_board board = board_from_globals();
+        turn_list list;
+        std::int64_t steps = 0;
+        list_turns(board, TOP_GOAL_ROW, {1'000'000, 100'000'000}, list, steps);
+        ASSERT_FALSE(list.cut) << b.board;
+        std::set<turn_outcome> listed;
+        for (const turn_result& r : list.results) {
+            const std::vector<int> dirs(list.dirs.begin() + r.first, list.dirs.begin() + r.first + r.steps);
+            ASSERT_EQ(broken_turn_rule(dirs), "") << b.board;
+            std::set<std::pair<int, int>> used;
+            int row = xm, col = ym;
+            for (const int d : dirs) {
+                used.insert(segment_name(row, col, d));
+                row += dl[d];
+                col += dc[d];
+            }
+            ASSERT_EQ(row * COLS + col, r.landing) << b.board;
+            ASSERT_TRUE(listed.insert({r.landing, used}).second) << "a result listed twice: " << b.board;
+        }
+        ASSERT_EQ(listed, every_result()) << b.board;
+        ++boards_checked;
+        results_checked += listed.size();
+    }
+    // The corpus must really have given boards to compare, with more than trivial turns.
+    EXPECT_GT(boards_checked, 100);
+    EXPECT_GT(results_checked, static_cast<std::size_t>(boards_checked) * 3);
+}
