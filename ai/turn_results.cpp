@@ -81,22 +81,23 @@ void walk_from(walk& w, int here, const key128& used) {
         }
         count_look_ahead_step(w.steps);
         const int to = here + step_offset(d);
+        // The segments used name the state: the point a walk stands on is where the trail
+        // they make ends (the one point besides the ball with an odd number of them, or the
+        // ball when there is none).
         key128 next = used;
         next ^= segment_key(here, d);
-        key128 state = next;
-        state ^= KEYS.point[to];
         use_segment(w.b.closed, here, d);
         L.path[L.depth++] = static_cast<std::uint8_t>(d);
         bool full = false;
         if (!w.b.touched[to]) {
             // An untouched point ends the turn: a result, unless this one was found already.
-            if (first_visit(state, full)) {
+            if (first_visit(next, full)) {
                 const auto first = static_cast<std::uint32_t>(w.out.dirs.size());
                 w.out.dirs.insert(w.out.dirs.end(), L.path, L.path + L.depth);
                 w.out.results.push_back(
                     {to, first, static_cast<std::uint16_t>(L.depth), w.b.closed[to] == 0xFF});
             }
-        } else if (w.b.closed[to] != 0xFF && first_visit(state, full)) {
+        } else if (w.b.closed[to] != 0xFF && first_visit(next, full)) {
             walk_from(w, to, next);
         }
         --L.depth;
