@@ -1,188 +1,300 @@
-// The longest trail of a component, counted row by row. A set of segments is the trail of
-// some walk from the start to an end cell exactly when it is connected, holds the start, and
-// has an odd number of its segments at no cell but the start and that end (at none at all
-// when the walk ends where it began): Euler's rule. So the longest trail is the largest such
-// set, and the count goes through the cells in board order, deciding for each segment, when
-// its later end is reached, whether the set takes it. Of what is decided so far only this
-// matters for what may follow: at each cell that still has segments to come (the frontier,
-// at most a row and a bit of the nine-wide pitch), whether the set has reached it, with what
-// parity, and which of those cells the set joins up already; and whether the odd end has
-// been spent. Equal such states keep only their largest count. A cell leaving the frontier
-// must have its final parity right, and a piece of the set that leaves the frontier without
-// the start can never join it again, so it is refused. The start stays in the frontier to
-// the end, which keeps its piece alive and its parity open until everything is decided.
+// The longest trail of a component, counted block by block. A walk from the start that
+// uses each segment once can cross a cut cell (one whose removal splits the component)
+// only into the part beyond it and back, or into it to end there: what it does in each
+// block (a largest part with no cut cell of its own) depends on the rest only through the
+// block's cut cells. So for the blocks hanging below a cut cell u, seen from the start,
+// two numbers say all: the most segments of a closed walk from u back to u in them (0 when
+// it stays out), and of a walk from u that ends on an end cell in them. Those are counted
+// once per block, from the farthest blocks in, each block's cut cells bringing in what hangs
+// below them as gains (ai/trail_sweep.h): reaching u is worth its closed walks, and being
+// odd at u (the walk's end lying beyond it) is worth the best walk that ends there instead
+// of its closed walk. The blocks at the start are counted last, with the caller's "enough".
+// A block and all it holds below are named by a key, so a block met again in the same
+// search, as every sibling position meets most of its parent's, is not counted again.
 #include "ai/longest_trail.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/segment_bits.h"
+#include "ai/trail_sweep.h"
 
 namespace search_detail {
 namespace {
 
-// Frontier cells a state can describe: the start and eleven more, enough for any cell of
-// the pitch (a cell leaves the frontier once its row's next row is passed).
-constexpr int MOST_SLOTS = 12;
-// A frontier cell's code: 0 while the set has no segment at it, else its piece's label
-// (1..) shifted left once, with the parity of its segments in the low bit.
-constexpr int CODE_BITS = 5;
-constexpr std::uint64_t CODE_MASK = (1u << CODE_BITS) - 1;
-// Where the state keeps that the odd end is spent (the start's code below it, the other
-// cells' codes above it).
-constexpr int END_SPENT_BIT = CODE_BITS;
-constexpr int FIRST_SLOT_SHIFT = CODE_BITS + 1;
-// Room for the count: states at one moment, and origins kept for tracing a trail back.
-constexpr std::size_t MOST_STATES = std::size_t{1} << 20;
-constexpr std::size_t MOST_ORIGINS = std::size_t{1} << 24;
-// A label no canonical state uses, for a piece just begun.
-constexpr int NEW_LABEL = 15;
-
-// The segments whose other end comes earlier in board order (left, up-left, up, up-right)
-// and later (right, down-right, down, down-left).
-constexpr int EARLIER_DIRS[] = {7, 8, 1, 2};
-constexpr int LATER_DIRS[] = {3, 4, 5, 6};
-
-// One frontier state spelled out.
-struct state {
-    std::uint8_t code[MOST_SLOTS];
-    bool end_spent;
-};
-
-int label_of(std::uint8_t code) { return code >> 1; }
-
-// Where slot j's code sits in a key.
-constexpr int slot_shift(int j) { return j == 0 ? 0 : FIRST_SLOT_SHIFT + CODE_BITS * (j - 1); }
-
-// Relabels the pieces in order of first appearance, so equal states have equal keys, and
-// packs the state into its key.
-std::uint64_t pack(state& s, int slots) {
-    std::uint8_t renamed[NEW_LABEL + 1] = {};
-    int next = 1;
-    std::uint64_t key = s.end_spent ? std::uint64_t{1} << END_SPENT_BIT : 0;
-    for (int j = 0; j < slots; ++j) {
-        std::uint8_t& c = s.code[j];
-        if (c != 0) {
-            const int label = label_of(c);
-            if (renamed[label] == 0) renamed[label] = static_cast<std::uint8_t>(next++);
-            c = static_cast<std::uint8_t>((renamed[label] << 1) | (c & 1));
-        }
-        key |= std::uint64_t{c} << slot_shift(j);
-    }
-    return key;
-}
-
-state unpack(std::uint64_t key, int slots) {
-    state s{};
-    s.end_spent = (key >> END_SPENT_BIT) & 1;
-    for (int j = 0; j < slots; ++j) s.code[j] = static_cast<std::uint8_t>((key >> slot_shift(j)) & CODE_MASK);
-    return s;
-}
-
-// The states of one moment of the count, each with the most segments that reach it and the
-// state of the moment before it came from (its place there, twice, plus 1 when the segment
-// was taken): a list in order of arrival with an open-addressing index over it. Kept from
-// call to call, so it only grows while the search runs.
-struct state_set {
-    std::vector<std::uint64_t> keys;
-    std::vector<int> counts;
-    std::vector<std::uint32_t> came_from;
-    std::vector<std::uint32_t> slot_of;  // where each key sits in `index`
-    std::vector<std::int32_t> index{std::vector<std::int32_t>(1024, -1)};
-
-    void clear() {
-        for (const std::uint32_t s : slot_of) index[s] = -1;
-        keys.clear();
-        counts.clear();
-        came_from.clear();
-        slot_of.clear();
-    }
-
-    static std::uint32_t hash(std::uint64_t key) {
-        key ^= key >> 29;
-        key *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::uint32_t>(key >> 32);
-    }
-
-    std::uint32_t find_slot(std::uint64_t key) const {
-        const std::uint32_t mask = static_cast<std::uint32_t>(index.size() - 1);
-        std::uint32_t s = hash(key) & mask;
-        while (index[s] >= 0 && keys[static_cast<std::size_t>(index[s])] != key) s = (s + 1) & mask;
-        return s;
-    }
-
-    void grow() {
-        index.assign(index.size() * 2, -1);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const std::uint32_t s = find_slot(keys[i]);
-            index[s] = static_cast<std::int32_t>(i);
-            slot_of[i] = s;
-        }
-    }
-
-    // Keeps the state with `count` segments, or the larger count if it is there already.
-    void offer(std::uint64_t key, int count, std::uint32_t from) {
-        if ((keys.size() + 1) * 2 > index.size()) grow();
-        const std::uint32_t s = find_slot(key);
-        if (index[s] >= 0) {
-            const auto k = static_cast<std::size_t>(index[s]);
-            if (count > counts[k]) {
-                counts[k] = count;
-                came_from[k] = from;
-            }
-            return;
-        }
-        index[s] = static_cast<std::int32_t>(keys.size());
-        keys.push_back(key);
-        counts.push_back(count);
-        came_from.push_back(from);
-        slot_of.push_back(s);
-    }
-};
-
-state_set sets[2];
-std::int64_t states_looked_at = 0;
-
-// What the count did at each moment, kept only when a trail is wanted: the segment decided
-// (the cell it was decided at and its direction from there; cell -1 when a cell left the
-// frontier instead) and, for every state of the moment after, where it came from.
-struct moment {
+// One segment, by a cell at its end and its direction from there.
+struct edge {
     int cell, dir;
-    std::size_t first;  // its states' origins start here in `origins`
 };
-std::vector<moment> moments;
-std::vector<std::uint32_t> origins;
 
-void keep_moment(int cell, int dir, const state_set& after) {
-    moments.push_back({cell, dir, origins.size()});
-    origins.insert(origins.end(), after.came_from.begin(), after.came_from.end());
+// One block of the component, with the start's side of it first.
+struct block {
+    int attach;             // its cell nearest the start (the start itself for the first blocks)
+    int first_cell, cells;  // its cells in `block_cells`, `attach` first
+    int first_edge, edges;  // its segments in `block_edges`
+    key128 key;             // its segments, its end cells and all it holds below
+    int closed, open;       // the two numbers for what hangs below `attach` through it
+};
+
+// Memory of blocks counted in this search, by key and attachment.
+struct key_hash {
+    std::size_t operator()(const key128& k) const { return static_cast<std::size_t>(k.hi ^ (k.lo >> 1)); }
+};
+struct counted_block {
+    int closed, open;
+};
+// Blocks kept before the memory is emptied: a net, far above a search's needs.
+constexpr std::size_t MOST_REMEMBERED_BLOCKS = std::size_t{1} << 16;
+
+// Everything the counts work in, kept from count to count for the whole run (one thread,
+// one count at a time); the memory of blocks lives for one search.
+struct trail_scratch {
+    // The depth-first walk that finds the blocks.
+    std::uint32_t seen[CELLS];
+    std::uint32_t mark = 0;
+    int order[CELLS], low[CELLS];
+    std::vector<block> blocks;
+    std::vector<int> block_cells;
+    std::vector<edge> block_edges;
+    std::vector<edge> edge_stack;
+    std::uint32_t in_block[CELLS];
+    std::uint32_t block_mark = 0;
+    // By cell: what hangs below it (closed walks summed, the best gain of ending beyond it
+    // and the block that gives it, the keys of its blocks), and the gains the sweeps read.
+    int closed_below[CELLS], best_end_below[CELLS], end_block[CELLS];
+    key128 key_below[CELLS];
+    int touched_gain[CELLS], end_gain[CELLS];
+    std::uint8_t piece_out[CELLS];
+    std::unordered_map<key128, counted_block, key_hash> remembered;
+    // The longest trail's segments by cell, a block's own while it is traced, and the
+    // breadth-first scratch of walking them.
+    std::uint8_t chosen[CELLS], piece_chosen[CELLS];
+    int reach_queue[CELLS];
+    std::uint32_t reach_seen[CELLS], reach_mark = 0;
+};
+
+trail_scratch T;
+
+// The key of an end cell, apart from the keys of segments and of cells used as attachments.
+key128 end_key(int cell) { return {std::rotl(KEYS.point[cell].lo, 17), std::rotl(KEYS.point[cell].hi, 31)}; }
+
+// Pops the segments of the block that the segment (attach, dir) opens off the stack.
+void close_block(int attach, int dir) {
+    block b{
+        attach, static_cast<int>(T.block_cells.size()), 0, static_cast<int>(T.block_edges.size()), 0, {}, 0,
+        0};
+    const std::uint32_t mark = ++T.block_mark;
+    T.block_cells.push_back(attach);
+    T.in_block[attach] = mark;
+    for (;;) {
+        const edge e = T.edge_stack.back();
+        T.edge_stack.pop_back();
+        T.block_edges.push_back(e);
+        for (const int c : {e.cell, e.cell + step_offset(e.dir)})
+            if (T.in_block[c] != mark) {
+                T.in_block[c] = mark;
+                T.block_cells.push_back(c);
+            }
+        if (e.cell == attach && e.dir == dir) break;
+    }
+    b.cells = static_cast<int>(T.block_cells.size()) - b.first_cell;
+    b.edges = static_cast<int>(T.block_edges.size()) - b.first_edge;
+    T.blocks.push_back(b);
 }
 
-// Segments of the longest trail, by cell as in `out`, and the trail walked out of them.
-std::uint8_t chosen[CELLS];
-int reach_queue[CELLS];
-std::uint32_t reach_seen[CELLS], reach_mark;
+// Finds the blocks of the component from the start (Tarjan's walk), each listed once its
+// blocks below are: the farthest first.
+void find_blocks(int start, const std::uint8_t* out) {
+    struct frame {
+        int cell, next_dir, from_dir;
+    };
+    frame stack[CELLS];
+    int depth = 0, time = 0;
+    const std::uint32_t mark = ++T.mark;
+    T.blocks.clear();
+    T.block_cells.clear();
+    T.block_edges.clear();
+    T.edge_stack.clear();
+    T.seen[start] = mark;
+    T.order[start] = T.low[start] = time++;
+    stack[depth++] = {start, 1, 0};
+    while (depth > 0) {
+        frame& f = stack[depth - 1];
+        const int c = f.cell;
+        int d = f.next_dir;
+        const int back_dir = f.from_dir == 0 ? 0 : opposite(f.from_dir);  // the segment it came by
+        while (d <= 8 && (!(out[c] & dir_bit(d)) || d == back_dir)) ++d;
+        if (d > 8) {
+            --depth;
+            if (depth > 0) {
+                const int parent = stack[depth - 1].cell;
+                T.low[parent] = std::min(T.low[parent], T.low[c]);
+                if (T.low[c] >= T.order[parent]) close_block(parent, f.from_dir);
+            }
+            continue;
+        }
+        f.next_dir = d + 1;
+        const int to = c + step_offset(d);
+        if (T.seen[to] != mark) {
+            T.seen[to] = mark;
+            T.order[to] = T.low[to] = time++;
+            T.edge_stack.push_back({c, d});
+            stack[depth++] = {to, 1, d};
+        } else if (T.order[to] < T.order[c]) {
+            T.edge_stack.push_back({c, d});
+            T.low[c] = std::min(T.low[c], T.order[to]);
+        }
+    }
+}
+
+// The gain of a walk's end at the cell: ending there, or beyond it below.
+int end_gain_at(int cell, const bool* is_end) {
+    return std::max(is_end[cell] ? 0 : NO_SET, T.best_end_below[cell]);
+}
+
+// Sets the block's segments into piece_out and the gains of its cells below the attachment.
+void prepare_block(const block& b, const bool* is_end) {
+    for (int i = 0; i < b.cells; ++i) {
+        const int c = T.block_cells[b.first_cell + i];
+        T.piece_out[c] = 0;
+        T.touched_gain[c] = T.closed_below[c];
+        T.end_gain[c] = end_gain_at(c, is_end);
+    }
+    for (int i = 0; i < b.edges; ++i) {
+        const edge e = T.block_edges[b.first_edge + i];
+        T.piece_out[e.cell] |= dir_bit(e.dir);
+        T.piece_out[e.cell + step_offset(e.dir)] |= dir_bit(opposite(e.dir));
+    }
+}
+
+// The two numbers of a block whose cells below the attachment are ready; false when the
+// block cannot be counted.
+bool count_block(block& b, const bool* is_end, bool closed_counts, int enough, bool start_once,
+                 bool keep_trace) {
+    if (b.edges == 1) {
+        // A bridge: crossed once to walk on beyond it, never part of a closed walk.
+        const int far = T.block_cells[b.first_cell + 1];
+        const int end = end_gain_at(far, is_end);
+        b.closed = closed_counts ? 0 : NO_SET;
+        b.open = end == NO_SET ? NO_SET : 1 + T.closed_below[far] + end;
+        return true;
+    }
+    prepare_block(b, is_end);
+    const sweep_result r = sweep_piece(&T.block_cells[b.first_cell], b.cells, T.piece_out, T.touched_gain,
+                                       T.end_gain, closed_counts, enough, start_once, keep_trace);
+    b.closed = r.closed;
+    b.open = r.open;
+    return r.counted;
+}
+
+// Counts every block below the start, farthest first, and folds each into its attachment.
+bool count_blocks_below(int start, const bool* is_end) {
+    for (block& b : T.blocks) {
+        b.key = {};
+        for (int i = 0; i < b.edges; ++i)
+            b.key ^= segment_key(T.block_edges[b.first_edge + i].cell, T.block_edges[b.first_edge + i].dir);
+        for (int i = 1; i < b.cells; ++i) {
+            const int c = T.block_cells[b.first_cell + i];
+            b.key ^= T.key_below[c];
+            if (is_end[c]) b.key ^= end_key(c);
+        }
+        if (b.attach == start) continue;
+        key128 named = b.key;
+        named ^= KEYS.point[b.attach];
+        const auto known = T.remembered.find(named);
+        if (known != T.remembered.end()) {
+            b.closed = known->second.closed;
+            b.open = known->second.open;
+        } else {
+            if (!count_block(b, is_end, true, SWEEP_EXACT, false, false)) return false;
+            if (T.remembered.size() >= MOST_REMEMBERED_BLOCKS) T.remembered.clear();
+            T.remembered.emplace(named, counted_block{b.closed, b.open});
+        }
+        const int index = static_cast<int>(&b - T.blocks.data());
+        T.closed_below[b.attach] += b.closed;
+        T.key_below[b.attach] ^= b.key;
+        if (b.open != NO_SET && b.open - b.closed > T.best_end_below[b.attach]) {
+            T.best_end_below[b.attach] = b.open - b.closed;
+            T.end_block[b.attach] = index;
+        }
+    }
+    return true;
+}
+
+void trace_block(int index, bool open, bool start_once, const bool* is_end);
+
+// Adds what hangs below a cell the trail reaches: the closed walks of its blocks, and the
+// walk that ends beyond it when the trail is odd there for that reason.
+void trace_below(int cell, bool odd, const bool* is_end) {
+    const bool ends_beyond = odd && !(is_end[cell] && T.best_end_below[cell] <= 0);
+    for (std::size_t i = 0; i < T.blocks.size(); ++i) {
+        const block& b = T.blocks[i];
+        if (b.attach != cell) continue;
+        const bool the_end = ends_beyond && T.end_block[cell] == static_cast<int>(i);
+        if (the_end || b.closed > 0) trace_block(static_cast<int>(i), the_end, false, is_end);
+    }
+}
+
+// Adds the block's traced segments (in piece_chosen) to the trail, then what hangs below
+// the cells they reach; the cells are read first, as the blocks below reuse piece_chosen.
+void add_traced(const block& b, const bool* is_end) {
+    int reached[CELLS];
+    bool odd[CELLS];
+    int n = 0;
+    for (int i = 0; i < b.cells; ++i) {
+        const int c = T.block_cells[b.first_cell + i];
+        T.chosen[c] |= T.piece_chosen[c];
+        if (i == 0 || T.piece_chosen[c] == 0) continue;
+        reached[n] = c;
+        odd[n++] = (std::popcount(T.piece_chosen[c]) & 1) != 0;
+    }
+    for (int k = 0; k < n; ++k) trace_below(reached[k], odd[k], is_end);
+}
+
+void clear_traced(const block& b) {
+    for (int i = 0; i < b.cells; ++i) T.piece_chosen[T.block_cells[b.first_cell + i]] = 0;
+}
+
+// Adds the segments of the block's best walk of the kind asked for to the trail, and what
+// hangs below the cells it reaches. The block is counted again, exactly, with its trace.
+void trace_block(int index, bool open, bool start_once, const bool* is_end) {
+    const block& b = T.blocks[static_cast<std::size_t>(index)];
+    clear_traced(b);
+    if (b.edges == 1) {
+        if (!open) return;
+        const edge e = T.block_edges[b.first_edge];
+        T.piece_chosen[e.cell] |= dir_bit(e.dir);
+        T.piece_chosen[e.cell + step_offset(e.dir)] |= dir_bit(opposite(e.dir));
+    } else {
+        block copy = b;
+        count_block(copy, is_end, !start_once, SWEEP_EXACT, start_once, true);
+        trace_sweep(open, T.piece_chosen);
+    }
+    add_traced(b, is_end);
+}
 
 // True when `to` can still reach `from` over the chosen segments, the one between them
 // apart: stepping along it then does not cut the rest of the trail off.
 bool reachable_without(int from, int d) {
     const int to = from + step_offset(d);
-    const std::uint32_t mark = ++reach_mark;
+    const std::uint32_t mark = ++T.reach_mark;
     int head = 0, tail = 0;
-    reach_queue[tail++] = to;
-    reach_seen[to] = mark;
+    T.reach_queue[tail++] = to;
+    T.reach_seen[to] = mark;
     while (head < tail) {
-        const int c = reach_queue[head++];
+        const int c = T.reach_queue[head++];
         if (c == from) return true;
-        for (unsigned rest = chosen[c]; rest != 0; rest &= rest - 1) {
+        for (unsigned rest = T.chosen[c]; rest != 0; rest &= rest - 1) {
             const int e = std::countr_zero(rest) + 1;
             if (c == to && e == opposite(d)) continue;
             const int next = c + step_offset(e);
-            if (reach_seen[next] == mark) continue;
-            reach_seen[next] = mark;
-            reach_queue[tail++] = next;
+            if (T.reach_seen[next] == mark) continue;
+            T.reach_seen[next] = mark;
+            T.reach_queue[tail++] = next;
         }
     }
     return false;
@@ -190,165 +302,25 @@ bool reachable_without(int from, int d) {
 
 // Walks every chosen segment once from `start` (Fleury's rule: never along a segment that
 // would leave the rest unreachable while another is open), the smaller direction first.
-void walk_chosen(int start, std::uint8_t* trail) {
+// Returns the steps walked.
+int walk_chosen(int start, std::uint8_t* trail) {
     int here = start, steps = 0;
-    while (chosen[here] != 0) {
+    while (T.chosen[here] != 0) {
         int take = 0;
-        for (unsigned rest = chosen[here]; rest != 0; rest &= rest - 1) {
+        for (unsigned rest = T.chosen[here]; rest != 0; rest &= rest - 1) {
             const int d = std::countr_zero(rest) + 1;
-            if (std::popcount(chosen[here]) == 1 || reachable_without(here, d)) {
+            if (std::popcount(T.chosen[here]) == 1 || reachable_without(here, d)) {
                 take = d;
                 break;
             }
         }
         const int to = here + step_offset(take);
-        chosen[here] &= static_cast<std::uint8_t>(~dir_bit(take));
-        chosen[to] &= static_cast<std::uint8_t>(~dir_bit(opposite(take)));
+        T.chosen[here] &= static_cast<std::uint8_t>(~dir_bit(take));
+        T.chosen[to] &= static_cast<std::uint8_t>(~dir_bit(opposite(take)));
         trail[steps++] = static_cast<std::uint8_t>(take);
         here = to;
     }
-}
-
-// Scratch by cell: place in board order among the component's cells, the place after which
-// no segment of the cell is left to decide, and its frontier slot.
-int place[CELLS], last_place[CELLS], slot_of_cell[CELLS];
-int in_order[CELLS];
-
-// One step of the count, the same for every state: a segment decided between two frontier
-// slots, or a cell leaving the frontier.
-struct plan_step {
-    int cell;   // the cell whose segment is decided, or the cell leaving
-    int dir;    // the segment's direction from `cell`; 0 when the cell leaves
-    int a, b;   // the segment's slots, `a` the cell's; for a cell leaving, `a` is its slot
-    int slots;  // frontier slots before the step
-};
-// At most four segments to earlier cells and one leaving, by cell.
-plan_step plan[5 * CELLS];
-
-// The most segments the steps from each one on can still take, given only the parity at each
-// frontier slot and whether the odd end is spent, with no regard to joining up: the parity
-// rule alone, counted backwards from the end. A state that cannot beat "enough" even so is
-// dropped. Step m's table has one entry per parity pattern (bit j: slot j odd) and spent flag.
-constexpr std::int16_t IMPOSSIBLE = -10000;
-std::vector<std::int16_t> parity_most;
-std::size_t parity_table_at[5 * CELLS + 1];
-
-std::int16_t parity_bound_at(int m, unsigned pattern, bool spent) {
-    return parity_most[parity_table_at[m] + (pattern << 1 | (spent ? 1u : 0u))];
-}
-
-// Takes the segment between frontier slots a and b into the state.
-void take_segment(state& s, int a, int b, int slots) {
-    const int la = label_of(s.code[a]), lb = label_of(s.code[b]);
-    if (la == 0 && lb == 0) {
-        s.code[a] = s.code[b] = (NEW_LABEL << 1) | 1;
-    } else if (la == 0) {
-        s.code[a] = static_cast<std::uint8_t>((lb << 1) | 1);
-        s.code[b] ^= 1;
-    } else if (lb == 0) {
-        s.code[b] = static_cast<std::uint8_t>((la << 1) | 1);
-        s.code[a] ^= 1;
-    } else {
-        s.code[a] ^= 1;
-        s.code[b] ^= 1;
-        if (la != lb)
-            for (int j = 0; j < slots; ++j)
-                if (label_of(s.code[j]) == lb)
-                    s.code[j] = static_cast<std::uint8_t>((la << 1) | (s.code[j] & 1));
-    }
-}
-
-// The parity pattern of a state: bit j set when slot j is odd.
-unsigned parity_pattern(std::uint64_t key, int slots) {
-    unsigned pattern = 0;
-    for (int j = 0; j < slots; ++j) pattern |= static_cast<unsigned>((key >> slot_shift(j)) & 1) << j;
-    return pattern;
-}
-
-// Fills the parity tables for the steps of the plan, from the last back to the first.
-void count_parity_bounds(int steps, int start, const bool* is_end) {
-    std::size_t size = 0;
-    for (int m = 0; m <= steps; ++m) {
-        parity_table_at[m] = size;
-        size += std::size_t{2} << (m < steps ? plan[m].slots : 1);
-    }
-    parity_most.resize(size);
-    // After the last step only the start is left: odd with the end spent on another end
-    // cell, or even with none spent, ending where it began, which must be an end cell.
-    std::int16_t* last = &parity_most[parity_table_at[steps]];
-    last[0] = is_end[start] ? 0 : IMPOSSIBLE;  // even, not spent
-    last[1] = IMPOSSIBLE;                      // even, spent: an odd cell left alone
-    last[2] = IMPOSSIBLE;                      // odd, not spent
-    last[3] = 0;                               // odd, spent
-    for (int m = steps - 1; m >= 0; --m) {
-        const plan_step& p = plan[m];
-        std::int16_t* here = &parity_most[parity_table_at[m]];
-        for (unsigned pattern = 0; pattern < (1u << p.slots); ++pattern)
-            for (unsigned spent = 0; spent < 2; ++spent) {
-                std::int16_t most = IMPOSSIBLE;
-                if (p.dir != 0) {
-                    const std::int16_t left = parity_bound_at(m + 1, pattern, spent);
-                    const std::int16_t taken =
-                        parity_bound_at(m + 1, pattern ^ (1u << p.a) ^ (1u << p.b), spent);
-                    most = std::max(left,
-                                    taken == IMPOSSIBLE ? IMPOSSIBLE : static_cast<std::int16_t>(taken + 1));
-                } else {
-                    const unsigned below = (1u << p.a) - 1;
-                    const unsigned rest = (pattern & below) | ((pattern >> (p.a + 1)) << p.a);
-                    if (((pattern >> p.a) & 1) == 0)
-                        most = parity_bound_at(m + 1, rest, spent);
-                    else if (is_end[p.cell] && !spent)
-                        most = parity_bound_at(m + 1, rest, true);
-                }
-                here[pattern << 1 | spent] = most;
-            }
-    }
-}
-
-// The code of slot j in a key.
-int code_at(std::uint64_t key, int j) { return static_cast<int>((key >> slot_shift(j)) & CODE_MASK); }
-
-// The key with the segment between slots a and b taken, `a` the cell being reached (the
-// last slot). Two cases keep the labels in order of first appearance and need only their
-// parities flipped (and the new cell labelled): a segment inside one piece, and the new
-// cell joining the piece of an earlier one. Any other is spelled out and relabelled.
-std::uint64_t with_segment(std::uint64_t key, int a, int b, int slots) {
-    const int ca = code_at(key, a), cb = code_at(key, b);
-    const std::uint64_t flip_b = std::uint64_t{1} << slot_shift(b);
-    if (ca != 0 && cb != 0 &&
-        label_of(static_cast<std::uint8_t>(ca)) == label_of(static_cast<std::uint8_t>(cb)))
-        return key ^ flip_b ^ (std::uint64_t{1} << slot_shift(a));
-    if (ca == 0 && cb != 0 && a == slots - 1)
-        return (key ^ flip_b) | (std::uint64_t((cb & ~1) | 1) << slot_shift(a));
-    state s = unpack(key, slots);
-    take_segment(s, a, b, slots);
-    return pack(s, slots);
-}
-
-// Takes slot j out of the state `key` as its cell leaves the frontier, into `after`; false
-// when that leaves the state impossible to finish.
-bool retire(std::uint64_t key, int j, int slots, bool cell_is_end, std::uint64_t& after) {
-    if (code_at(key, j) == 0) {
-        // Nothing at the cell: the codes above it just move down one slot.
-        const std::uint64_t below = (std::uint64_t{1} << slot_shift(j)) - 1;
-        after = (key & below) | ((key >> CODE_BITS) & ~below);
-        return true;
-    }
-    state s = unpack(key, slots);
-    const std::uint8_t c = s.code[j];
-    if (c & 1) {
-        // An odd cell other than the start must be the one end, and there is one.
-        if (!cell_is_end || s.end_spent) return false;
-        s.end_spent = true;
-    }
-    bool piece_goes_on = false;
-    for (int k = 0; k < slots; ++k)
-        if (k != j && label_of(s.code[k]) == label_of(c)) piece_goes_on = true;
-    if (!piece_goes_on) return false;  // a piece without the start, finished
-    for (int k = j; k + 1 < slots; ++k) s.code[k] = s.code[k + 1];
-    s.code[slots - 1] = 0;
-    after = pack(s, slots - 1);
-    return true;
+    return steps;
 }
 
 }  // namespace
@@ -356,115 +328,71 @@ bool retire(std::uint64_t key, int j, int slots, bool cell_is_end, std::uint64_t
 int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough,
                         bool start_once, std::uint8_t* trail) {
     const int start = cells[0];
-    // 1. The cells in board order, and for each the place of its last segment.
-    std::copy(cells, cells + count, in_order);
-    std::sort(in_order, in_order + count);
-    for (int i = 0; i < count; ++i) place[in_order[i]] = i;
+    // 1. The blocks, and the numbers of every one below the start.
     for (int i = 0; i < count; ++i) {
-        const int c = in_order[i];
-        last_place[c] = i;
-        for (const int d : LATER_DIRS)
-            if (out[c] & dir_bit(d)) last_place[c] = std::max(last_place[c], place[c + step_offset(d)]);
+        const int c = cells[i];
+        T.closed_below[c] = 0;
+        T.best_end_below[c] = NO_SET;
+        T.end_block[c] = -1;
+        T.key_below[c] = {};
+        T.chosen[c] = 0;
     }
-    // 2. The plan, cell by cell: the cell joins the frontier, its segments to earlier cells
-    // are decided, and the cells with nothing left to decide leave.
-    int steps = 0;
-    {
-        int slot_cell[MOST_SLOTS];
-        int slots = 1;
-        slot_cell[0] = start;
-        slot_of_cell[start] = 0;
-        for (int i = 0; i < count; ++i) {
-            const int c = in_order[i];
-            if (c != start) {
-                if (slots == MOST_SLOTS) return TRAIL_NOT_COUNTED;
-                slot_cell[slots] = c;  // a new slot reads 0 in every key already
-                slot_of_cell[c] = slots++;
-            }
-            for (const int d : EARLIER_DIRS)
-                if (out[c] & dir_bit(d))
-                    plan[steps++] = {c, d, slot_of_cell[c], slot_of_cell[c + step_offset(d)], slots};
-            for (int j = slots - 1; j >= 1; --j) {
-                if (last_place[slot_cell[j]] != i) continue;
-                plan[steps++] = {slot_cell[j], 0, j, j, slots};
-                for (int k = j; k + 1 < slots; ++k) {
-                    slot_cell[k] = slot_cell[k + 1];
-                    slot_of_cell[slot_cell[k]] = k;
-                }
-                --slots;
-            }
-        }
-    }
-    count_parity_bounds(steps, start, is_end);
-    const std::int16_t most_by_parity = parity_bound_at(0, 0, false);
-    if (most_by_parity <= enough)
-        return std::max(std::max(most_by_parity, std::int16_t{-1}), static_cast<std::int16_t>(enough));
-    // 3. The states, step by step; a state that stays too short whatever follows is dropped.
-    state_set* now = &sets[0];
-    state_set* next = &sets[1];
-    now->clear();
-    now->offer(0, 0, 0);
-    moments.clear();
-    origins.clear();
-    for (int m = 0; m < steps; ++m) {
-        const plan_step& p = plan[m];
-        states_looked_at += static_cast<std::int64_t>(now->keys.size());
-        next->clear();
-        for (std::size_t k = 0; k < now->keys.size(); ++k) {
-            const int count_so_far = now->counts[k];
-            const auto from = static_cast<std::uint32_t>(2 * k);
-            const std::uint64_t key = now->keys[k];
-            const unsigned pattern = parity_pattern(key, p.slots);
-            const bool spent = (key >> END_SPENT_BIT) & 1;
-            if (p.dir != 0) {
-                if (count_so_far + parity_bound_at(m + 1, pattern, spent) > enough)
-                    next->offer(key, count_so_far, from);
-                if (count_so_far + 1 + parity_bound_at(m + 1, pattern ^ (1u << p.a) ^ (1u << p.b), spent) <=
-                    enough)
-                    continue;
-                if ((p.a == 0 || p.b == 0) && start_once && (key & CODE_MASK) != 0) continue;
-                next->offer(with_segment(key, p.a, p.b, p.slots), count_so_far + 1, from + 1);
-                continue;
-            }
-            std::uint64_t after = 0;
-            if (retire(key, p.a, p.slots, is_end[p.cell], after)) next->offer(after, count_so_far, from);
-        }
-        if (next->keys.size() > MOST_STATES) return TRAIL_NOT_COUNTED;
-        if (trail != nullptr) {
-            if (origins.size() + next->keys.size() > MOST_ORIGINS) return TRAIL_NOT_COUNTED;
-            keep_moment(p.dir != 0 ? p.cell : -1, p.dir, *next);
-        }
-        std::swap(now, next);
-    }
-    // 4. Only the start's piece is left: a set ending where it began needs the start to be an
-    // end cell; an odd start has spent the odd end on an end cell already.
+    find_blocks(start, out);
+    if (!count_blocks_below(start, is_end)) return TRAIL_NOT_COUNTED;
+    // 2. The blocks at the start. The trail takes one of them to its end and closed walks in
+    // the others (none, when it may use the start only once); or closed walks alone, when
+    // the start is an end cell itself.
+    std::vector<int> at_start;
+    for (std::size_t i = 0; i < T.blocks.size(); ++i)
+        if (T.blocks[i].attach == start) at_start.push_back(static_cast<int>(i));
     int longest = is_end[start] ? 0 : -1;
-    std::size_t best = SIZE_MAX;  // the final state of the longest trail; none for the empty one
-    for (std::size_t k = 0; k < now->keys.size(); ++k) {
-        const std::uint8_t c = static_cast<std::uint8_t>(now->keys[k] & CODE_MASK);
-        if (c == 0) continue;
-        if (((c & 1) || is_end[start]) && now->counts[k] > longest) {
-            longest = now->counts[k];
-            best = k;
+    int open_block = -1;  // the block the trail ends beyond; -1 when it ends at the start
+    if (at_start.size() == 1) {
+        block& b = T.blocks[static_cast<std::size_t>(at_start[0])];
+        if (!count_block(b, is_end, is_end[start], enough, start_once, trail != nullptr))
+            return TRAIL_NOT_COUNTED;
+        if (is_end[start]) longest = std::max(longest, b.closed);
+        if (b.open > longest) {
+            longest = b.open;
+            open_block = at_start[0];
         }
-    }
-    if (trail != nullptr && longest > enough) {
-        // 5. The trail: its segments traced back through the moments, then walked.
-        for (int i = 0; i < count; ++i) chosen[cells[i]] = 0;
-        for (std::size_t m = moments.size(); best != SIZE_MAX && m-- > 0;) {
-            const std::uint32_t from = origins[moments[m].first + best];
-            if (from & 1) {
-                const moment& at = moments[m];
-                chosen[at.cell] |= dir_bit(at.dir);
-                chosen[at.cell + step_offset(at.dir)] |= dir_bit(opposite(at.dir));
+    } else {
+        int closed_sum = 0, best_gain = is_end[start] ? 0 : NO_SET;
+        for (const int i : at_start) {
+            block& b = T.blocks[static_cast<std::size_t>(i)];
+            if (!count_block(b, is_end, !start_once, SWEEP_EXACT, start_once, false))
+                return TRAIL_NOT_COUNTED;
+            const int gain = b.open == NO_SET ? NO_SET : start_once ? b.open : b.open - b.closed;
+            if (!start_once) closed_sum += b.closed;
+            if (gain > best_gain) {
+                best_gain = gain;
+                open_block = i;
             }
-            best = from >> 1;
         }
-        walk_chosen(start, trail);
+        if (best_gain != NO_SET) longest = std::max(longest, closed_sum + best_gain);
     }
-    return std::max(longest, enough);
+    if (trail == nullptr || longest <= enough || longest < 0) return std::max(longest, enough);
+    // 3. The trail: each block's chosen segments, then walked. A lone block at the start kept
+    // the trace of its count; the others are counted again to trace them.
+    const bool lone = at_start.size() == 1 && T.blocks[static_cast<std::size_t>(at_start[0])].edges > 1;
+    if (lone) {
+        const block& b = T.blocks[static_cast<std::size_t>(at_start[0])];
+        clear_traced(b);
+        trace_sweep(open_block >= 0, T.piece_chosen);
+        add_traced(b, is_end);
+    } else {
+        for (const int i : at_start)
+            if (i == open_block || (!start_once && T.blocks[static_cast<std::size_t>(i)].closed > 0))
+                trace_block(i, i == open_block, start_once, is_end);
+    }
+    const int walked = walk_chosen(start, trail);
+    assert(walked == longest);
+    (void)walked;
+    return longest;
 }
 
-std::int64_t trail_count_work() { return states_looked_at; }
+void forget_counted_blocks() { T.remembered.clear(); }
+
+std::int64_t trail_count_work() { return sweep_states_looked_at(); }
 
 }  // namespace search_detail

@@ -26,6 +26,10 @@ constexpr int TRAIL_NOT_COUNTED = INT_MAX;
 int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough,
                         bool start_once, std::uint8_t* trail = nullptr);
 
+// Forgets the blocks counted so far; each search starts with none, so that its work never
+// depends on the searches before it.
+void forget_counted_blocks();
+
 // States the counts have looked at since the program started: a measure of their work that
 // does not depend on the machine, for the caller's looks at the window.
 std::int64_t trail_count_work();

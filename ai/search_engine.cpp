@@ -433,10 +433,12 @@ search_result search_path(int row, int col, step_rule rule, search_limits limits
     ind = 1;
     const int start = start_search(row, col, rule == step_rule::avoid_closed);
     E.nodes = 0;
-    E.count_work_at_last_look = trail_count_work();
+    const std::int64_t states_before = trail_count_work();
+    E.count_work_at_last_look = states_before;
     E.node_limit = std::min(limits.node_limit, limits.plain_order_steps);
     E.stopped = false;
     forget_positions();
+    forget_counted_blocks();
     explore(start);
     assert(ind == 1);
     if (E.stopped && E.nodes < limits.node_limit) {
@@ -446,7 +448,7 @@ search_result search_path(int row, int col, step_rule rule, search_limits limits
         hunt_from(start);
         assert(ind == 1);
     }
-    return {Best[0], E.nodes, E.stopped};
+    return {Best[0], E.nodes, E.stopped, trail_count_work() - states_before};
 }
 
 std::int64_t count_continuous_moves(int row, int col, step_rule rule) {

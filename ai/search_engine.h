@@ -29,9 +29,12 @@ struct search_limits {
 
 // What one search found and what it cost.
 struct search_result {
-    elem summary;        // Best[0]: landing row, landing column, steps; NO_PATH in all three when none
-    std::int64_t nodes;  // tentative steps set on the board
-    bool stopped;        // true when the node limit ended it before it was complete
+    elem summary;               // Best[0]: landing row, landing column, steps; NO_PATH in all three when none
+    std::int64_t nodes;         // tentative steps set on the board
+    bool stopped;               // true when the node limit ended it before it was complete
+    std::int64_t trail_states;  // states the longest-trail counts looked at
+    // All the work the search did, steps and count states together: what the bound counts.
+    std::int64_t work() const { return nodes + trail_states; }
 };
 
 // Searches from (row, col) on the live board: Best[0] set to the sentinel and ind to 1,

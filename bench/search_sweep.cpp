@@ -31,6 +31,7 @@ constexpr std::int64_t LITERAL_CAP = 2'000'000;
 struct measured {
     double ms;
     std::int64_t nodes;
+    std::int64_t trail_states;  // states the longest-trail counts looked at
     bool stopped;
     double literal_ms;
     bool literal_finished;
@@ -40,7 +41,7 @@ struct measured {
 struct source {
     const char* name;
     std::vector<measured> boards;
-    std::string hardest;  // steps of the board with the most search steps
+    std::string hardest;  // steps of the board with the most work (steps and count states)
     std::int64_t hardest_nodes = -1;
     std::string slowest;  // steps of the board the search took longest on
     double slowest_ms = -1;
@@ -56,7 +57,7 @@ void measure(source& into, const std::string& steps) {
     v[xm][ym].setHIT(1);
     const auto t0 = std::chrono::steady_clock::now();
     const search_result r = search_path(xm, ym);
-    measured m{ms_since(t0), r.nodes, r.stopped, 0, false, false};
+    measured m{ms_since(t0), r.nodes, r.trail_states, r.stopped, 0, false, false};
     std::vector<elem> kept{r.summary};
     if (r.summary.dir != NO_PATH) kept.assign(Best, Best + r.summary.dir + 1);
     const auto t1 = std::chrono::steady_clock::now();
@@ -78,8 +79,8 @@ void measure(source& into, const std::string& steps) {
         into.slowest_ms = m.ms;
         into.slowest = steps;
     }
-    if (r.nodes > into.hardest_nodes) {
-        into.hardest_nodes = r.nodes;
+    if (r.work() > into.hardest_nodes) {
+        into.hardest_nodes = r.work();
         into.hardest = steps;
     }
     into.boards.push_back(m);
@@ -100,7 +101,7 @@ void report(const source& s) {
     double worst = 0;
     for (const measured& m : s.boards) {
         ms.push_back(m.ms);
-        nodes.push_back(m.nodes);
+        nodes.push_back(m.nodes + m.trail_states);
         worst = std::max(worst, m.ms);
         ratio.push_back(m.literal_ms / std::max(m.ms, 1e-6));
         stopped += m.stopped ? 1 : 0;
@@ -122,7 +123,7 @@ void report(const source& s) {
 
 void print_heading() {
     std::printf("%-12s %7s %9s %9s %6s %6s %9s %10s %8s %9s %7s %9s %8s %9s %8s\n", "source", "boards",
-                "med ms", "worst ms", ">20ms", ">50ms", "med steps", "most steps", "tripped", "ratio med",
+                "med ms", "worst ms", ">20ms", ">50ms", "med work", "most work", "tripped", "ratio med",
                 "lit>.1", "its ratio", "lit. cut", "cut ratio", "differ");
 }
 
@@ -131,9 +132,10 @@ int main(int argc, char** argv) {
         source s{"board", {}, {}, -1, {}, -1};
         measure(s, argv[2]);
         const measured& m = s.boards[0];
-        std::printf("%.3f ms, %lld steps%s; literal %.3f ms%s; landing {%d, %d, %d}\n", m.ms,
-                    static_cast<long long>(m.nodes), m.stopped ? " (bound tripped)" : "", m.literal_ms,
-                    m.literal_finished ? "" : " (cut)", Best[0].x, Best[0].y, Best[0].dir);
+        std::printf("%.3f ms, %lld steps, %lld count states%s; literal %.3f ms%s; landing {%d, %d, %d}\n",
+                    m.ms, static_cast<long long>(m.nodes), static_cast<long long>(m.trail_states),
+                    m.stopped ? " (bound tripped)" : "", m.literal_ms, m.literal_finished ? "" : " (cut)",
+                    Best[0].x, Best[0].y, Best[0].dir);
         return 0;
     }
     const std::size_t per_source = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
@@ -170,6 +172,16 @@ int main(int argc, char** argv) {
         sources.push_back(s);
         report(s);
     }
+    if (only.empty() || only == "beam-2p") {
+        source s{"beam-2p", {}, {}, -1, {}, -1};
+        while (s.boards.size() < per_source)
+            for (const beam_board& b : run_two_player_beam(rng)) {
+                if (s.boards.size() >= per_source) break;
+                measure(s, b.steps);
+            }
+        sources.push_back(s);
+        report(s);
+    }
     if (only.empty() || only == "two-player") {
         source s{"two-player", {}, {}, -1, {}, -1};
         while (s.boards.size() < per_source) {
@@ -184,7 +196,7 @@ int main(int argc, char** argv) {
     print_heading();
     for (const source& s : sources) report(s);
     for (const source& s : sources) {
-        std::printf("hardest %s (%lld steps): %s\n", s.name, static_cast<long long>(s.hardest_nodes),
+        std::printf("hardest %s (work %lld): %s\n", s.name, static_cast<long long>(s.hardest_nodes),
                     s.hardest.c_str());
         std::printf("slowest %s (%.3f ms): %s\n", s.name, s.slowest_ms, s.slowest.c_str());
     }

@@ -63,3 +63,40 @@ std::vector<beam_board> run_beam(std::mt19937& rng, const beam_options& options)
     }
     return found;
 }
+
+std::vector<beam_board> run_two_player_beam(std::mt19937& rng, const beam_options& options) {
+    std::vector<beam_board> found;
+    std::set<std::string> seen;
+    std::vector<line_of_play> beam{{""}};
+    for (int turn = 0; turn < options.human_turns && !beam.empty(); ++turn) {
+        // 1. Grow every kept position by sampled top-side turns; rank each by the work of
+        //    the search from the bottom side's turn after it.
+        std::vector<tried_turn> tried;
+        for (const line_of_play& line : beam)
+            for (int k = 0; k < options.samples; ++k) {
+                replay(line.steps);
+                std::string steps = line.steps;
+                const human_policy policy = k % 2 == 0 ? human_policy::defend : human_policy::random;
+                if (!play_human_turn(policy, 1, rng, steps) || ball_in_goal()) continue;
+                if (!seen.insert(steps).second) continue;
+                v[xm][ym].setHIT(1);
+                const search_result r = search_path(xm, ym);
+                if (r.summary.dir == NO_PATH) continue;
+                tried.push_back({steps, r.work()});
+            }
+        // 2. Keep the dearest; each goes on with a random bottom-side turn.
+        std::stable_sort(tried.begin(), tried.end(),
+                         [](const tried_turn& a, const tried_turn& b) { return a.nodes > b.nodes; });
+        beam.clear();
+        for (const tried_turn& t : tried) {
+            if (beam.size() >= static_cast<std::size_t>(options.width)) break;
+            found.push_back({t.steps, t.nodes});
+            replay(t.steps);
+            std::string steps = t.steps;
+            if (!play_human_turn(human_policy::random, 2, rng, steps) || ball_in_goal()) continue;
+            if (open_steps().empty()) continue;
+            beam.push_back({steps});
+        }
+    }
+    return found;
+}

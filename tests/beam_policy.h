@@ -19,7 +19,7 @@ struct beam_options {
 // the shipped board up to the computer's turn, and what the search there tried.
 struct beam_board {
     std::string steps;
-    std::int64_t nodes;
+    std::int64_t nodes;  // for the two-player beam: all the search's work
 };
 
 // Runs the beam from the shipped board. Every position on every line is reached with the
@@ -28,3 +28,9 @@ struct beam_board {
 // each once. The human's turns are random legal ones, half of them pulled towards its own
 // side (keeping the ball low lengthens the computer's searches).
 std::vector<beam_board> run_beam(std::mt19937& rng, const beam_options& options = {});
+
+// The same beam over two-player matches: both sides play random legal turns (half of the
+// top side's pulled low), and each board is ranked by all the work of the search from the
+// bottom side's turn (steps and trail-count states), so the beam heads for the boards the
+// search finds dearest. Returns boards with the bottom side to move, in the order kept.
+std::vector<beam_board> run_two_player_beam(std::mt19937& rng, const beam_options& options = {});

@@ -1,0 +1,464 @@
+// The row-by-row count of one piece of a component. A set of segments is the trail of some
+// walk from the piece's first cell exactly when it is connected, holds that cell, and has an
+// odd number of its segments at no cell but the two ends (at none at all when the walk comes
+// back): Euler's rule. So the count goes through the cells in board order, deciding for each
+// segment, when its later end is reached, whether the set takes it. Of what is decided so
+// far only this matters for what may follow: at each cell that still has segments to come
+// (the frontier, at most a row and a bit of the nine-wide pitch), whether the set has
+// reached it, with what parity, and which of those cells the set joins up already; and
+// whether the odd end has been spent. Equal such states keep only their largest worth. A
+// cell leaving the frontier must have its final parity right, and a part of the set that
+// leaves the frontier without the first cell can never join it again, so it is refused. The
+// first cell stays in the frontier to the end, which keeps its part alive and its parity
+// open until everything is decided. What hangs on a cell outside the piece comes in as that
+// cell's gains when it leaves the frontier, reached or odd.
+#include "ai/trail_sweep.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "ai/segment_bits.h"
+
+namespace search_detail {
+namespace {
+
+// Frontier cells a state can describe: the first cell and eleven more, enough for any cell of
+// the pitch (a cell leaves the frontier once its row's next row is passed).
+constexpr int MOST_SLOTS = 12;
+// A frontier cell's code: 0 while the set has no segment at it, else its piece's label
+// (1..) shifted left once, with the parity of its segments in the low bit.
+constexpr int CODE_BITS = 5;
+constexpr std::uint64_t CODE_MASK = (1u << CODE_BITS) - 1;
+// Where the state keeps that the odd end is spent (the first cell's code below it, the other
+// cells' codes above it).
+constexpr int END_SPENT_BIT = CODE_BITS;
+constexpr int FIRST_SLOT_SHIFT = CODE_BITS + 1;
+// Room for the count: states at one moment, and origins kept for tracing a trail back.
+constexpr std::size_t MOST_STATES = std::size_t{1} << 20;
+constexpr std::size_t MOST_ORIGINS = std::size_t{1} << 24;
+// A label no canonical state uses, for a piece just begun.
+constexpr int NEW_LABEL = 15;
+
+// The segments whose other end comes earlier in board order (left, up-left, up, up-right)
+// and later (right, down-right, down, down-left).
+constexpr int EARLIER_DIRS[] = {7, 8, 1, 2};
+constexpr int LATER_DIRS[] = {3, 4, 5, 6};
+
+// One frontier state spelled out.
+struct state {
+    std::uint8_t code[MOST_SLOTS];
+    bool end_spent;
+};
+
+int label_of(std::uint8_t code) { return code >> 1; }
+
+// Where slot j's code sits in a key.
+constexpr int slot_shift(int j) { return j == 0 ? 0 : FIRST_SLOT_SHIFT + CODE_BITS * (j - 1); }
+
+// Relabels the pieces in order of first appearance, so equal states have equal keys, and
+// packs the state into its key.
+std::uint64_t pack(state& s, int slots) {
+    std::uint8_t renamed[NEW_LABEL + 1] = {};
+    int next = 1;
+    std::uint64_t key = s.end_spent ? std::uint64_t{1} << END_SPENT_BIT : 0;
+    for (int j = 0; j < slots; ++j) {
+        std::uint8_t& c = s.code[j];
+        if (c != 0) {
+            const int label = label_of(c);
+            if (renamed[label] == 0) renamed[label] = static_cast<std::uint8_t>(next++);
+            c = static_cast<std::uint8_t>((renamed[label] << 1) | (c & 1));
+        }
+        key |= std::uint64_t{c} << slot_shift(j);
+    }
+    return key;
+}
+
+state unpack(std::uint64_t key, int slots) {
+    state s{};
+    s.end_spent = (key >> END_SPENT_BIT) & 1;
+    for (int j = 0; j < slots; ++j) s.code[j] = static_cast<std::uint8_t>((key >> slot_shift(j)) & CODE_MASK);
+    return s;
+}
+
+// The states of one moment of the count, each with the most segments that reach it and the
+// state of the moment before it came from (its place there, twice, plus 1 when the segment
+// was taken): a list in order of arrival with an open-addressing index over it. Kept from
+// call to call, so it only grows while the search runs.
+struct state_set {
+    std::vector<std::uint64_t> keys;
+    std::vector<int> counts;
+    std::vector<std::uint32_t> came_from;
+    std::vector<std::uint32_t> slot_of;  // where each key sits in `index`
+    std::vector<std::int32_t> index{std::vector<std::int32_t>(1024, -1)};
+
+    void clear() {
+        for (const std::uint32_t s : slot_of) index[s] = -1;
+        keys.clear();
+        counts.clear();
+        came_from.clear();
+        slot_of.clear();
+    }
+
+    static std::uint32_t hash(std::uint64_t key) {
+        key ^= key >> 29;
+        key *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::uint32_t>(key >> 32);
+    }
+
+    std::uint32_t find_slot(std::uint64_t key) const {
+        const std::uint32_t mask = static_cast<std::uint32_t>(index.size() - 1);
+        std::uint32_t s = hash(key) & mask;
+        while (index[s] >= 0 && keys[static_cast<std::size_t>(index[s])] != key) s = (s + 1) & mask;
+        return s;
+    }
+
+    void grow() {
+        index.assign(index.size() * 2, -1);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::uint32_t s = find_slot(keys[i]);
+            index[s] = static_cast<std::int32_t>(i);
+            slot_of[i] = s;
+        }
+    }
+
+    // Keeps the state with `count` segments, or the larger count if it is there already.
+    void offer(std::uint64_t key, int count, std::uint32_t from) {
+        if ((keys.size() + 1) * 2 > index.size()) grow();
+        const std::uint32_t s = find_slot(key);
+        if (index[s] >= 0) {
+            const auto k = static_cast<std::size_t>(index[s]);
+            if (count > counts[k]) {
+                counts[k] = count;
+                came_from[k] = from;
+            }
+            return;
+        }
+        index[s] = static_cast<std::int32_t>(keys.size());
+        keys.push_back(key);
+        counts.push_back(count);
+        came_from.push_back(from);
+        slot_of.push_back(s);
+    }
+};
+
+// What the count did at each moment, kept only when a trail is wanted: the segment decided
+// (the cell it was decided at and its direction from there; cell -1 when a cell left the
+// frontier instead) and, for every state of the moment after, where it came from.
+struct moment {
+    int cell, dir;
+    std::size_t first;  // its states' origins start here in `origins`
+};
+
+// One step of the count, the same for every state: a segment decided between two frontier
+// slots, or a cell leaving the frontier.
+struct plan_step {
+    int cell;   // the cell whose segment is decided, or the cell leaving
+    int dir;    // the segment's direction from `cell`; 0 when the cell leaves
+    int a, b;   // the segment's slots, `a` the cell's; for a cell leaving, `a` is its slot
+    int slots;  // frontier slots before the step
+};
+// At most four segments to earlier cells and one leaving, by cell.
+constexpr int MOST_PLAN_STEPS = 5 * CELLS;
+
+// The worth the steps from each one on can still add, given only the parity at each frontier
+// slot and whether the odd end is spent, with no regard to joining up: the parity rule
+// alone, counted backwards from the end, every gain taken as if the set reached its cell. A
+// state that cannot beat "enough" even so is dropped. Step m's table has one entry per
+// parity pattern (bit j: slot j odd) and spent flag.
+constexpr std::int16_t IMPOSSIBLE = -10000;
+
+// Everything one sweep works in, kept from sweep to sweep so it only grows while the
+// program runs (the game has one thread and one count at a time).
+struct sweep_scratch {
+    state_set sets[2];
+    state_set* last = nullptr;  // the states after the last step of the last sweep
+    std::int64_t states_looked_at = 0;
+    // What the sweep did at each moment, kept only when a trace is wanted.
+    std::vector<moment> moments;
+    std::vector<std::uint32_t> origins;
+    // The piece in board order: place of each cell, the place after which none of its
+    // segments is left to decide, its frontier slot.
+    int place[CELLS], last_place[CELLS], slot_of_cell[CELLS];
+    int in_order[CELLS];
+    plan_step plan[MOST_PLAN_STEPS];
+    int steps = 0;
+    std::vector<std::int16_t> parity_most;
+    std::size_t parity_table_at[MOST_PLAN_STEPS + 1];
+    // The best final state of each kind in `last` (SIZE_MAX: none).
+    std::size_t best_closed = SIZE_MAX, best_open = SIZE_MAX;
+};
+
+sweep_scratch W;
+
+void keep_moment(int cell, int dir, const state_set& after) {
+    W.moments.push_back({cell, dir, W.origins.size()});
+    W.origins.insert(W.origins.end(), after.came_from.begin(), after.came_from.end());
+}
+
+std::int16_t parity_bound_at(int m, unsigned pattern, bool spent) {
+    return W.parity_most[W.parity_table_at[m] + (pattern << 1 | (spent ? 1u : 0u))];
+}
+
+// Adds a gain to a bound, an impossible one staying impossible.
+std::int16_t plus(std::int16_t bound, int gain) {
+    return bound == IMPOSSIBLE || gain == NO_SET ? IMPOSSIBLE : static_cast<std::int16_t>(bound + gain);
+}
+
+// Takes the segment between frontier slots a and b into the state.
+void take_segment(state& s, int a, int b, int slots) {
+    const int la = label_of(s.code[a]), lb = label_of(s.code[b]);
+    if (la == 0 && lb == 0) {
+        s.code[a] = s.code[b] = (NEW_LABEL << 1) | 1;
+    } else if (la == 0) {
+        s.code[a] = static_cast<std::uint8_t>((lb << 1) | 1);
+        s.code[b] ^= 1;
+    } else if (lb == 0) {
+        s.code[b] = static_cast<std::uint8_t>((la << 1) | 1);
+        s.code[a] ^= 1;
+    } else {
+        s.code[a] ^= 1;
+        s.code[b] ^= 1;
+        if (la != lb)
+            for (int j = 0; j < slots; ++j)
+                if (label_of(s.code[j]) == lb)
+                    s.code[j] = static_cast<std::uint8_t>((la << 1) | (s.code[j] & 1));
+    }
+}
+
+// The parity pattern of a state: bit j set when slot j is odd.
+unsigned parity_pattern(std::uint64_t key, int slots) {
+    unsigned pattern = 0;
+    for (int j = 0; j < slots; ++j) pattern |= static_cast<unsigned>((key >> slot_shift(j)) & 1) << j;
+    return pattern;
+}
+
+// Builds the plan, cell by cell: the cell joins the frontier, its segments to earlier cells
+// are decided, and the cells with nothing left to decide leave. False when the frontier
+// would be wider than a state can describe.
+bool make_plan(const int* cells, int count, const std::uint8_t* out) {
+    const int first = cells[0];
+    std::copy(cells, cells + count, W.in_order);
+    std::sort(W.in_order, W.in_order + count);
+    for (int i = 0; i < count; ++i) W.place[W.in_order[i]] = i;
+    for (int i = 0; i < count; ++i) {
+        const int c = W.in_order[i];
+        W.last_place[c] = i;
+        for (const int d : LATER_DIRS)
+            if (out[c] & dir_bit(d)) W.last_place[c] = std::max(W.last_place[c], W.place[c + step_offset(d)]);
+    }
+    int slot_cell[MOST_SLOTS];
+    int slots = 1;
+    slot_cell[0] = first;
+    W.slot_of_cell[first] = 0;
+    W.steps = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = W.in_order[i];
+        if (c != first) {
+            if (slots == MOST_SLOTS) return false;
+            slot_cell[slots] = c;  // a new slot reads 0 in every key already
+            W.slot_of_cell[c] = slots++;
+        }
+        for (const int d : EARLIER_DIRS)
+            if (out[c] & dir_bit(d))
+                W.plan[W.steps++] = {c, d, W.slot_of_cell[c], W.slot_of_cell[c + step_offset(d)], slots};
+        for (int j = slots - 1; j >= 1; --j) {
+            if (W.last_place[slot_cell[j]] != i) continue;
+            W.plan[W.steps++] = {slot_cell[j], 0, j, j, slots};
+            for (int k = j; k + 1 < slots; ++k) {
+                slot_cell[k] = slot_cell[k + 1];
+                W.slot_of_cell[slot_cell[k]] = k;
+            }
+            --slots;
+        }
+    }
+    return true;
+}
+
+// Fills the parity tables for the steps of the plan, from the last back to the first.
+void count_parity_bounds(const int* touched_gain, const int* end_gain, bool closed_counts) {
+    std::size_t size = 0;
+    for (int m = 0; m <= W.steps; ++m) {
+        W.parity_table_at[m] = size;
+        size += std::size_t{2} << (m < W.steps ? W.plan[m].slots : 1);
+    }
+    W.parity_most.resize(size);
+    // After the last step only the first cell is left: odd with the end spent elsewhere, or
+    // even with none spent, back where the walk began.
+    std::int16_t* last = &W.parity_most[W.parity_table_at[W.steps]];
+    last[0] = closed_counts ? 0 : IMPOSSIBLE;  // even, not spent
+    last[1] = IMPOSSIBLE;                      // even, spent: an odd cell left alone
+    last[2] = IMPOSSIBLE;                      // odd, not spent
+    last[3] = 0;                               // odd, spent
+    for (int m = W.steps - 1; m >= 0; --m) {
+        const plan_step& p = W.plan[m];
+        std::int16_t* here = &W.parity_most[W.parity_table_at[m]];
+        for (unsigned pattern = 0; pattern < (1u << p.slots); ++pattern)
+            for (unsigned spent = 0; spent < 2; ++spent) {
+                std::int16_t most = IMPOSSIBLE;
+                if (p.dir != 0) {
+                    const std::int16_t left = parity_bound_at(m + 1, pattern, spent);
+                    const std::int16_t taken =
+                        parity_bound_at(m + 1, pattern ^ (1u << p.a) ^ (1u << p.b), spent);
+                    most = std::max(left, plus(taken, 1));
+                } else {
+                    const unsigned below = (1u << p.a) - 1;
+                    const unsigned rest = (pattern & below) | ((pattern >> (p.a + 1)) << p.a);
+                    if (((pattern >> p.a) & 1) == 0)
+                        most = plus(parity_bound_at(m + 1, rest, spent), touched_gain[p.cell]);
+                    else if (!spent)
+                        most = plus(plus(parity_bound_at(m + 1, rest, true), touched_gain[p.cell]),
+                                    end_gain[p.cell]);
+                }
+                here[pattern << 1 | spent] = most;
+            }
+    }
+}
+
+// The code of slot j in a key.
+int code_at(std::uint64_t key, int j) { return static_cast<int>((key >> slot_shift(j)) & CODE_MASK); }
+
+// The key with the segment between slots a and b taken, `a` the cell being reached (the
+// last slot). Two cases keep the labels in order of first appearance and need only their
+// parities flipped (and the new cell labelled): a segment inside one piece, and the new
+// cell joining the piece of an earlier one. Any other is spelled out and relabelled.
+std::uint64_t with_segment(std::uint64_t key, int a, int b, int slots) {
+    const int ca = code_at(key, a), cb = code_at(key, b);
+    const std::uint64_t flip_b = std::uint64_t{1} << slot_shift(b);
+    if (ca != 0 && cb != 0 &&
+        label_of(static_cast<std::uint8_t>(ca)) == label_of(static_cast<std::uint8_t>(cb)))
+        return key ^ flip_b ^ (std::uint64_t{1} << slot_shift(a));
+    if (ca == 0 && cb != 0 && a == slots - 1)
+        return (key ^ flip_b) | (std::uint64_t((cb & ~1) | 1) << slot_shift(a));
+    state s = unpack(key, slots);
+    take_segment(s, a, b, slots);
+    return pack(s, slots);
+}
+
+// Takes slot j out of the state `key` as its cell leaves the frontier, into `after`; false
+// when that leaves the state impossible to finish.
+bool retire(std::uint64_t key, int j, int slots, bool may_be_odd, std::uint64_t& after) {
+    if (code_at(key, j) == 0) {
+        // Nothing at the cell: the codes above it just move down one slot.
+        const std::uint64_t below = (std::uint64_t{1} << slot_shift(j)) - 1;
+        after = (key & below) | ((key >> CODE_BITS) & ~below);
+        return true;
+    }
+    state s = unpack(key, slots);
+    const std::uint8_t c = s.code[j];
+    if (c & 1) {
+        // An odd cell other than the first must be the one end, and there is one.
+        if (!may_be_odd || s.end_spent) return false;
+        s.end_spent = true;
+    }
+    bool piece_goes_on = false;
+    for (int k = 0; k < slots; ++k)
+        if (k != j && label_of(s.code[k]) == label_of(c)) piece_goes_on = true;
+    if (!piece_goes_on) return false;  // a part without the first cell, finished
+    for (int k = j; k + 1 < slots; ++k) s.code[k] = s.code[k + 1];
+    s.code[slots - 1] = 0;
+    after = pack(s, slots - 1);
+    return true;
+}
+
+// The states, step by step; a state that stays too short whatever follows is dropped.
+// False when they outgrow their room.
+bool run_plan(const int* touched_gain, const int* end_gain, int enough, bool start_once, bool keep_trace) {
+    state_set* now = &W.sets[0];
+    state_set* next = &W.sets[1];
+    now->clear();
+    now->offer(0, 0, 0);
+    W.moments.clear();
+    W.origins.clear();
+    for (int m = 0; m < W.steps; ++m) {
+        const plan_step& p = W.plan[m];
+        W.states_looked_at += static_cast<std::int64_t>(now->keys.size());
+        next->clear();
+        for (std::size_t k = 0; k < now->keys.size(); ++k) {
+            const int worth = now->counts[k];
+            const auto from = static_cast<std::uint32_t>(2 * k);
+            const std::uint64_t key = now->keys[k];
+            const unsigned pattern = parity_pattern(key, p.slots);
+            const bool spent = (key >> END_SPENT_BIT) & 1;
+            if (p.dir != 0) {
+                if (worth + parity_bound_at(m + 1, pattern, spent) > enough) next->offer(key, worth, from);
+                if (worth + 1 + parity_bound_at(m + 1, pattern ^ (1u << p.a) ^ (1u << p.b), spent) <= enough)
+                    continue;
+                if ((p.a == 0 || p.b == 0) && start_once && (key & CODE_MASK) != 0) continue;
+                next->offer(with_segment(key, p.a, p.b, p.slots), worth + 1, from + 1);
+                continue;
+            }
+            const int code = code_at(key, p.a);
+            const int gain = code == 0 ? 0 : touched_gain[p.cell] + ((code & 1) ? end_gain[p.cell] : 0);
+            std::uint64_t after = 0;
+            if (retire(key, p.a, p.slots, end_gain[p.cell] != NO_SET, after))
+                next->offer(after, worth + gain, from);
+        }
+        if (next->keys.size() > MOST_STATES) return false;
+        if (keep_trace) {
+            if (W.origins.size() + next->keys.size() > MOST_ORIGINS) return false;
+            keep_moment(p.dir != 0 ? p.cell : -1, p.dir, *next);
+        }
+        std::swap(now, next);
+    }
+    W.last = now;
+    return true;
+}
+
+}  // namespace
+
+sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, const int* touched_gain,
+                         const int* end_gain, bool closed_counts, int enough, bool start_once,
+                         bool keep_trace) {
+    sweep_result r{NO_SET, NO_SET, false};
+    W.best_closed = W.best_open = SIZE_MAX;
+    W.last = nullptr;
+    // 1. The plan, and what the parity rule alone leaves possible.
+    if (!make_plan(cells, count, out)) return r;
+    count_parity_bounds(touched_gain, end_gain, closed_counts);
+    r.counted = true;
+    if (parity_bound_at(0, 0, false) <= enough) {
+        // Nothing can beat "enough": say so without a sweep (the empty set is still closed).
+        r.closed = closed_counts ? 0 : NO_SET;
+        return r;
+    }
+    // 2. The sweep.
+    if (!run_plan(touched_gain, end_gain, enough, start_once, keep_trace)) {
+        r.counted = false;
+        return r;
+    }
+    // 3. Only the first cell's part is left: even and unspent for a walk back to it (or the
+    // empty set), odd for a walk that spent its odd end elsewhere.
+    const state_set& last = *W.last;
+    for (std::size_t k = 0; k < last.keys.size(); ++k) {
+        const int code = static_cast<int>(last.keys[k] & CODE_MASK);
+        const bool spent = (last.keys[k] >> END_SPENT_BIT) & 1;
+        if ((code & 1) && spent) {
+            if (last.counts[k] > r.open) {
+                r.open = last.counts[k];
+                W.best_open = k;
+            }
+        } else if (!(code & 1) && !spent && closed_counts && last.counts[k] > r.closed) {
+            r.closed = last.counts[k];
+            W.best_closed = k;
+        }
+    }
+    return r;
+}
+
+void trace_sweep(bool open, std::uint8_t* chosen) {
+    std::size_t best = open ? W.best_open : W.best_closed;
+    for (std::size_t m = W.moments.size(); best != SIZE_MAX && m-- > 0;) {
+        const std::uint32_t from = W.origins[W.moments[m].first + best];
+        if (from & 1) {
+            const moment& at = W.moments[m];
+            chosen[at.cell] |= dir_bit(at.dir);
+            chosen[at.cell + step_offset(at.dir)] |= dir_bit(opposite(at.dir));
+        }
+        best = from >> 1;
+    }
+}
+
+std::int64_t sweep_states_looked_at() { return W.states_looked_at; }
+
+}  // namespace search_detail

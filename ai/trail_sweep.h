@@ -1,0 +1,45 @@
+// The row-by-row count at the heart of the longest trail: over one piece of a component (a
+// block, or the whole component), the largest set of segments that a walk from the piece's
+// first cell can take, with what hangs on the piece's other cells folded in as gains.
+#pragma once
+
+#include <cstdint>
+
+namespace search_detail {
+
+// The value of a kind of set that no set of the piece has.
+constexpr int NO_SET = -10000;
+// An "enough" low enough that the sweep keeps every state that can still be finished.
+constexpr int SWEEP_EXACT = NO_SET / 2;
+
+// What a sweep found: the most a set can be worth that is even at the first cell (a closed
+// walk back to it; 0 for the empty set) and that is odd there (a walk to another cell);
+// NO_SET for a kind no set has. `counted` is false when the piece was too wide or the count
+// would outgrow its room; the values then mean nothing.
+struct sweep_result {
+    int closed;
+    int open;
+    bool counted;
+};
+
+// Counts the piece cells[0..count-1], cells[0] its first cell, out[c] the segments of the
+// piece at c (seen from both ends). A set is worth its segments plus, at every cell c other
+// than the first that it reaches, touched_gain[c], and where it is odd at c, end_gain[c] as
+// well (NO_SET: the set may not be odd at c). `closed_counts`: a set even at the first cell
+// is a result at all. `start_once`: at most one segment at the first cell. States that
+// cannot be worth more than `enough` are dropped, so a value at or below it may be below
+// the truth (SWEEP_EXACT keeps them all). With `keep_trace`, the sweep keeps what
+// trace_sweep needs.
+sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, const int* touched_gain,
+                         const int* end_gain, bool closed_counts, int enough, bool start_once,
+                         bool keep_trace);
+
+// After a sweep made with keep_trace that found a set of the kind asked for (`open` or
+// closed), adds the segments of the most valuable such set to `chosen` (by cell, the
+// segment's bit at both ends).
+void trace_sweep(bool open, std::uint8_t* chosen);
+
+// States the sweeps have looked at since the program started.
+std::int64_t sweep_states_looked_at();
+
+}  // namespace search_detail
