@@ -33,11 +33,12 @@ struct edge {
 
 // One block of the component, with the start's side of it first.
 struct block {
-    int attach;             // its cell nearest the start (the start itself for the first blocks)
-    int first_cell, cells;  // its cells in `block_cells`, `attach` first
-    int first_edge, edges;  // its segments in `block_edges`
-    key128 key;             // its segments, its end cells and all it holds below
-    int closed, open;       // the two numbers for what hangs below `attach` through it
+    int attach;                         // its cell nearest the start (the start itself for the first blocks)
+    int first_cell, cells;              // its cells in `block_cells`, `attach` first
+    int first_edge, edges;              // its segments in `block_edges`
+    key128 key;                         // its segments, its end cells and all it holds below
+    int closed, open;                   // the two numbers for what hangs below `attach` through it
+    const struct counted_block* known;  // its memory, for a block below the start
 };
 
 // Memory of blocks counted in this search, by key and attachment.
@@ -46,6 +47,7 @@ struct key_hash {
 };
 struct counted_block {
     int closed, open;
+    std::vector<edge> closed_set, open_set;  // the segments of its best walk of each kind
 };
 // Blocks kept before the memory is emptied: a net, far above a search's needs.
 constexpr std::size_t MOST_REMEMBERED_BLOCKS = std::size_t{1} << 16;
@@ -171,24 +173,38 @@ void prepare_block(const block& b, const bool* is_end) {
     }
 }
 
-// The two numbers of a block whose cells below the attachment are ready; false when the
-// block cannot be counted.
-bool count_block(block& b, const bool* is_end, bool closed_counts, int enough, bool start_once,
+// The two numbers of a block whose cells below the attachment are ready, with the gains of
+// its attachment; false when the block cannot be counted.
+bool count_block(block& b, const bool* is_end, first_cell_gain at_attach, int enough, bool start_once,
                  bool keep_trace) {
     if (b.edges == 1) {
         // A bridge: crossed once to walk on beyond it, never part of a closed walk.
         const int far = T.block_cells[b.first_cell + 1];
         const int end = end_gain_at(far, is_end);
-        b.closed = closed_counts ? 0 : NO_SET;
-        b.open = end == NO_SET ? NO_SET : 1 + T.closed_below[far] + end;
+        b.closed = at_attach.even;
+        b.open =
+            end == NO_SET || at_attach.odd == NO_SET ? NO_SET : 1 + T.closed_below[far] + end + at_attach.odd;
         return true;
     }
     prepare_block(b, is_end);
     const sweep_result r = sweep_piece(&T.block_cells[b.first_cell], b.cells, T.piece_out, T.touched_gain,
-                                       T.end_gain, closed_counts, enough, start_once, keep_trace);
+                                       T.end_gain, at_attach, enough, start_once, keep_trace);
     b.closed = r.closed;
     b.open = r.open;
     return r.counted;
+}
+
+// The gains of an attachment below the start: none.
+constexpr first_cell_gain PLAIN_ATTACHMENT{0, 0};
+
+// The segments of the block's best walk of one kind, from the trace its count just kept.
+void keep_traced_set(const block& b, bool open, std::vector<edge>& set) {
+    for (int i = 0; i < b.cells; ++i) T.piece_chosen[T.block_cells[b.first_cell + i]] = 0;
+    trace_sweep(open, T.piece_chosen);
+    for (int i = 0; i < b.edges; ++i) {
+        const edge e = T.block_edges[b.first_edge + i];
+        if (T.piece_chosen[e.cell] & dir_bit(e.dir)) set.push_back(e);
+    }
 }
 
 // Counts every block below the start, farthest first, and folds each into its attachment.
@@ -205,15 +221,20 @@ bool count_blocks_below(int start, const bool* is_end) {
         if (b.attach == start) continue;
         key128 named = b.key;
         named ^= KEYS.point[b.attach];
-        const auto known = T.remembered.find(named);
-        if (known != T.remembered.end()) {
-            b.closed = known->second.closed;
-            b.open = known->second.open;
-        } else {
-            if (!count_block(b, is_end, true, SWEEP_EXACT, false, false)) return false;
-            if (T.remembered.size() >= MOST_REMEMBERED_BLOCKS) T.remembered.clear();
-            T.remembered.emplace(named, counted_block{b.closed, b.open});
+        auto known = T.remembered.find(named);
+        if (known == T.remembered.end()) {
+            // Counted with its trace, so that a trail through it never needs it counted again.
+            if (!count_block(b, is_end, PLAIN_ATTACHMENT, SWEEP_EXACT, false, true)) return false;
+            counted_block counted{b.closed, b.open, {}, {}};
+            if (b.edges > 1) {
+                if (b.closed != NO_SET) keep_traced_set(b, false, counted.closed_set);
+                if (b.open != NO_SET) keep_traced_set(b, true, counted.open_set);
+            }
+            known = T.remembered.emplace(named, std::move(counted)).first;
         }
+        b.closed = known->second.closed;
+        b.open = known->second.open;
+        b.known = &known->second;
         const int index = static_cast<int>(&b - T.blocks.data());
         T.closed_below[b.attach] += b.closed;
         T.key_below[b.attach] ^= b.key;
@@ -260,7 +281,7 @@ void clear_traced(const block& b) {
 }
 
 // Adds the segments of the block's best walk of the kind asked for to the trail, and what
-// hangs below the cells it reaches. The block is counted again, exactly, with its trace.
+// hangs below the cells it reaches: as its memory kept them, or counted again with a trace.
 void trace_block(int index, bool open, bool start_once, const bool* is_end) {
     const block& b = T.blocks[static_cast<std::size_t>(index)];
     clear_traced(b);
@@ -269,11 +290,29 @@ void trace_block(int index, bool open, bool start_once, const bool* is_end) {
         const edge e = T.block_edges[b.first_edge];
         T.piece_chosen[e.cell] |= dir_bit(e.dir);
         T.piece_chosen[e.cell + step_offset(e.dir)] |= dir_bit(opposite(e.dir));
+    } else if (b.known != nullptr) {
+        for (const edge e : open ? b.known->open_set : b.known->closed_set) {
+            T.piece_chosen[e.cell] |= dir_bit(e.dir);
+            T.piece_chosen[e.cell + step_offset(e.dir)] |= dir_bit(opposite(e.dir));
+        }
     } else {
         block copy = b;
-        count_block(copy, is_end, !start_once, SWEEP_EXACT, start_once, true);
+        count_block(copy, is_end, start_once ? first_cell_gain{NO_SET, 0} : PLAIN_ATTACHMENT, SWEEP_EXACT,
+                    start_once, true);
         trace_sweep(open, T.piece_chosen);
     }
+    add_traced(b, is_end);
+}
+
+// The same for the block counted last, whose count kept its trace.
+void trace_block_from_count(int index, bool open, bool start_once, const bool* is_end) {
+    const block& b = T.blocks[static_cast<std::size_t>(index)];
+    if (b.edges == 1) {
+        trace_block(index, open, start_once, is_end);
+        return;
+    }
+    clear_traced(b);
+    trace_sweep(open, T.piece_chosen);
     add_traced(b, is_end);
 }
 
@@ -337,53 +376,66 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
         T.key_below[c] = {};
         T.chosen[c] = 0;
     }
+    // The memory is emptied between counts only, so that a block's memory stays put in one.
+    if (T.remembered.size() >= MOST_REMEMBERED_BLOCKS) T.remembered.clear();
     find_blocks(start, out);
     if (!count_blocks_below(start, is_end)) return TRAIL_NOT_COUNTED;
     // 2. The blocks at the start. The trail takes one of them to its end and closed walks in
-    // the others (none, when it may use the start only once); or closed walks alone, when
-    // the start is an end cell itself.
-    std::vector<int> at_start;
-    for (std::size_t i = 0; i < T.blocks.size(); ++i)
-        if (T.blocks[i].attach == start) at_start.push_back(static_cast<int>(i));
-    int longest = is_end[start] ? 0 : -1;
-    int open_block = -1;  // the block the trail ends beyond; -1 when it ends at the start
-    if (at_start.size() == 1) {
-        block& b = T.blocks[static_cast<std::size_t>(at_start[0])];
-        if (!count_block(b, is_end, is_end[start], enough, start_once, trail != nullptr))
-            return TRAIL_NOT_COUNTED;
-        if (is_end[start]) longest = std::max(longest, b.closed);
-        if (b.open > longest) {
-            longest = b.open;
-            open_block = at_start[0];
+    // the others (only the one, when it may use the start once); or closed walks alone, when
+    // the start is an end cell itself. The largest block is counted last, with the caller's
+    // bound and the others' numbers as the start's gains.
+    std::vector<int> others;
+    int main_block = -1;
+    for (std::size_t i = 0; i < T.blocks.size(); ++i) {
+        if (T.blocks[i].attach != start) continue;
+        if (main_block < 0 || T.blocks[i].edges > T.blocks[static_cast<std::size_t>(main_block)].edges) {
+            if (main_block >= 0) others.push_back(main_block);
+            main_block = static_cast<int>(i);
+        } else {
+            others.push_back(static_cast<int>(i));
         }
-    } else {
-        int closed_sum = 0, best_gain = is_end[start] ? 0 : NO_SET;
-        for (const int i : at_start) {
-            block& b = T.blocks[static_cast<std::size_t>(i)];
-            if (!count_block(b, is_end, !start_once, SWEEP_EXACT, start_once, false))
-                return TRAIL_NOT_COUNTED;
-            const int gain = b.open == NO_SET ? NO_SET : start_once ? b.open : b.open - b.closed;
-            if (!start_once) closed_sum += b.closed;
-            if (gain > best_gain) {
-                best_gain = gain;
-                open_block = i;
-            }
-        }
-        if (best_gain != NO_SET) longest = std::max(longest, closed_sum + best_gain);
     }
+    if (main_block < 0) return std::max(is_end[start] ? 0 : -1, enough);  // no segment to walk
+    int closed_sum = 0;                                                   // the others' closed walks
+    int best_other = is_end[start] ? 0 : NO_SET;  // ending at the start, or in the best other block
+    int other_end = -1;                           // that block; -1 for the start
+    for (const int i : others) {
+        block& b = T.blocks[static_cast<std::size_t>(i)];
+        const first_cell_gain own = start_once ? first_cell_gain{NO_SET, 0} : PLAIN_ATTACHMENT;
+        if (!count_block(b, is_end, own, SWEEP_EXACT, start_once, false)) return TRAIL_NOT_COUNTED;
+        const int gain = b.open == NO_SET ? NO_SET : start_once ? b.open : b.open - b.closed;
+        if (!start_once) closed_sum += b.closed;
+        if (gain > best_other) {
+            best_other = gain;
+            other_end = i;
+        }
+    }
+    // With the start used once, a walk in one block leaves the others out.
+    const first_cell_gain at_start =
+        start_once ? first_cell_gain{NO_SET, 0}
+                   : first_cell_gain{best_other == NO_SET ? NO_SET : closed_sum + best_other, closed_sum};
+    block& main = T.blocks[static_cast<std::size_t>(main_block)];
+    if (!count_block(main, is_end, at_start, enough, start_once, trail != nullptr)) return TRAIL_NOT_COUNTED;
+    int longest = std::max(main.open, main.closed);
+    const bool ends_in_main = main.open >= main.closed && main.open != NO_SET;
+    if (start_once) longest = std::max(longest, best_other);
+    const bool ends_in_other = start_once && other_end >= 0 && best_other > std::max(main.open, main.closed);
+    if (longest == NO_SET) longest = -1;
     if (trail == nullptr || longest <= enough || longest < 0) return std::max(longest, enough);
-    // 3. The trail: each block's chosen segments, then walked. A lone block at the start kept
-    // the trace of its count; the others are counted again to trace them.
-    const bool lone = at_start.size() == 1 && T.blocks[static_cast<std::size_t>(at_start[0])].edges > 1;
-    if (lone) {
-        const block& b = T.blocks[static_cast<std::size_t>(at_start[0])];
-        clear_traced(b);
-        trace_sweep(open_block >= 0, T.piece_chosen);
-        add_traced(b, is_end);
+    // 3. The trail: each block's chosen segments, then walked. The main block kept the trace of
+    // its count (a bridge has none to keep); the others are counted again to trace them.
+    if (start_once) {
+        if (ends_in_other)
+            trace_block(other_end, true, true, is_end);
+        else if (main.open != NO_SET && main.open == longest)
+            trace_block_from_count(main_block, true, true, is_end);
     } else {
-        for (const int i : at_start)
-            if (i == open_block || (!start_once && T.blocks[static_cast<std::size_t>(i)].closed > 0))
-                trace_block(i, i == open_block, start_once, is_end);
+        trace_block_from_count(main_block, ends_in_main, false, is_end);
+        for (const int i : others) {
+            const bool the_end = !ends_in_main && i == other_end;
+            if (the_end || T.blocks[static_cast<std::size_t>(i)].closed > 0)
+                trace_block(i, the_end, false, is_end);
+        }
     }
     const int walked = walk_chosen(start, trail);
     assert(walked == longest);

@@ -34,9 +34,9 @@
 // which only spares a count: a trail known to be long enough is entered and tried in the
 // plain order like any other.
 //
-// The safety bound on steps is a net for boards nobody has met; when it trips, Best holds
-// the best path found so far. Every so many steps the window takes in its pending events,
-// which never feeds back into the search.
+// The safety bound on all the work (steps and the states the counts look at) is a net for
+// boards nobody has met; when it trips, Best holds the best path found so far. Every so many steps the window
+// takes in its pending events, which never feeds back into the search.
 #include "ai/search_engine.h"
 
 #include <algorithm>
@@ -79,7 +79,8 @@ struct engine {
     int land_rank[CELLS];  // best landing rank offered directly from each touched cell
     bool avoid_closed;
     std::int64_t nodes;
-    std::int64_t node_limit;
+    std::int64_t node_limit;               // on all the work: steps and the counts' states
+    std::int64_t states_at_start;          // trail_count_work() when the search began
     std::int64_t count_work_at_last_look;  // trail_count_work() when the window last answered
     bool stopped;
     // Scratch of the component scan.
@@ -119,6 +120,9 @@ bool can_step(int from, int d) {
 void count_step() {
     if (++E.nodes % STEPS_BETWEEN_WINDOW_CHECKS == 0) handle_pending_events();
 }
+
+// All the work of this search so far: its steps and the states its counts looked at.
+std::int64_t work_done() { return E.nodes + trail_count_work() - E.states_at_start; }
 
 // Free segments from the cell to touched cells: the ones a path can pass along.
 std::uint8_t live(int cell) { return static_cast<std::uint8_t>(~E.b.closed[cell] & E.b.to_touched[cell]); }
@@ -293,7 +297,7 @@ void back(int xm, int ym) {
         if (!can_step(here, i)) continue;
         // The work bound ends the search only once a path is held: stopping with none
         // would leave the computer without a move it has.
-        if (E.nodes >= E.node_limit && Best[0].x != NO_PATH) {
+        if (work_done() >= E.node_limit && Best[0].x != NO_PATH) {
             E.stopped = true;
             return;
         }
@@ -337,7 +341,7 @@ bool hunt(int here) {
     const int row = row_of(here), col = col_of(here);
     for (int i = 1; i <= 8; ++i) {
         if (!can_step(here, i)) continue;
-        if (E.nodes >= E.node_limit) {
+        if (work_done() >= E.node_limit) {
             E.stopped = true;
             return false;
         }
@@ -433,22 +437,22 @@ search_result search_path(int row, int col, step_rule rule, search_limits limits
     ind = 1;
     const int start = start_search(row, col, rule == step_rule::avoid_closed);
     E.nodes = 0;
-    const std::int64_t states_before = trail_count_work();
-    E.count_work_at_last_look = states_before;
+    E.states_at_start = trail_count_work();
+    E.count_work_at_last_look = E.states_at_start;
     E.node_limit = std::min(limits.node_limit, limits.plain_order_steps);
     E.stopped = false;
     forget_positions();
     forget_counted_blocks();
     explore(start);
     assert(ind == 1);
-    if (E.stopped && E.nodes < limits.node_limit) {
+    if (E.stopped && work_done() < limits.node_limit) {
         // The plain order used up its share of steps: hunt from the top down.
         E.node_limit = limits.node_limit;
         E.stopped = false;
         hunt_from(start);
         assert(ind == 1);
     }
-    return {Best[0], E.nodes, E.stopped, trail_count_work() - states_before};
+    return {Best[0], E.nodes, E.stopped, work_done() - E.nodes};
 }
 
 std::int64_t count_continuous_moves(int row, int col, step_rule rule) {

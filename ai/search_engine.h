@@ -15,7 +15,7 @@ enum class step_rule {
 // Steps a search may try before it stops and the best path found so far is played. Counted
 // in steps, not time, so the choice never depends on the machine; it is a net for boards
 // nobody has met, far above what any board met in play needs.
-constexpr std::int64_t SEARCH_NODE_LIMIT = 100'000;
+constexpr std::int64_t SEARCH_NODE_LIMIT = 100'000'000;
 
 // Steps a search tries in the plain order, keeping the best path as it goes, before it hands
 // over to hunting for the best value from the top down; most boards finish well within it.

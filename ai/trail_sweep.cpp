@@ -276,7 +276,7 @@ bool make_plan(const int* cells, int count, const std::uint8_t* out) {
 }
 
 // Fills the parity tables for the steps of the plan, from the last back to the first.
-void count_parity_bounds(const int* touched_gain, const int* end_gain, bool closed_counts) {
+void count_parity_bounds(const int* touched_gain, const int* end_gain, first_cell_gain first_gain) {
     std::size_t size = 0;
     for (int m = 0; m <= W.steps; ++m) {
         W.parity_table_at[m] = size;
@@ -284,12 +284,12 @@ void count_parity_bounds(const int* touched_gain, const int* end_gain, bool clos
     }
     W.parity_most.resize(size);
     // After the last step only the first cell is left: odd with the end spent elsewhere, or
-    // even with none spent, back where the walk began.
+    // even with none spent, back where the walk began; each with the first cell's gain.
     std::int16_t* last = &W.parity_most[W.parity_table_at[W.steps]];
-    last[0] = closed_counts ? 0 : IMPOSSIBLE;  // even, not spent
-    last[1] = IMPOSSIBLE;                      // even, spent: an odd cell left alone
-    last[2] = IMPOSSIBLE;                      // odd, not spent
-    last[3] = 0;                               // odd, spent
+    last[0] = plus(0, first_gain.even);  // even, not spent
+    last[1] = IMPOSSIBLE;                // even, spent: an odd cell left alone
+    last[2] = IMPOSSIBLE;                // odd, not spent
+    last[3] = plus(0, first_gain.odd);   // odd, spent
     for (int m = W.steps - 1; m >= 0; --m) {
         const plan_step& p = W.plan[m];
         std::int16_t* here = &W.parity_most[W.parity_table_at[m]];
@@ -408,18 +408,18 @@ bool run_plan(const int* touched_gain, const int* end_gain, int enough, bool sta
 }  // namespace
 
 sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, const int* touched_gain,
-                         const int* end_gain, bool closed_counts, int enough, bool start_once,
+                         const int* end_gain, first_cell_gain first_gain, int enough, bool start_once,
                          bool keep_trace) {
     sweep_result r{NO_SET, NO_SET, false};
     W.best_closed = W.best_open = SIZE_MAX;
     W.last = nullptr;
     // 1. The plan, and what the parity rule alone leaves possible.
     if (!make_plan(cells, count, out)) return r;
-    count_parity_bounds(touched_gain, end_gain, closed_counts);
+    count_parity_bounds(touched_gain, end_gain, first_gain);
     r.counted = true;
     if (parity_bound_at(0, 0, false) <= enough) {
         // Nothing can beat "enough": say so without a sweep (the empty set is still closed).
-        r.closed = closed_counts ? 0 : NO_SET;
+        r.closed = first_gain.even;
         return r;
     }
     // 2. The sweep.
@@ -434,12 +434,13 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
         const int code = static_cast<int>(last.keys[k] & CODE_MASK);
         const bool spent = (last.keys[k] >> END_SPENT_BIT) & 1;
         if ((code & 1) && spent) {
-            if (last.counts[k] > r.open) {
-                r.open = last.counts[k];
+            if (first_gain.odd != NO_SET && last.counts[k] + first_gain.odd > r.open) {
+                r.open = last.counts[k] + first_gain.odd;
                 W.best_open = k;
             }
-        } else if (!(code & 1) && !spent && closed_counts && last.counts[k] > r.closed) {
-            r.closed = last.counts[k];
+        } else if (!(code & 1) && !spent && first_gain.even != NO_SET &&
+                   last.counts[k] + first_gain.even > r.closed) {
+            r.closed = last.counts[k] + first_gain.even;
             W.best_closed = k;
         }
     }

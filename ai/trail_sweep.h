@@ -13,7 +13,7 @@ constexpr int NO_SET = -10000;
 constexpr int SWEEP_EXACT = NO_SET / 2;
 
 // What a sweep found: the most a set can be worth that is even at the first cell (a closed
-// walk back to it; 0 for the empty set) and that is odd there (a walk to another cell);
+// walk back to it, or the empty set) and that is odd there (a walk to another cell);
 // NO_SET for a kind no set has. `counted` is false when the piece was too wide or the count
 // would outgrow its room; the values then mean nothing.
 struct sweep_result {
@@ -25,13 +25,17 @@ struct sweep_result {
 // Counts the piece cells[0..count-1], cells[0] its first cell, out[c] the segments of the
 // piece at c (seen from both ends). A set is worth its segments plus, at every cell c other
 // than the first that it reaches, touched_gain[c], and where it is odd at c, end_gain[c] as
-// well (NO_SET: the set may not be odd at c). `closed_counts`: a set even at the first cell
-// is a result at all. `start_once`: at most one segment at the first cell. States that
+// well (NO_SET: the set may not be odd at c). At the first cell, a finished set is worth
+// first_gain.even more when even there and first_gain.odd more when odd (NO_SET: no such
+// set is a result). `start_once`: at most one segment at the first cell. States that
 // cannot be worth more than `enough` are dropped, so a value at or below it may be below
 // the truth (SWEEP_EXACT keeps them all). With `keep_trace`, the sweep keeps what
 // trace_sweep needs.
+struct first_cell_gain {
+    int even, odd;
+};
 sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, const int* touched_gain,
-                         const int* end_gain, bool closed_counts, int enough, bool start_once,
+                         const int* end_gain, first_cell_gain first_gain, int enough, bool start_once,
                          bool keep_trace);
 
 // After a sweep made with keep_trace that found a set of the kind asked for (`open` or

@@ -1,6 +1,8 @@
 // The computer search on the benchmark corpus: the game's fast search and the literal
 // search side by side, board by board, with the steps each tried; a summary by kind of
-// board closes the run (median and worst time per search, their ratio, safety stops).
+// board closes the run (median and worst time per search, their ratio, safety stops). The
+// game's work is its steps and the states its longest-trail counts looked at; summed over
+// the corpus it is the search's signature.
 //   scripts/bench_search.sh            (builds build/search-release and runs this)
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -23,7 +25,7 @@ constexpr std::int64_t REFERENCE_LIMIT = 1'000'000;
 struct board_result {
     std::string kind;
     double game_ms = 0, reference_ms = 0;
-    std::int64_t game_nodes = 0, reference_nodes = 0;
+    std::int64_t game_nodes = 0, reference_nodes = 0;  // the game's: all its work
     bool game_stopped = false, reference_finished = true;
 };
 
@@ -37,9 +39,10 @@ void game_search(benchmark::State& state, std::size_t i) {
         r = search_path(xm, ym);
         benchmark::DoNotOptimize(r);
     }
-    state.counters["nodes"] = static_cast<double>(r.nodes);
+    state.counters["steps"] = static_cast<double>(r.nodes);
+    state.counters["states"] = static_cast<double>(r.trail_states);
     state.counters["stopped"] = r.stopped ? 1 : 0;
-    results[i].game_nodes = r.nodes;
+    results[i].game_nodes = r.work();
     results[i].game_stopped = r.stopped;
 }
 
@@ -124,17 +127,22 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\nTime per search in ms. Ratio literal / game: median over boards, and of the summed times (a\n"
-        "lower bound where the literal search was cut at %lld steps, column 'lit. cut'). Nodes = steps\n"
-        "tried, summed; 'stopped' = searches the game's safety bound (%lld steps) ended early.\n",
+        "lower bound where the literal search was cut at %lld steps, column 'lit. cut'). Game work = steps\n"
+        "tried and trail-count states, summed; literal nodes = its steps; 'stopped' = searches the game's\n"
+        "safety bound (%lld of work) ended early.\n",
         static_cast<long long>(REFERENCE_LIMIT), static_cast<long long>(SEARCH_NODE_LIMIT));
     std::printf("%-11s %6s %9s %9s %10s %10s %9s %9s %12s %12s %7s %9s\n", "kind", "boards", "game med",
-                "game max", "literal med", "literal max", "ratio med", "ratio sum", "game nodes",
-                "lit. nodes", "stopped", "lit. cut");
-    for (const char* kind : {"random", "attack", "defend", "widest", "beam", "two-player", "built"})
-        summary_line(kind, [&](const board_result& r) { return r.kind == kind; });
+                "game max", "literal med", "literal max", "ratio med", "ratio sum", "game work", "lit. nodes",
+                "stopped", "lit. cut");
+    std::vector<std::string> kinds;  // in the corpus's order
+    for (const corpus_board& b : corpus)
+        if (std::find(kinds.begin(), kinds.end(), b.kind) == kinds.end()) kinds.push_back(b.kind);
+    for (const std::string& kind : kinds)
+        summary_line(kind.c_str(), [&](const board_result& r) { return r.kind == kind; });
     summary_line("all", [](const board_result&) { return true; });
-    summary_line("vs computer",
-                 [](const board_result& r) { return r.kind != "two-player" && r.kind != "built"; });
+    summary_line("vs computer", [](const board_result& r) {
+        return r.kind.find("two-player") == std::string::npos && r.kind != "built";
+    });
     // Where the literal search has real work and finishes, the ratio is a true one.
     summary_line("lit. >0.1ms",
                  [](const board_result& r) { return r.reference_finished && r.reference_ms > 0.1; });

@@ -276,24 +276,39 @@ TEST(path_search, matches_the_literal_search_on_played_boards) {
     EXPECT_GT(late_compared, 200);
 }
 
-// The steps the game's search tries on the benchmark corpus, by kind of board: the search
-// is deterministic, so these totals are its signature. A change to the search that alters
-// them must say why and quote the new figures (scripts/bench_search.sh prints them).
+// The work the game's search does on the benchmark corpus, by kind of board: its steps and
+// the states its longest-trail counts look at. The search is deterministic, so these totals
+// are its signature. A change to the search that alters them must say why and quote the new
+// figures (scripts/bench_search.sh prints them).
 TEST(path_search, node_signature_of_the_benchmark_corpus) {
     const std::vector<corpus_board> corpus = read_shipped_corpus();
     ASSERT_FALSE(corpus.empty());
-    std::map<std::string, std::pair<std::int64_t, int>> found;  // kind: nodes, safety stops
+    struct work {
+        std::int64_t steps = 0, states = 0;
+        int stopped = 0;
+        bool operator==(const work&) const = default;
+    };
+    const auto show = [](const std::map<std::string, work>& m) {
+        std::string text;
+        for (const auto& [kind, w] : m)
+            text += kind + " " + std::to_string(w.steps) + "/" + std::to_string(w.states) + "/" +
+                    std::to_string(w.stopped) + "  ";
+        return text;
+    };
+    std::map<std::string, work> found;
     for (const corpus_board& b : corpus) {
         set_up_board(b);
         const search_result r = search_from_ball();
-        found[b.kind].first += r.nodes;
-        found[b.kind].second += r.stopped ? 1 : 0;
+        found[b.kind].steps += r.nodes;
+        found[b.kind].states += r.trail_states;
+        found[b.kind].stopped += r.stopped ? 1 : 0;
     }
-    const std::map<std::string, std::pair<std::int64_t, int>> pinned = {
-        {"random", {1056, 0}}, {"attack", {1809, 0}},     {"defend", {19639, 0}}, {"widest", {1920, 0}},
-        {"beam", {6181, 0}},   {"two-player", {8452, 0}}, {"built", {2014, 0}},
+    const std::map<std::string, work> pinned = {
+        {"random", {1056, 0, 0}},    {"attack", {1809, 0, 0}}, {"defend", {19639, 0, 0}},
+        {"widest", {1920, 0, 0}},    {"beam", {6181, 0, 0}},   {"two-player", {8452, 71913, 0}},
+        {"built", {2014, 15608, 0}},
     };
-    EXPECT_EQ(found, pinned);
+    EXPECT_EQ(found, pinned) << "found (steps/states/stopped): " << show(found);
 }
 
 // Perft: the number of continuous moves open from fixed boards, counted by the game's own
@@ -329,8 +344,8 @@ TEST(path_search, continuous_moves_from_fixed_boards) {
 }
 
 // Boards whose complete search takes longer than a small bound: the bound stops the search
-// after exactly its number of steps, with a legal path in Best, ind back at 1 and the board
-// as it was.
+// as soon as its work (steps and count states) reaches it, never before, with a legal path
+// in Best, ind back at 1 and the board as it was.
 TEST(path_search, safety_bound_stops_with_a_legal_path) {
     for (const char* name : {"block4x5", "block5x5"})
         for (const std::int64_t limit : {std::int64_t{50}, std::int64_t{550}}) {
@@ -339,7 +354,8 @@ TEST(path_search, safety_bound_stops_with_a_legal_path) {
             const board_snapshot before = snapshot_board();
             const search_result r = search_path(xm, ym, step_rule::avoid_closed, {limit, PLAIN_ORDER_STEPS});
             EXPECT_TRUE(r.stopped);
-            EXPECT_EQ(r.nodes, limit);
+            EXPECT_GE(r.work(), limit);
+            EXPECT_LE(r.nodes, limit);
             EXPECT_EQ(ind, 1);
             EXPECT_EQ(board_difference(before, snapshot_board()), "");
             EXPECT_EQ(reference::path_error(Best, xm, ym), "");
