@@ -86,9 +86,10 @@ key128 end_key(int cell) { return {std::rotl(KEYS.point[cell].lo, 17), std::rotl
 
 // Pops the segments of the block that the segment (attach, dir) opens off the stack.
 void close_block(int attach, int dir) {
-    block b{
-        attach, static_cast<int>(T.block_cells.size()), 0, static_cast<int>(T.block_edges.size()), 0, {}, 0,
-        0};
+    block b{};
+    b.attach = attach;
+    b.first_cell = static_cast<int>(T.block_cells.size());
+    b.first_edge = static_cast<int>(T.block_edges.size());
     const std::uint32_t mark = ++T.block_mark;
     T.block_cells.push_back(attach);
     T.in_block[attach] = mark;

@@ -6,7 +6,7 @@
 // same over the boards where the literal search finished and took over 0.1 ms (lit>.1), and
 // "cut ratio" over the boards where it was cut at its cap (a lower bound). Run by hand (it takes
 // a while), single-threaded:
-//   build/search-release/bin/search_sweep [positions per source] [seed] [source]
+//   build/search-release/bin/search_sweep [positions per source] [seed] [source] [fast]
 //   build/search-release/bin/search_sweep board STEPS      (one board, from the shipped one)
 #include <algorithm>
 #include <chrono>
@@ -26,6 +26,8 @@ namespace {
 // Steps the literal search may try on one board: past it the board counts as one it
 // cannot finish, and its time is a lower bound.
 constexpr std::int64_t LITERAL_CAP = 2'000'000;
+// Set by a last argument "fast": the literal search is left out, for long hunts of hard boards.
+bool without_literal = false;
 
 // What was measured on one board.
 struct measured {
@@ -61,7 +63,8 @@ void measure(source& into, const std::string& steps) {
     std::vector<elem> kept{r.summary};
     if (r.summary.dir != NO_PATH) kept.assign(Best, Best + r.summary.dir + 1);
     const auto t1 = std::chrono::steady_clock::now();
-    const reference::outcome ref = reference::search(xm, ym, true, LITERAL_CAP);
+    const reference::outcome ref =
+        without_literal ? reference::outcome{} : reference::search(xm, ym, true, LITERAL_CAP);
     m.literal_ms = ms_since(t1);
     m.literal_finished = ref.finished;
     if (ref.finished) {
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
     const std::size_t per_source = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
     const std::string only = argc > 3 ? argv[3] : "";  // one source alone, by name
+    without_literal = argc > 4 && std::string(argv[4]) == "fast";
     std::mt19937 rng(seed);
     std::vector<source> sources;
     print_heading();
