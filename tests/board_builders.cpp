@@ -145,6 +145,7 @@ std::vector<corpus_board> read_corpus(const std::string& path) {
         corpus_board b;
         if (!(words >> b.kind)) continue;
         words >> b.board;  // an empty step list is the kick-off board
+        words >> b.path;
         boards.push_back(b);
     }
     return boards;

@@ -76,9 +76,10 @@ void replay(const std::string& steps);
 struct corpus_board {
     std::string kind;   // e.g. "random", "defend", "two-player", "built"
     std::string board;  // digits of the steps, or the built board's name
+    std::string path;   // where known, the directions of the path the search must choose there
 };
 
-// Reads a corpus file: one board a line, "<kind> <steps or name>"; '#' starts a comment.
+// Reads a corpus file: one board a line, "<kind> <steps or name> [path]"; '#' starts a comment.
 std::vector<corpus_board> read_corpus(const std::string& path);
 
 // The shipped corpus, bench/boards/corpus.txt.

@@ -276,6 +276,27 @@ TEST(path_search, matches_the_literal_search_on_played_boards) {
     EXPECT_GT(late_compared, 200);
 }
 
+// The hardest boards the hunts for slow searches found keep, in the corpus, the path the
+// search chose on them before its counts were made cheap (checked then against an
+// independent exact search, as the literal one cannot finish there): the search must still
+// choose it step for step, legally, within its bound.
+TEST(path_search, chooses_the_recorded_path_on_the_hardest_boards) {
+    int recorded = 0;
+    for (const corpus_board& b : read_shipped_corpus()) {
+        if (b.path.empty()) continue;
+        ++recorded;
+        SCOPED_TRACE(b.kind + " " + b.board);
+        set_up_board(b);
+        const search_result r = search_from_ball();
+        std::string chosen;
+        for (int j = 1; j <= Best[0].dir; ++j) chosen.push_back(static_cast<char>('0' + Best[j].dir));
+        EXPECT_EQ(chosen, b.path);
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(reference::path_error(Best, xm, ym), "");
+    }
+    EXPECT_GT(recorded, 0) << "the corpus holds no recorded path";
+}
+
 // The work the game's search does on the benchmark corpus, by kind of board: its steps and
 // the states its longest-trail counts look at. The search is deterministic, so these totals
 // are its signature. A change to the search that alters them must say why and quote the new

@@ -10,6 +10,7 @@
 
 #include "ai/longest_trail.h"
 #include "ai/segment_bits.h"
+#include "ai/trail_sweep.h"
 
 namespace {
 
@@ -77,6 +78,28 @@ piece random_piece(std::mt19937& rng, int rows, int cols, int segment_percent, i
         }
     }
     return p;
+}
+
+// True when some cell of the piece splits it when taken out: the piece falls into blocks.
+bool has_cut_cell(const piece& p) {
+    for (const int cut : p.cells) {
+        std::vector<int> reached;
+        bool seen[CELLS]{};
+        const int from = p.cells[0] == cut ? (p.cells.size() > 1 ? p.cells[1] : cut) : p.cells[0];
+        if (from == cut) return false;
+        seen[from] = seen[cut] = true;
+        reached.push_back(from);
+        for (std::size_t i = 0; i < reached.size(); ++i)
+            for (int d = 1; d <= 8; ++d) {
+                const int to = reached[i] + step_offset(d);
+                if ((p.out[reached[i]] & dir_bit(d)) && !seen[to]) {
+                    seen[to] = true;
+                    reached.push_back(to);
+                }
+            }
+        if (reached.size() + 1 < p.cells.size()) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -165,4 +188,58 @@ TEST(longest_trail, equals_every_trail_tried) {
                 }
             }
         }
+}
+
+// On pieces too large to try every trail, counting block by block gives what one count over
+// the whole piece gives (the count the blocks are made of, with nothing folded in), for
+// every "enough" and with the start usable once or not; the trail it writes is as long.
+TEST(longest_trail, block_by_block_equals_one_count_over_the_whole_piece) {
+    const struct {
+        int rows, cols, segment_percent, end_percent, pieces;
+    } kinds[] = {{5, 9, 42, 10, 30}, {6, 9, 38, 6, 20}, {7, 7, 40, 8, 20}, {4, 9, 50, 15, 30}};
+    std::mt19937 rng(8128);
+    int decomposed = 0;  // pieces with more than one block, the case this is about
+    for (const auto& k : kinds)
+        for (int n = 0; n < k.pieces; ++n) {
+            piece p = random_piece(rng, k.rows, k.cols, k.segment_percent, k.end_percent);
+            const int count = static_cast<int>(p.cells.size());
+            int end_gain[CELLS], touched_gain[CELLS] = {};
+            for (const int c : p.cells) end_gain[c] = p.is_end[c] ? 0 : NO_SET;
+            const int start = p.cells[0];
+            for (const bool start_once : {false, true}) {
+                const first_cell_gain at_start{p.is_end[start] && !start_once ? 0 : NO_SET, 0};
+                const sweep_result whole = sweep_piece(p.cells.data(), count, p.out, touched_gain, end_gain,
+                                                       at_start, SWEEP_EXACT, start_once, false);
+                if (!whole.counted) continue;
+                int longest = std::max(whole.open, whole.closed);
+                if (start_once && p.is_end[start]) longest = std::max(longest, 0);
+                if (longest == NO_SET) longest = -1;
+                for (const int enough : {-2, longest - 1, longest}) {
+                    std::uint8_t trail[GRID_SEGMENTS];
+                    const int counted = longest_trail_steps(p.cells.data(), count, p.out, p.is_end, enough,
+                                                            start_once, trail);
+                    const auto where = [&] {
+                        return testing::Message() << k.rows << "x" << k.cols << " piece " << n << ", enough "
+                                                  << enough << (start_once ? ", start once" : "");
+                    };
+                    if (longest > enough) {
+                        ASSERT_EQ(counted, longest) << where();
+                        piece walked = p;
+                        int here = start;
+                        for (int step = 0; step < longest; ++step) {
+                            const int d = trail[step];
+                            ASSERT_TRUE(d >= 1 && d <= 8 && (walked.out[here] & dir_bit(d))) << where();
+                            walked.out[here] &= static_cast<std::uint8_t>(~dir_bit(d));
+                            here += step_offset(d);
+                            walked.out[here] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
+                        }
+                        ASSERT_TRUE(longest < 0 || p.is_end[here]) << where();
+                    } else {
+                        ASSERT_EQ(counted, enough) << where();
+                    }
+                }
+            }
+            decomposed += has_cut_cell(p) ? 1 : 0;
+        }
+    EXPECT_GT(decomposed, 60) << "too few pieces fell into blocks";
 }
