@@ -30,7 +30,7 @@ std::string read_integer(std::streambuf& in, int& value, bool& at_end) {
     at_end = ch == eof;
     if (at_end) return "";
 
-    std::string shown;  // the characters read, for the message
+    std::string shown;  // the characters read as they are, for the message
     bool negative = false;
     if (ch == '+' || ch == '-') {
         negative = ch == '-';
@@ -60,7 +60,9 @@ std::string read_integer(std::streambuf& in, int& value, bool& at_end) {
         ch = in.snextc();
     }
     if (ch != eof && !is_space(ch)) shown += "...";
-    return "\"" + shown + "\" is not an integer" + (too_large ? " (out of range)" : "");
+    // The bytes quoted may be anything (a NUL, a terminal's escape sequence): quoted as
+    // printable text, so the message survives the screen and the terminal intact.
+    return "\"" + printable(shown) + "\" is not an integer" + (too_large ? " (out of range)" : "");
 }
 
 std::string record_prefix(int k) { return "record " + std::to_string(k) + ": "; }
