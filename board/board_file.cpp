@@ -78,24 +78,6 @@ std::string read_all(int fd, std::string& text) {
 
 }  // namespace
 
-std::string printable(const std::string& text) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-            out += ch;
-        } else if (byte == '\\') {
-            out += "\\\\";
-        } else {
-            out += "\\x";
-            out += HEX[byte >> 4];
-            out += HEX[byte & 0xf];
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> installed_board_file_paths() {
     if (installed_paths_override) return *installed_paths_override;
     std::vector<std::string> paths;

@@ -160,6 +160,24 @@ std::string parse_board_file(std::istream& in, board_records& out) {
     return check_points_of_play(out);
 }
 
+std::string printable(const std::string& text) {
+    static const char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            out += ch;
+        } else if (byte == '\\') {
+            out += "\\\\";
+        } else {
+            out += "\\x";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 0xf];
+        }
+    }
+    return out;
+}
+
 void apply_board_records(const board_records& records) {
     for (const board_record& r : records) {
         punct& p = v[r.row][r.col];
