@@ -30,7 +30,7 @@ std::string read_integer(std::streambuf& in, int& value, bool& at_end) {
     at_end = ch == eof;
     if (at_end) return "";
 
-    std::string shown;  // the characters read, for the message
+    std::string shown;  // the characters read as they are, for the message
     bool negative = false;
     if (ch == '+' || ch == '-') {
         negative = ch == '-';
@@ -60,7 +60,9 @@ std::string read_integer(std::streambuf& in, int& value, bool& at_end) {
         ch = in.snextc();
     }
     if (ch != eof && !is_space(ch)) shown += "...";
-    return "\"" + shown + "\" is not an integer" + (too_large ? " (out of range)" : "");
+    // The bytes quoted may be anything (a NUL, a terminal's escape sequence): quoted as
+    // printable text, so the message survives the screen and the terminal intact.
+    return "\"" + printable(shown) + "\" is not an integer" + (too_large ? " (out of range)" : "");
 }
 
 std::string record_prefix(int k) { return "record " + std::to_string(k) + ": "; }
@@ -156,6 +158,24 @@ std::string parse_board_file(std::istream& in, board_records& out) {
         if (!bad.empty()) return bad;
     }
     return check_points_of_play(out);
+}
+
+std::string printable(const std::string& text) {
+    static const char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            out += ch;
+        } else if (byte == '\\') {
+            out += "\\\\";
+        } else {
+            out += "\\x";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 0xf];
+        }
+    }
+    return out;
 }
 
 void apply_board_records(const board_records& records) {

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
 #include "gfx/picture_scale.h"
+#include "gfx/window_icon.h"
 
 namespace {
 
@@ -34,6 +37,32 @@ const canvas* shown = nullptr;  // the canvas last presented, kept for repaints
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "kalvora: cannot open the game window: %s\n", what);
     std::exit(1);
+}
+
+// Why no window could be opened when SDL found no display to use: the displays the
+// environment names could not be opened, or it names none.
+std::string no_display_reason() {
+    std::vector<std::string> named;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            named.push_back(std::string(variable) + " names (" + value + ")");
+    }
+    if (named.empty()) return "no display is available (is DISPLAY or WAYLAND_DISPLAY set?)";
+    if (named.size() == 1) return "the display " + named[0] + " could not be opened";
+    return "neither the display " + named[0] + " nor the one " + named[1] + " could be opened";
+}
+
+// Gives the window the game's icon, which docks and task switchers show beside its
+// caption. A window without one still plays, so a failure here is not an error.
+void set_window_icon() {
+    std::vector<std::uint32_t> pixels = window_icon_pixels();
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+                                           WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);  // SDL keeps its own copy
+    SDL_FreeSurface(icon);
 }
 
 // Where the picture stands in the window now.
@@ -128,9 +157,10 @@ void backend_open(int width, int height, const char* caption) {
     // Without a display SDL may fall back to a driver that shows nothing; the game
     // must never run invisibly.
     if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
-        fail("no display is available (is DISPLAY or WAYLAND_DISPLAY set?)");
+        fail(no_display_reason().c_str());
     window = SDL_CreateWindow(caption, 0, 0, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window) fail(SDL_GetError());
+    set_window_icon();
     SDL_StartTextInput();
 }
 

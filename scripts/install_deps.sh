@@ -3,24 +3,27 @@
 #   scripts/install_deps.sh play   what building and playing needs
 #   scripts/install_deps.sh        everything: also the tests, sanitizers, fuzzer,
 #                                  benchmarks, the real-window tests and the web page
-#   scripts/install_deps.sh web    what building the web page and its browser tests need:
-#                                  emscripten, Chromium and the pinned puppeteer-core
-#                                  (npm ci in web/, from web/package-lock.json)
+#   scripts/install_deps.sh web    what building and serving the web page needs: emscripten
+#   scripts/install_deps.sh webtest  that and what its browser tests need: Chromium and the
+#                                  pinned puppeteer-core (npm ci in web/, from
+#                                  web/package-lock.json)
 # Runs apt-get as root, or through sudo; runs apt-get update only when a package is
 # unknown to apt. On systems without apt-get it prints what to install and goes on.
 set -eu
 
 PLAY="g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core"
 TEST="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
-x11-utils python3 clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils"
+x11-utils python3 clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils devscripts"
 # emcc's link step needs acorn (node-acorn); the browser tests drive Chromium with puppeteer-core.
-WEB="emscripten node-acorn chromium"
+WEB="emscripten node-acorn"
+WEBTEST="chromium"
 
 case "${1:-all}" in
 play) wanted="$PLAY" ;;
-all) wanted="$PLAY $TEST $WEB" ;;
+all) wanted="$PLAY $TEST $WEB $WEBTEST" ;;
 web) wanted="$PLAY $WEB" ;;
-*) echo "usage: $0 [play|all|web]" >&2; exit 2 ;;
+webtest) wanted="$PLAY $WEB $WEBTEST" ;;
+*) echo "usage: $0 [play|all|web|webtest]" >&2; exit 2 ;;
 esac
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then

@@ -1,11 +1,11 @@
 // Reading and answering the command line, the way command-line programs do: --help and
 // --version print and end the program, --computer= chooses the opponent of "PvC", anything
-// else is refused with status 2.
+// else is refused with status 2. An answer that cannot be written is an error too.
 #include "shell/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "board/board_file.h"
 
@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int REFUSED = 2;  // the status of a command line the program cannot take
+constexpr int NOT_WRITTEN = 1;  // the status when the answer could not be written
+constexpr int REFUSED = 2;      // the status of a command line the program cannot take
 
 void print_usage(std::FILE* to) {
     std::fputs("Usage: kalvora [--help] [--version] [--computer=classic|strong]\n", to);
@@ -33,81 +34,83 @@ struct named_computer {
 constexpr named_computer COMPUTERS[] = {{"classic", computer_kind::classic},
                                         {"strong", computer_kind::strong}};
 
-// True when the argument is --computer=<name> and fills `kind`; false for any other one.
-bool read_computer(const char* arg, computer_kind& kind) {
-    if (std::strncmp(arg, COMPUTER_OPTION, COMPUTER_OPTION_LENGTH) != 0) return false;
+// The computer a --computer= value names, if any.
+std::optional<computer_kind> computer_named(const char* value) {
     for (const named_computer& c : COMPUTERS)
-        if (std::strcmp(arg + COMPUTER_OPTION_LENGTH, c.name) == 0) {
-            kind = c.kind;
-            return true;
-        }
-    return false;
+        if (std::strcmp(value, c.name) == 0) return c.kind;
+    return std::nullopt;
 }
 
-// True when the argument is one of the program's options.
-bool is_option(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
+bool is(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
-// The first argument the program does not know, or nullptr when it knows them all.
-const char* first_unknown(int argc, const char* const* argv) {
-    computer_kind ignored{};
-    for (int i = 1; i < argc; ++i)
-        if (!is_option(argv[i], "--help") && !is_option(argv[i], "-h") && !is_option(argv[i], "--version") &&
-            !read_computer(argv[i], ignored))
-            return argv[i];
-    return nullptr;
+void print_help() {
+    print_usage(stdout);
+    std::fputs(
+        "\nKalvora! is a game for two sides that take turns moving a ball across a pitch of\n"
+        "points, each trying to leave the ball in the other's goal. Play against a friend\n"
+        "at the same mouse or against the computer; \"Help\" in the menu shows the rules.\n"
+        "\n"
+        "  -h, --help          show this help and exit\n"
+        "  --version           show the version and exit\n"
+        "  --computer=strong   play \"PvC\" against the strong computer, which looks at\n"
+        "                      your answers before it moves\n"
+        "  --computer=classic  play \"PvC\" against the classic computer (the default),\n"
+        "                      which takes the move that lands highest\n"
+        "The last --computer= given counts.\n"
+        "\n"
+        "The board is read from points.data in the working directory, or else from the\n"
+        "copy installed with the game, the first of:\n",
+        stdout);
+    for (const std::string& path : installed_board_file_paths()) std::printf("  %s\n", path.c_str());
+}
+
+// The answer on standard output has to reach it: a full disk or a closed output is an
+// error, told on standard error, not a silent success.
+int finish_answer() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    const int error = errno;
+    std::fprintf(stderr, "kalvora: cannot write to standard output: %s\n",
+                 error != 0 ? std::strerror(error) : "write error");
+    return NOT_WRITTEN;
 }
 
 }  // namespace
 
-command read_command_line(int argc, const char* const* argv) {
-    if (first_unknown(argc, argv) != nullptr) return command::refuse;
-    bool version = false;
-    for (int i = 1; i < argc; ++i) {
-        if (is_option(argv[i], "--help") || is_option(argv[i], "-h")) return command::help;
-        if (is_option(argv[i], "--version")) version = true;
+command_line read_command_line(int argc, const char* const* argv) {
+    command_line line;
+    bool help = false, version = false;
+    for (int i = 1; i < argc && line.refusal.empty(); ++i) {
+        const char* arg = argv[i];
+        if (is(arg, "--help") || is(arg, "-h")) {
+            help = true;
+        } else if (is(arg, "--version")) {
+            version = true;
+        } else if (std::strncmp(arg, COMPUTER_OPTION, COMPUTER_OPTION_LENGTH) == 0) {
+            const char* value = arg + COMPUTER_OPTION_LENGTH;
+            line.computer = computer_named(value);
+            if (!line.computer)
+                line.refusal = std::string("kalvora: unknown computer '") + value + "' (classic or strong)";
+        } else {
+            line.refusal = std::string("kalvora: ") +
+                           (arg[0] == '-' ? "unknown option" : "unexpected argument") + " '" + arg + "'";
+        }
     }
-    return version ? command::version : command::play;
+    line.what = !line.refusal.empty() ? command::refuse
+                : help                ? command::help
+                : version             ? command::version
+                                      : command::play;
+    return line;
 }
 
-computer_kind computer_option(int argc, const char* const* argv) {
-    computer_kind kind = computer_kind::classic;
-    for (int i = 1; i < argc; ++i) read_computer(argv[i], kind);
-    return kind;
-}
-
-int answer_command_line(command c, int argc, const char* const* argv) {
-    switch (c) {
-    case command::help:
-        print_usage(stdout);
-        std::fputs(
-            "\nKalvora! is a game for two sides that take turns moving a ball across a pitch of\n"
-            "points, each trying to leave the ball in the other's goal. Play against a friend\n"
-            "at the same mouse or against the computer; \"Help\" in the menu shows the rules.\n"
-            "\n"
-            "  -h, --help          show this help and exit\n"
-            "  --version           show the version and exit\n"
-            "  --computer=strong   play \"PvC\" against the strong computer, which looks at\n"
-            "                      your answers before it moves\n"
-            "  --computer=classic  play \"PvC\" against the classic computer (the default),\n"
-            "                      which takes the move that lands highest\n"
-            "\n"
-            "The board is read from points.data in the working directory, or else from the\n"
-            "copy installed with the game, the first of:\n",
-            stdout);
-        for (const std::string& path : installed_board_file_paths()) std::printf("  %s\n", path.c_str());
-        return 0;
-    case command::version: std::puts("kalvora " KALVORA_VERSION); return 0;
-    case command::refuse: {
-        const char* bad = first_unknown(argc, argv);
-        if (std::strncmp(bad, COMPUTER_OPTION, COMPUTER_OPTION_LENGTH) == 0)
-            std::fprintf(stderr, "kalvora: unknown computer '%s' (classic or strong)\n",
-                         bad + COMPUTER_OPTION_LENGTH);
-        else
-            std::fprintf(stderr, "kalvora: %s '%s'\n",
-                         bad[0] == '-' ? "unknown option" : "unexpected argument", bad);
+int answer_command_line(const command_line& line) {
+    switch (line.what) {
+    case command::help: print_help(); return finish_answer();
+    case command::version: std::fputs("kalvora " KALVORA_VERSION "\n", stdout); return finish_answer();
+    case command::refuse:
+        std::fprintf(stderr, "%s\n", line.refusal.c_str());
         print_usage(stderr);
         return REFUSED;
-    }
     case command::play: break;
     }
     return 0;

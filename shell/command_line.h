@@ -3,19 +3,30 @@
 // window opens.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "ai/computer_turn.h"
 
 // What a command line asks the program to do.
 enum class command { play, help, version, refuse };
 
-// Reads the arguments after the program's name. With nothing to read, play.
-command read_command_line(int argc, const char* const* argv);
+// A command line as read, once, from its arguments.
+struct command_line {
+    command what = command::play;
+    // The computer the last --computer=classic or --computer=strong names; none when no
+    // argument names one.
+    std::optional<computer_kind> computer;
+    // For a refused command line, why, as the line the program prints
+    // ("kalvora: unknown option '--frobnicate'").
+    std::string refusal;
+};
 
-// The computer a command line chooses with --computer=classic or --computer=strong (the
-// last one given counts); the classic computer when it names none.
-computer_kind computer_option(int argc, const char* const* argv);
+// Reads the arguments after the program's name. With nothing to read, play. --help (or
+// -h) wins over --version; one argument the program does not know refuses the whole line.
+command_line read_command_line(int argc, const char* const* argv);
 
-// Acts on a command that does not play: prints the help or the version on standard
+// Acts on a command line that does not play: prints the help or the version on standard
 // output, or why the command line is refused with the usage on standard error. Returns
-// the exit status: 0, or 2 for a refused command line.
-int answer_command_line(command c, int argc, const char* const* argv);
+// the exit status: 0; 1 when the answer could not be written; 2 for a refused command line.
+int answer_command_line(const command_line& line);

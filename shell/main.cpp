@@ -7,9 +7,9 @@
 #include "shell/menu.h"
 
 int main(int argc, char** argv) {
-    const command c = read_command_line(argc, argv);
-    if (c != command::play) return answer_command_line(c, argc, argv);
-    set_computer_kind(computer_option(argc, argv));
+    const command_line line = read_command_line(argc, argv);
+    if (line.what != command::play) return answer_command_line(line);
+    if (line.computer) set_computer_kind(*line.computer);
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
     v[CENTRE_ROW][CENTRE_COL].setHIT(1);

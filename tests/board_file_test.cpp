@@ -183,12 +183,21 @@ TEST_F(board_file_test, the_working_directory_copy_comes_before_the_installed_on
     ASSERT_EQ(setez_puncte(), "");
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getHIT(), 1);
 
-    // A broken working-directory copy is not passed over for the installed one.
+    // A broken working-directory copy is not passed over for the installed one, and the
+    // message says which copy it was, with its directory.
     write_file("");
     testing::internal::CaptureStderr();
-    EXPECT_NE(setez_puncte(), "");
+    EXPECT_EQ(setez_puncte(), board_path() + ": the file holds no numbers; it needs 123 records of 13");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getHIT(), 1);
+
+    // A broken installed copy is named by its own path.
+    std::filesystem::remove(dir / BOARD_FILE_NAME);
+    write_file("7 5 x", "share/points.data");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(setez_puncte(),
+              (dir / "share/points.data").string() + ": record 1: number 3 \"x\" is not an integer");
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(board_file_test, the_build_tree_holds_an_installed_copy_beside_the_programs) {
@@ -244,12 +253,13 @@ struct bad_file {
 }  // namespace
 
 TEST_F(board_file_test, a_broken_file_is_refused_with_its_own_message_and_the_board_unchanged) {
-    const std::string R = "points.data: record ";
+    const std::string F = board_path() + ": ", R = F + "record ";
     std::string shipped = read_text(shipped_board_path());
     const bad_file cases[] = {
-        {"missing", std::nullopt, "points.data: no such file in the working directory"},
-        {"empty", "", "points.data: the file holds no numbers; it needs 123 records of 13"},
-        {"only white space", " \n\t\n", "points.data: the file holds no numbers; it needs 123 records of 13"},
+        {"missing", std::nullopt,
+         "points.data: no such file in the working directory (" + working_dir() + ")"},
+        {"empty", "", F + "the file holds no numbers; it needs 123 records of 13"},
+        {"only white space", " \n\t\n", F + "the file holds no numbers; it needs 123 records of 13"},
         {"122 records", shipped_with([](auto& r) { r.pop_back(); }),
          R + "123: the file ends after 0 of its 13 numbers; it needs 123 records"},
         {"last record cut short", shipped.substr(0, shipped.find_last_of("01")),
@@ -278,7 +288,7 @@ TEST_F(board_file_test, a_broken_file_is_refused_with_its_own_message_and_the_bo
              auto& centre = at_cell(r, 7, 5);
              centre[0] = centre[1] = 0;  // names a corner outside play instead
          }),
-         "points.data: no record for the point of play at row 7, column 5"},
+         F + "no record for the point of play at row 7, column 5"},
         {"largest int as a pixel x", shipped_with([](auto& r) { at_cell(r, 7, 5)[3] = INT_MAX; }),
          R + rec(7, 5) + ": row 7, column 5 is at pixel (2147483647, 350), must be at (250, 350)"},
         {"smallest int as a pixel x", shipped_with_word(std::stoul(rec(7, 5)), 4, "-2147483648"),
@@ -326,7 +336,7 @@ TEST_F(board_file_test, a_directory_in_place_of_the_file_is_refused) {
     scribble_board();
     board_snapshot before = snapshot_board();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(setez_puncte(), "points.data: is a directory, not a board file");
+    EXPECT_EQ(setez_puncte(), board_path() + ": is a directory, not a board file");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(board_difference(before, snapshot_board()), "");
 }
@@ -335,9 +345,8 @@ TEST_F(board_file_test, a_missing_file_names_every_place_searched) {
     set_installed_board_file_paths(
         std::vector<std::string>{"/no/such/a/points.data", "/no/such/b/points.data"});
     testing::internal::CaptureStderr();
-    EXPECT_EQ(setez_puncte(),
-              "points.data: no such file in the working directory nor at /no/such/a/points.data, "
-              "/no/such/b/points.data");
+    EXPECT_EQ(setez_puncte(), "points.data: no such file in the working directory (" + working_dir() +
+                                  ") nor at /no/such/a/points.data, /no/such/b/points.data");
     testing::internal::GetCapturedStderr();
 }
 

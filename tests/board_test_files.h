@@ -97,6 +97,9 @@ protected:
         std::ofstream(dir / name) << text;
     }
     void write_records(const std::vector<record_numbers>& recs) { write_file(records_text(recs)); }
+    // The working directory, and its board file, as the reader's messages name them.
+    static std::string working_dir() { return std::filesystem::current_path().string(); }
+    static std::string board_path() { return (std::filesystem::current_path() / BOARD_FILE_NAME).string(); }
 
     std::filesystem::path old_cwd, dir;
 };

@@ -19,7 +19,10 @@ int count_colour(int l, int t, int r, int b, int colour) {
 
 }  // namespace
 
-TEST_F(headless_test, bar_fills_both_corners_and_clips_to_the_window) {
+// The drawing layer over the headless window.
+using canvas_drawing = headless_test;
+
+TEST_F(canvas_drawing, bar_fills_both_corners_and_clips_to_the_window) {
     setcolor(RED);
     bar(10, 20, 12, 21);
     EXPECT_EQ(count_colour(0, 0, 30, 30, RED), 6);
@@ -34,7 +37,7 @@ TEST_F(headless_test, bar_fills_both_corners_and_clips_to_the_window) {
     EXPECT_EQ(count_colour(480, 680, 499, 699, PINK), 100);
 }
 
-TEST_F(headless_test, lines_include_both_ends) {
+TEST_F(canvas_drawing, lines_include_both_ends) {
     struct {
         int x0, y0, x1, y1, pixels;
     } cases[] = {
@@ -56,7 +59,7 @@ TEST_F(headless_test, lines_include_both_ends) {
     EXPECT_EQ(count_colour(0, 10, WINDOW_W - 1, 10, WHITE), WINDOW_W);
 }
 
-TEST_F(headless_test, fillellipse_has_an_outline_in_the_drawing_colour_and_an_inside_in_the_fill) {
+TEST_F(canvas_drawing, fillellipse_has_an_outline_in_the_drawing_colour_and_an_inside_in_the_fill) {
     setcolor(WHITE);
     setfillstyle(SOLID_FILL, NEAR_WHITE);
     fillellipse(100, 100, 3, 3);
@@ -84,7 +87,7 @@ TEST_F(headless_test, fillellipse_has_an_outline_in_the_drawing_colour_and_an_in
     EXPECT_EQ(count_colour(290, 290, 310, 310, RED), 1);
 }
 
-TEST_F(headless_test, setcolor_sets_the_fill_too_but_setfillstyle_only_the_fill) {
+TEST_F(canvas_drawing, setcolor_sets_the_fill_too_but_setfillstyle_only_the_fill) {
     setfillstyle(SOLID_FILL, NEAR_WHITE);
     setcolor(PINK);
     EXPECT_EQ(getcolor(), PINK);
@@ -97,7 +100,7 @@ TEST_F(headless_test, setcolor_sets_the_fill_too_but_setfillstyle_only_the_fill)
     EXPECT_EQ(getpixel(50, 50), SLATE);
 }
 
-TEST_F(headless_test, text_stands_on_an_opaque_box_of_the_background_colour) {
+TEST_F(canvas_drawing, text_stands_on_an_opaque_box_of_the_background_colour) {
     struct {
         int font, size, height, avg_width;
     } cases[] = {
@@ -131,7 +134,7 @@ TEST_F(headless_test, text_stands_on_an_opaque_box_of_the_background_colour) {
     }
 }
 
-TEST_F(headless_test, the_screens_texts_fit_the_places_laid_out_for_them) {
+TEST_F(canvas_drawing, the_screens_texts_fit_the_places_laid_out_for_them) {
     struct {
         int font, size;
         const char* text;
@@ -151,7 +154,7 @@ TEST_F(headless_test, the_screens_texts_fit_the_places_laid_out_for_them) {
     }
 }
 
-TEST_F(headless_test, the_picture_is_shown_only_when_a_pixel_changed) {
+TEST_F(canvas_drawing, the_picture_is_shown_only_when_a_pixel_changed) {
     setcolor(WHITE);
     fillellipse(100, 100, 3, 3);
     headless::click(1, 1, 0);
@@ -166,7 +169,7 @@ TEST_F(headless_test, the_picture_is_shown_only_when_a_pixel_changed) {
     EXPECT_EQ(headless::presents(), shown + 1);
 }
 
-TEST_F(headless_test, one_release_flag_and_the_latest_button_position) {
+TEST_F(canvas_drawing, one_release_flag_and_the_latest_button_position) {
     input_button_release(10, 20);
     input_button_release(30, 40);
     input_button_press(50, 60);
@@ -176,7 +179,7 @@ TEST_F(headless_test, one_release_flag_and_the_latest_button_position) {
     EXPECT_FALSE(mouseup());  // several releases counted once
 }
 
-TEST_F(headless_test, the_key_queue_keeps_the_newest_255_characters) {
+TEST_F(canvas_drawing, the_key_queue_keeps_the_newest_255_characters) {
     for (int i = 0; i < 300; ++i) input_char(i % 200 + 1);
     EXPECT_TRUE(kbhit());
     EXPECT_EQ(getch(), 45 % 200 + 1);  // the 46th typed: the first 45 were dropped
@@ -186,13 +189,13 @@ TEST_F(headless_test, the_key_queue_keeps_the_newest_255_characters) {
     EXPECT_FALSE(kbhit());
 }
 
-TEST_F(headless_test, getch_waits_for_a_typed_character) {
+TEST_F(canvas_drawing, getch_waits_for_a_typed_character) {
     headless::key('q', 700);
     EXPECT_EQ(getch(), 'q');
     EXPECT_GE(headless::now_ms(), 700);
 }
 
-TEST_F(headless_test, delay_moves_the_virtual_clock_and_takes_in_events_meanwhile) {
+TEST_F(canvas_drawing, delay_moves_the_virtual_clock_and_takes_in_events_meanwhile) {
     headless::click(100, 200, 1500);
     headless::key('a', 3999);
     headless::key('b', 4001);
@@ -204,7 +207,7 @@ TEST_F(headless_test, delay_moves_the_virtual_clock_and_takes_in_events_meanwhil
     EXPECT_EQ(headless::pending_events(), 1);
 }
 
-TEST_F(headless_test, a_waiting_click_arrives_only_once_the_program_sits_waiting) {
+TEST_F(canvas_drawing, a_waiting_click_arrives_only_once_the_program_sits_waiting) {
     headless::click(7, 8);
     EXPECT_FALSE(mouseup());  // a single drain does not take it
     EXPECT_FALSE(mouseup());
@@ -218,7 +221,7 @@ TEST_F(headless_test, a_waiting_click_arrives_only_once_the_program_sits_waiting
         headless::script_exhausted);
 }
 
-TEST_F(headless_test, a_screenshot_holds_the_colours_of_the_picture) {
+TEST_F(canvas_drawing, a_screenshot_holds_the_colours_of_the_picture) {
     setcolor(SEA_GREEN);
     bar(0, 0, 0, 0);
     std::string path = testing::TempDir() + "/shot.ppm";

@@ -23,13 +23,15 @@ std::string read_all(const std::string& path) {
     return s.str();
 }
 
-run_result run_game(const std::string& args) {
+// Runs the game with `args`, its standard output sent where `out_redirect` says (a shell
+// redirection; by default a file that is read back).
+run_result run_game(const std::string& args, const std::string& out_redirect = "") {
     // Named after this test process: ctest runs the cases as processes side by side.
     const std::string base = testing::TempDir() + "/kalvora-" + std::to_string(getpid());
     const std::string out = base + ".out", err = base + ".err";
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " KALVORA_BIN_DIR
-                            "/kalvora " +
-                            args + " >" + out + " 2>" + err + " </dev/null";
+    const std::string cmd =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " KALVORA_BIN_DIR "/kalvora " + args + " " +
+        (out_redirect.empty() ? ">" + out : out_redirect) + " 2>" + err + " </dev/null";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_all(out), read_all(err)};
 }
@@ -79,6 +81,18 @@ TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is
     EXPECT_NE(help.find("--computer=classic"), std::string::npos) << help;
     // The version printed is the one the game was built as, and only that.
     EXPECT_EQ(run_game("--version").out, "kalvora " KALVORA_VERSION "\n");
+}
+
+TEST(command_line, an_answer_that_cannot_be_written_is_an_error) {
+    // A full disk and a closed standard output: the answer is lost, and the status and
+    // standard error say so.
+    for (const char* args : {"--help", "--version"})
+        for (const char* out : {">/dev/full", ">&-"}) {
+            SCOPED_TRACE(std::string(args) + " " + out);
+            const run_result r = run_game(args, out);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.err.rfind("kalvora: cannot write to standard output: ", 0), 0u) << r.err;
+        }
 }
 
 TEST(command_line, without_arguments_or_with_a_computer_chosen_the_game_opens_its_window) {

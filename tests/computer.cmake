@@ -4,3 +4,5 @@ game_test(match_vs_computer_test match_vs_computer_test.cpp)
 # The strong computer: wins taken, goals not given away, the same choice on the same
 # position, legal turns in seeded matches, its path played as the classic one plays its own.
 game_test(strong_computer_test strong_computer_test.cpp)
+# Choosing the computer: the option, the match playing the chosen one, the desktop action.
+game_test(computer_choice_test computer_choice_test.cpp)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,26 +38,33 @@ struct words {
 struct option_case {
     const char* line;
     command what;
-    computer_kind computer;
+    std::optional<computer_kind> computer;
+    const char* refusal;
 };
 
 TEST(computer_option, chooses_the_computer_and_the_last_choice_counts) {
     const option_case cases[] = {
-        {"", command::play, computer_kind::classic},
-        {"--computer=strong", command::play, computer_kind::strong},
-        {"--computer=classic", command::play, computer_kind::classic},
-        {"--computer=classic --computer=strong", command::play, computer_kind::strong},
-        {"--computer=strong --computer=classic", command::play, computer_kind::classic},
-        {"--computer=strong --version", command::version, computer_kind::strong},
-        {"--computer=strongest", command::refuse, computer_kind::classic},
-        {"--computer", command::refuse, computer_kind::classic},
-        {"--computer=strong extra", command::refuse, computer_kind::strong},
+        {"", command::play, std::nullopt, ""},
+        {"--computer=strong", command::play, computer_kind::strong, ""},
+        {"--computer=classic", command::play, computer_kind::classic, ""},
+        {"--computer=classic --computer=strong", command::play, computer_kind::strong, ""},
+        {"--computer=strong --computer=classic", command::play, computer_kind::classic, ""},
+        {"--computer=strong --version", command::version, computer_kind::strong, ""},
+        {"--version --help", command::help, std::nullopt, ""},
+        {"--computer=strongest", command::refuse, std::nullopt,
+         "kalvora: unknown computer 'strongest' (classic or strong)"},
+        {"--computer", command::refuse, std::nullopt, "kalvora: unknown option '--computer'"},
+        {"--computer=strong extra", command::refuse, computer_kind::strong,
+         "kalvora: unexpected argument 'extra'"},
+        {"--help --what --else", command::refuse, std::nullopt, "kalvora: unknown option '--what'"},
     };
     for (const option_case& c : cases) {
         SCOPED_TRACE(c.line);
         words w(c.line);
-        EXPECT_EQ(read_command_line(w.argc(), w.argv.data()), c.what);
-        EXPECT_EQ(computer_option(w.argc(), w.argv.data()), c.computer);
+        const command_line line = read_command_line(w.argc(), w.argv.data());
+        EXPECT_EQ(line.what, c.what);
+        EXPECT_EQ(line.computer, c.computer);
+        EXPECT_EQ(line.refusal, c.refusal);
     }
 }
 
@@ -108,8 +116,8 @@ TEST_P(chosen_computer, the_match_plays_the_chosen_computers_move) {
 
 INSTANTIATE_TEST_SUITE_P(kinds, chosen_computer,
                          ::testing::Values(computer_kind::classic, computer_kind::strong),
-                         [](const auto& info) {
-                             return std::string(info.param == computer_kind::strong ? "strong" : "classic");
+                         [](const auto& kind) {
+                             return std::string(kind.param == computer_kind::strong ? "strong" : "classic");
                          });
 
 // The groups of a desktop entry, each a map of its keys.
@@ -144,10 +152,11 @@ TEST(desktop_entry, its_second_action_starts_the_game_against_the_strong_compute
     const std::string exec = action["Exec"];
     ASSERT_EQ(exec.rfind("kalvora ", 0), 0u) << exec;
     words w(exec.substr(std::string("kalvora ").size()));
-    EXPECT_EQ(read_command_line(w.argc(), w.argv.data()), command::play);
-    EXPECT_EQ(computer_option(w.argc(), w.argv.data()), computer_kind::strong);
+    const command_line line = read_command_line(w.argc(), w.argv.data());
+    EXPECT_EQ(line.what, command::play);
+    EXPECT_EQ(line.computer, computer_kind::strong);
     words plain("");
-    EXPECT_EQ(computer_option(plain.argc(), plain.argv.data()), computer_kind::classic);
+    EXPECT_EQ(read_command_line(plain.argc(), plain.argv.data()).computer, std::nullopt);
 }
 
 TEST(desktop_entry, passes_the_desktop_file_validator) {

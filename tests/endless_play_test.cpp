@@ -89,7 +89,10 @@ void play_next() {
 
 }  // namespace
 
-TEST_F(headless_test, endless_play_keeps_memory_and_stack_flat) {
+// Screens visited without end.
+using endless_play = headless_test;
+
+TEST_F(endless_play, endless_play_keeps_memory_and_stack_flat) {
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(KALVORA_SOURCE_DIR "/data"), 0);

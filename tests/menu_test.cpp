@@ -42,16 +42,19 @@ TEST(menu_boxes, edges_are_inclusive_and_nothing_else_selects) {
     for (auto c : cases) EXPECT_EQ(menu_choice_at(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
-TEST_F(headless_test, exit_returns_from_the_menu) { EXPECT_TRUE(run_menu_to_exit()); }
+// The menu, clicked.
+using main_menu = headless_test;
 
-TEST_F(headless_test, clicks_outside_the_boxes_are_ignored) {
+TEST_F(main_menu, exit_returns_from_the_menu) { EXPECT_TRUE(run_menu_to_exit()); }
+
+TEST_F(main_menu, clicks_outside_the_boxes_are_ignored) {
     headless::click(356, 190);
     headless::click(150, 120);
     headless::click(10, 690);
     EXPECT_TRUE(run_menu_to_exit());
 }
 
-TEST_F(headless_test, releases_pending_when_the_menu_opens_are_discarded_as_one) {
+TEST_F(main_menu, releases_pending_when_the_menu_opens_are_discarded_as_one) {
     // Several releases on "Exit" before the menu opens: one flag, dropped by the drain,
     // so the menu still waits for the scripted click.
     input_button_release(EXIT_X, EXIT_Y);
@@ -60,13 +63,13 @@ TEST_F(headless_test, releases_pending_when_the_menu_opens_are_discarded_as_one)
     EXPECT_TRUE(run_menu_to_exit());
 }
 
-TEST_F(headless_test, a_press_in_a_box_released_outside_selects_nothing) {
+TEST_F(main_menu, a_press_in_a_box_released_outside_selects_nothing) {
     headless::press(EXIT_X + 10, EXIT_Y + 10);
     headless::click(10, 10);
     EXPECT_TRUE(run_menu_to_exit());
 }
 
-TEST_F(headless_test, the_menu_is_drawn_in_its_colours) {
+TEST_F(main_menu, the_menu_is_drawn_in_its_colours) {
     run_menu_to_exit();
     EXPECT_EQ(palette[SLATE], 0x2F4F4Fu);
     EXPECT_EQ(palette[SEA_GREEN], 0x20B2AAu);
@@ -107,7 +110,7 @@ void note_stack_after_100_visits() {
 
 }  // namespace
 
-TEST_F(headless_test, ten_thousand_screen_visits_keep_the_stack_flat) {
+TEST_F(main_menu, ten_thousand_screen_visits_keep_the_stack_flat) {
     for (int i = 0; i < 10000; ++i) {
         headless::click(150, 360);  // "Help", then a key back to the menu
         headless::key('x');

@@ -192,7 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Near its own goal on an open pitch: a step down to the last row lets the human in.
         board_case{"in_front_of_its_own_goal", true, {11, 5}, {}, {}}));
 
-TEST_F(headless_test, strong_chooses_the_same_on_the_same_position) {
+// The strong computer on the board and on screen.
+using strong_computer_turn = headless_test;
+
+TEST_F(strong_computer_turn, strong_chooses_the_same_on_the_same_position) {
     // Positions of the benchmark corpus, each chosen from twice with another in between, so
     // that nothing left over from one choice can change the next.
     const std::vector<corpus_board> corpus = read_shipped_corpus();
@@ -243,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The classic computer's turn and the strong one's on a board with one path open to both:
 // the same pixels, pauses, board and ball.
-TEST_F(headless_test, strong_plays_its_path_on_screen_as_the_classic_computer_does) {
+TEST_F(strong_computer_turn, strong_plays_its_path_on_screen_as_the_classic_computer_does) {
     const std::vector<int> dirs = {1, 2, 3};
     auto set_up = [&] {
         boards::closed_board_ball_touched();
@@ -271,7 +274,7 @@ TEST_F(headless_test, strong_plays_its_path_on_screen_as_the_classic_computer_do
     EXPECT_EQ(mingeY, v[xm][ym].getY());
 }
 
-TEST_F(headless_test, strong_without_a_turn_it_can_finish_loses_and_leaves_the_board) {
+TEST_F(strong_computer_turn, strong_without_a_turn_it_can_finish_loses_and_leaves_the_board) {
     // Every segment closed but one, which leads to a touched point with nothing beyond.
     boards::closed_board_ball_touched();
     set_segment(CENTRE_ROW, CENTRE_COL, 1, 0);

@@ -186,9 +186,12 @@ TEST_F(two_player_match, a_lock_in_a_goal_ends_the_match_with_the_lock_banner_on
     EXPECT_TRUE(menu_shown(take_shot())) << "nothing drawn after the menu";
 }
 
+// A two-player match that cannot start.
+using two_player_start = headless_test;
+
 // A board file that cannot be read: its message stays up for the banner's time, then the
 // menu; no turn is played and the ball is not placed.
-TEST_F(headless_test, a_broken_board_file_goes_back_to_the_menu_without_a_match) {
+TEST_F(two_player_start, a_broken_board_file_goes_back_to_the_menu_without_a_match) {
     in_temp_dir dir("1 2 3 not a board");
     constexpr std::int64_t probe_ms = BANNER_PAUSE_MS - 1;
     record_deliveries();

@@ -31,6 +31,14 @@ class Menu(unittest.TestCase):
                 self.assertEqual(white + green, 121 * 61, text)
             # The title is white on the slate background.
             self.assertGreater(img.count(xwin.WHITE, (90, 20, 240, 51)), 100)
+            # The window carries the game's icon: slate inside, clear at its rounded
+            # corners, the white outline of the pitch on its left edge.
+            w, h, argb = game.icon()
+            self.assertEqual((w, h), (64, 64))
+            self.assertEqual(len(argb), 64 * 64)
+            self.assertEqual(argb[20 * 64 + 20], 0xFF2F4F4F)
+            self.assertEqual(argb[0], 0)
+            self.assertEqual(argb[40 * 64 + 10], 0xFFFFFFFF)
             game.click(*xwin.MENU_EXIT)
             game.expect_exit(0)
 
@@ -125,13 +133,15 @@ class Menu(unittest.TestCase):
             game = s.launch()
             game.wait_for_menu()
             # Each key that types a character ends the rules screen: a letter, a
-            # character beyond ASCII, and Enter.
+            # character beyond ASCII, and Enter. Each is sent while the game is held
+            # still, so it is read late, as on a loaded machine, every time.
             for how, send in [("a letter", lambda: game.key("a")),
                               ("a non-ASCII character", lambda: game.type("é")),
                               ("Enter", lambda: game.key("Return"))]:
                 game.click(*xwin.MENU_HELP)
                 game.wait_for_pixels(HELP_PIXELS, what="the rules screen, before %s" % how)
-                send()
+                with game.stopped():
+                    send()
                 game.wait_for_menu()
             # Keys that type nothing are not characters, and the "é" (two bytes of text)
             # left nothing behind: the screen stays through a whole cycle of its
@@ -151,16 +161,17 @@ class NoDisplay(unittest.TestCase):
     def test_no_display_ends_with_status_1_and_a_message(self):
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         cases = [
-            ("no DISPLAY", {}),
-            ("a display nobody serves", {"DISPLAY": ":4091"}),
-            ("the offscreen driver asked for", {"SDL_VIDEODRIVER": "offscreen"}),
+            ("no DISPLAY", {}, b"no display is available (is DISPLAY or WAYLAND_DISPLAY set?)"),
+            ("a display nobody serves", {"DISPLAY": ":4091"},
+             b"the display DISPLAY names (:4091) could not be opened"),
+            ("the offscreen driver asked for", {"SDL_VIDEODRIVER": "offscreen"}, b"no display is available"),
         ]
-        for name, extra in cases:
+        for name, extra, why in cases:
             with self.subTest(name):
                 env = dict(base, **extra)
                 p = subprocess.run([xwin.game_binary()], env=env, capture_output=True, timeout=20)
                 self.assertEqual(p.returncode, 1)
-                self.assertIn(b"cannot open the game window", p.stderr)
+                self.assertIn(b"kalvora: cannot open the game window: " + why, p.stderr)
 
 
 if __name__ == "__main__":

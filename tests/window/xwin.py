@@ -10,10 +10,12 @@ Use:
         assert game.wait_exit() == 0
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
 import select
+import signal
 import shutil
 import subprocess
 import sys
@@ -45,6 +47,9 @@ MENU_PIXELS = [((5, 5), SLATE), ((161, 121), SEA_GREEN), ((161, 481), SEA_GREEN)
 
 SKIP = 77  # exit status ctest reads as "skipped" (the tools to run these tests are missing)
 TOOLS = ["Xvfb", "xdotool", "import"]
+
+# Keysyms of the characters beyond ASCII that tests type, bound in every session.
+TYPED_KEYSYMS = ["eacute"]
 
 DEFAULT_TIMEOUT = 10.0  # seconds; generous, since machines are shared
 
@@ -156,6 +161,42 @@ class _X11:
             raise WindowTestError("XSendEvent failed")
         self.lib.XFlush(self.dpy)
 
+    def bind_keysyms(self, names):
+        """Gives each keysym (by name, e.g. "eacute") a keycode of its own that has none,
+        for good. xdotool types a character the keyboard map lacks through a keycode it
+        remaps for the moment and restores straight after: a game that reads the key
+        only after that (as it may on a loaded machine) finds no character on it. With
+        the keysym in the map already, xdotool uses it as it is."""
+        lib = self.lib
+        lib.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_int)]
+        lib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        lib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        lib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        lib.XStringToKeysym.restype = ctypes.c_ulong
+        lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        lib.XFree.argtypes = [ctypes.c_void_p]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        low, high = ctypes.c_int(), ctypes.c_int()
+        lib.XDisplayKeycodes(self.dpy, ctypes.byref(low), ctypes.byref(high))
+        per = ctypes.c_int()
+        count = high.value - low.value + 1
+        syms = lib.XGetKeyboardMapping(self.dpy, low.value, count, ctypes.byref(per))
+        free = [low.value + k for k in range(count)
+                if all(syms[k * per.value + j] == 0 for j in range(per.value))]
+        lib.XFree(syms)
+        if len(free) < len(names):
+            raise WindowTestError("no spare keycodes for %s" % names)
+        for name, code in zip(names, reversed(free)):
+            sym = lib.XStringToKeysym(name.encode())
+            if sym == 0:
+                raise WindowTestError("unknown keysym " + name)
+            pair = (ctypes.c_ulong * 2)(sym, sym)  # without and with Shift
+            lib.XChangeKeyboardMapping(self.dpy, code, 2, pair, 1)
+        lib.XSync(self.dpy, 0)
+
     def cover(self, x, y, w, h, rgb):
         """Maps a plain window of colour rgb over (x, y, w, h) of the screen; returns it."""
         lib = self.lib
@@ -225,6 +266,13 @@ class Session:
             number += chunk
         os.close(r)
         self.display = ":" + number.decode().strip()
+        # The characters beyond ASCII that tests type get keys of their own before any
+        # game starts (see _X11.bind_keysyms).
+        x = _X11(self.display)
+        try:
+            x.bind_keysyms(TYPED_KEYSYMS)
+        finally:
+            x.close()
         return self
 
     def __exit__(self, *exc):
@@ -312,6 +360,26 @@ class Game:
     def stderr(self):
         with open(self.log.name, "rb") as f:
             return f.read().decode(errors="replace")
+
+    @contextlib.contextmanager
+    def stopped(self):
+        """Holds the game still (SIGSTOP) while the block runs, as a loaded machine may
+        hold it: whatever the block sends, the game reads late, after the block."""
+        os.kill(self.proc.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.proc.pid, signal.SIGCONT)
+
+    def icon(self):
+        """The window's icon as its _NET_WM_ICON gives it: (width, height, ARGB values)."""
+        # As plain numbers (xprop otherwise draws the icon in characters).
+        out = self.s.run("xprop", "-id", str(self.window()), "-f", "_NET_WM_ICON", "32c", " = $0+\n",
+                         "_NET_WM_ICON").decode()
+        if "=" not in out:
+            raise WindowTestError("the window has no icon: " + out.strip())
+        values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+        return values[0], values[1], values[2:]
 
     def kill(self):
         if self.proc.poll() is None:

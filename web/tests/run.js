@@ -5,10 +5,12 @@
 //   node web/tests/run.js BUILD_DIR [TEST_NAME_SUBSTRING]
 // BUILD_DIR is the web build (build/web); its native/ holds the desktop programs.
 // A failing comparison writes <BUILD_DIR>/test-pictures/<name>-{page,desktop,diff}.png.
+// The page is served as it is deployed: the build installed into a folder of its own.
 "use strict";
 const assert = require("assert");
 const { execFileSync } = require("child_process");
 const fs = require("fs");
+const http = require("http");
 const os = require("os");
 const path = require("path");
 const { serve } = require("./server");
@@ -358,6 +360,121 @@ const tests = {
     await play(page, "resized", steps);
   },
 
+  async "the last computer= in the address counts, as the desktop's last --computer= does"(browser, server) {
+    for (const [query, args] of [["?computer=classic&computer=strong", ["--computer=strong"]],
+                                 ["?computer=strong&computer=classic", []]]) {
+      const page = await openGame(browser, server, undefined, query);
+      assert.deepStrictEqual(await page.evaluate(() => Module.arguments), args, query);
+      await page.close();
+    }
+  },
+
+  async "server: a malformed address is answered 400 and the server goes on serving"(browser, server) {
+    assert.strictEqual((await get(server, "/%E0%A4%A")).status, 400);
+    assert.strictEqual((await get(server, "/%00")).status, 400);
+    assert.strictEqual((await get(server, "/no-such-file")).status, 404);
+    assert.strictEqual((await get(server, "/")).status, 200);
+  },
+
+  async "install: exactly the page's files, the page as index.html"(browser, server) {
+    assert.deepStrictEqual(fs.readdirSync(server.site).sort(), SITE_FILES);
+    assert.strictEqual(fs.readFileSync(path.join(server.site, "index.html"), "utf8"),
+                       fs.readFileSync(path.join(buildDir, "kalvora.html"), "utf8"));
+    assert.strictEqual(new URL(server.url).pathname, "/");
+  },
+
+  async "without JavaScript, opened as a file, or without its game code, the page says what it needs"(browser, server) {
+    const noScript = await browser.newPage();
+    await noScript.setJavaScriptEnabled(false);
+    await noScript.goto(server.url);
+    const text = await noScript.$eval("body", (body) => body.innerText);
+    assert.match(text, /needs JavaScript and WebAssembly/);
+    assert.match(text, /Turn JavaScript on/);
+    await noScript.close();
+
+    const said = async (url) => {
+      const page = await browser.newPage();
+      await page.goto(url);
+      await page.waitForFunction(() => window.Module && Module.ended === true, { polling: 20, timeout: 20000 });
+      const shown = await page.evaluate(() => ({
+        text: document.getElementById("ended").innerText,
+        canvas: getComputedStyle(document.getElementById("kalvora")).display }));
+      await page.close();
+      assert.strictEqual(shown.canvas, "none", url);
+      return shown.text;
+    };
+    const asFile = await said("file://" + path.join(server.site, "index.html"));
+    assert.match(asFile, /cannot start from a file/);
+    assert.match(asFile, /served over HTTP/);
+    // A server that has the page but not its WebAssembly.
+    const partial = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-partial-"));
+    for (const f of SITE_FILES) if (f !== "kalvora.wasm") fs.copyFileSync(path.join(server.site, f), path.join(partial, f));
+    const other = await serve(partial);
+    try {
+      const missing = await said(other.url);
+      assert.match(missing, /could not load its game code/);
+      assert.match(missing, /application\/wasm/);
+    } finally {
+      other.server.close();
+      fs.rmSync(partial, { recursive: true, force: true });
+    }
+  },
+
+  async "installable: a manifest with the icon, the canvas named, zoom allowed, files sent compressed"(browser, server) {
+    const page = await openGame(browser, server);
+    const head = await page.evaluate(async () => {
+      const manifest = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
+      const icon = await fetch(document.querySelector("link[rel=icon]").href);
+      return { manifest, icon: { ok: icon.ok, type: icon.headers.get("content-type") },
+               viewport: document.querySelector("meta[name=viewport]").content,
+               label: document.getElementById("kalvora").getAttribute("aria-label") };
+    });
+    assert.strictEqual(head.manifest.name, "Kalvora!");
+    assert.strictEqual(head.manifest.start_url, "./");
+    assert.strictEqual(head.manifest.display, "standalone");
+    assert.deepStrictEqual(head.manifest.icons.map((i) => i.src), ["kalvora.svg"]);
+    assert.deepStrictEqual(head.icon, { ok: true, type: "image/svg+xml" });
+    assert.strictEqual(fs.readFileSync(path.join(server.site, "kalvora.svg"), "utf8"),
+                       fs.readFileSync(path.join(sourceDir, "data", "kalvora.svg"), "utf8"));
+    assert.doesNotMatch(head.viewport, /user-scalable|maximum-scale/);
+    assert.match(head.label || "", /^Kalvora!/);
+    // Sent gzipped to a browser that takes it, as they are otherwise.
+    for (const file of ["/", "/kalvora.js", "/kalvora.wasm"]) {
+      const plain = await get(server, file), packed = await get(server, file, { "Accept-Encoding": "gzip, br" });
+      assert.strictEqual(plain.headers["content-encoding"], undefined, file);
+      assert.strictEqual(packed.headers["content-encoding"], "gzip", file);
+      assert.ok(packed.body.length < plain.body.length, file);
+      assert.ok(require("zlib").gunzipSync(packed.body).equals(plain.body), file);
+    }
+    assert.strictEqual((await get(server, "/kalvora.wasm")).headers["content-type"], "application/wasm");
+    await page.close();
+  },
+
+  async "offline: once loaded, the page plays with its server gone, from a cache named by the version"(browser, server) {
+    // A server of its own, so stopping it leaves the other tests' one alone.
+    const own = await serve(server.site);
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on("pageerror", (e) => page.errors.push(e.message));
+    await page.setViewport({ width: 500, height: 700 });
+    await page.goto(own.url);
+    await b.waitIdle(page);
+    const caches = await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      return caches.keys();
+    });
+    assert.deepStrictEqual(caches, [`kalvora-${projectVersion()}`]);
+    // The worker keeps every file the page needs before it counts as ready.
+    own.server.close();
+    own.server.closeAllConnections();
+    await page.reload();
+    await b.waitIdle(page);
+    expectSame("offline-menu", await b.canvasRgb(page), await desktopMenu());
+    await play(page, "offline", [{ click: PVP }, { picture: "kick-off" }]);
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  },
+
   async "search: the same paths as WebAssembly under node as natively, on the benchmark corpus"() {
     const lines = (out) => out.trim().split("\n").map((l) => l.split("\t")[0]);
     const native = execFileSync(path.join(nativeDir, "bin", "search_paths"), { encoding: "utf8" });
@@ -369,6 +486,29 @@ const tests = {
   },
 };
 
+// What `cmake --install` of the web build gives, and nothing else.
+const SITE_FILES = ["index.html", "kalvora.js", "kalvora.svg", "kalvora.wasm", "kalvora.webmanifest",
+                    "service-worker.js"];
+const sourceDir = path.resolve(__dirname, "..", "..");
+
+// The game's version, as CMakeLists.txt's project() gives it.
+function projectVersion() {
+  return fs.readFileSync(path.join(sourceDir, "CMakeLists.txt"), "utf8").match(/project\(kalvora VERSION (\S+)/)[1];
+}
+
+// A GET from the test's server, with the given request headers; resolves to
+// { status, headers, body }.
+function get(server, file, headers = {}) {
+  const u = new URL(server.url);
+  return new Promise((resolve, reject) => {
+    http.get({ host: u.hostname, port: u.port, path: file, headers }, (r) => {
+      const chunks = [];
+      r.on("data", (c) => chunks.push(c));
+      r.on("end", () => resolve({ status: r.statusCode, headers: r.headers, body: Buffer.concat(chunks) }));
+    }).on("error", reject);
+  });
+}
+
 let menuPicture = null;
 async function desktopMenu() {
   if (!menuPicture) menuPicture = desktopPictures([{ picture: "menu" }]).menu;
@@ -376,8 +516,11 @@ async function desktopMenu() {
 }
 
 async function main() {
-  const served = await serve(buildDir);
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-site-"));
+  execFileSync(process.env.CMAKE_COMMAND || "cmake", ["--install", buildDir, "--prefix", site], { stdio: "ignore" });
+  const served = await serve(site);
   served.origin = new URL(served.url).origin;
+  served.site = site;
   const browser = await b.launch();
   let failed = 0, ran = 0;
   try {
@@ -396,6 +539,7 @@ async function main() {
   } finally {
     await b.close(browser);
     served.server.close();
+    fs.rmSync(site, { recursive: true, force: true });
   }
   console.log(`${ran - failed} of ${ran} browser tests passed`);
   process.exit(failed || ran === 0 ? 1 : 0);
