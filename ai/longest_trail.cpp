@@ -39,7 +39,13 @@ struct block {
     key128 key;                         // its segments, its end cells and all it holds below
     int closed, open;                   // the two numbers for what hangs below `attach` through it
     const struct counted_block* known;  // its memory, for a block below the start
+    bool upper;                         // counted in the count from the start (see mark_upper_blocks)
 };
+
+// Blocks with more segments than this are not counted alone, exactly, but in the count from
+// the start, where the caller's bound drops what cannot matter: an exact count of a large
+// block costs far more than that.
+constexpr int MOST_SEGMENTS_COUNTED_ALONE = 40;
 
 // Memory of blocks counted in this search, by key and attachment.
 struct key_hash {
@@ -65,6 +71,8 @@ struct trail_scratch {
     std::vector<edge> edge_stack;
     std::uint32_t in_block[CELLS];
     std::uint32_t block_mark = 0;
+    bool upper_below[CELLS];  // a block counted from the start hangs below the cell
+    block upper;              // the blocks counted from the start, as one piece
     // By cell: what hangs below it (closed walks summed, the best gain of ending beyond it
     // and the block that gives it, the keys of its blocks), and the gains the sweeps read.
     int closed_below[CELLS], best_end_below[CELLS], end_block[CELLS];
@@ -154,6 +162,52 @@ void find_blocks(int start, const std::uint8_t* out) {
     }
 }
 
+// Marks the blocks counted from the start: the large ones and every block between one of
+// them and the start (what is counted alone hangs below what is counted from the start);
+// the largest block at the start when there is none such.
+void mark_upper_blocks(int start) {
+    int largest_at_start = -1;
+    for (std::size_t i = 0; i < T.blocks.size(); ++i) {
+        block& b = T.blocks[i];
+        b.upper = b.edges > MOST_SEGMENTS_COUNTED_ALONE;
+        for (int k = 1; k < b.cells && !b.upper; ++k)
+            b.upper = T.upper_below[T.block_cells[b.first_cell + k]];
+        if (b.upper) T.upper_below[b.attach] = true;
+        if (b.attach == start &&
+            (largest_at_start < 0 || b.edges > T.blocks[static_cast<std::size_t>(largest_at_start)].edges))
+            largest_at_start = static_cast<int>(i);
+    }
+    if (largest_at_start >= 0 && !T.upper_below[start])
+        T.blocks[static_cast<std::size_t>(largest_at_start)].upper = true;
+}
+
+// Gathers the blocks counted from the start into one piece, the start first.
+void gather_upper_piece(int start) {
+    block& u = T.upper;
+    u = block{};
+    u.attach = start;
+    u.first_cell = static_cast<int>(T.block_cells.size());
+    u.first_edge = static_cast<int>(T.block_edges.size());
+    u.upper = true;
+    const std::uint32_t mark = ++T.block_mark;
+    T.block_cells.push_back(start);
+    T.in_block[start] = mark;
+    for (std::size_t i = 0; i < T.blocks.size(); ++i) {
+        const block b = T.blocks[i];  // a copy: the lists below grow
+        if (!b.upper) continue;
+        for (int k = 0; k < b.cells; ++k) {
+            const int c = T.block_cells[static_cast<std::size_t>(b.first_cell + k)];
+            if (T.in_block[c] == mark) continue;
+            T.in_block[c] = mark;
+            T.block_cells.push_back(c);
+        }
+        for (int k = 0; k < b.edges; ++k)
+            T.block_edges.push_back(T.block_edges[static_cast<std::size_t>(b.first_edge + k)]);
+    }
+    u.cells = static_cast<int>(T.block_cells.size()) - u.first_cell;
+    u.edges = static_cast<int>(T.block_edges.size()) - u.first_edge;
+}
+
 // The gain of a walk's end at the cell: ending there, or beyond it below.
 int end_gain_at(int cell, const bool* is_end) {
     return std::max(is_end[cell] ? 0 : NO_SET, T.best_end_below[cell]);
@@ -219,7 +273,7 @@ bool count_blocks_below(int start, const bool* is_end) {
             b.key ^= T.key_below[c];
             if (is_end[c]) b.key ^= end_key(c);
         }
-        if (b.attach == start) continue;
+        if (b.attach == start || b.upper) continue;
         key128 named = b.key;
         named ^= KEYS.point[b.attach];
         auto known = T.remembered.find(named);
@@ -255,7 +309,7 @@ void trace_below(int cell, bool odd, const bool* is_end) {
     const bool ends_beyond = odd && !(is_end[cell] && T.best_end_below[cell] <= 0);
     for (std::size_t i = 0; i < T.blocks.size(); ++i) {
         const block& b = T.blocks[i];
-        if (b.attach != cell) continue;
+        if (b.attach != cell || b.upper) continue;
         const bool the_end = ends_beyond && T.end_block[cell] == static_cast<int>(i);
         if (the_end || b.closed > 0) trace_block(static_cast<int>(i), the_end, false, is_end);
     }
@@ -305,15 +359,18 @@ void trace_block(int index, bool open, bool start_once, const bool* is_end) {
     add_traced(b, is_end);
 }
 
-// The same for the block counted last, whose count kept its trace.
-void trace_block_from_count(int index, bool open, bool start_once, const bool* is_end) {
-    const block& b = T.blocks[static_cast<std::size_t>(index)];
-    if (b.edges == 1) {
-        trace_block(index, open, start_once, is_end);
-        return;
-    }
+// The same for the piece counted from the start, whose count kept its trace.
+void trace_upper(bool open, const bool* is_end) {
+    const block& b = T.upper;
     clear_traced(b);
-    trace_sweep(open, T.piece_chosen);
+    if (b.edges == 1) {
+        if (!open) return;
+        const edge e = T.block_edges[static_cast<std::size_t>(b.first_edge)];
+        T.piece_chosen[e.cell] |= dir_bit(e.dir);
+        T.piece_chosen[e.cell + step_offset(e.dir)] |= dir_bit(opposite(e.dir));
+    } else {
+        trace_sweep(open, T.piece_chosen);
+    }
     add_traced(b, is_end);
 }
 
@@ -363,6 +420,70 @@ int walk_chosen(int start, std::uint8_t* trail) {
     return steps;
 }
 
+// How the blocks at the start make the longest trail: the piece counted from the start, the
+// other blocks at the start, and the one the trail ends in.
+struct start_choice {
+    std::vector<int> others;
+    int other_end = -1;  // the other block the trail ends in; -1: none, or the start itself
+    int longest = -1;    // -1 when no trail ends
+    bool ends_in_upper = false, ends_in_other = false;
+};
+
+// The blocks at the start. The trail takes one of them to its end and closed walks in the
+// others (only the one, when it may use the start once); or closed walks alone, when the
+// start is an end cell itself. The piece counted from the start is counted last, with the
+// caller's bound and the other blocks' numbers as the start's gains, keeping its trace when
+// one is wanted. False when a block cannot be counted.
+bool count_blocks_at_start(int start, const bool* is_end, int enough, bool start_once, bool keep_trace,
+                           start_choice& c) {
+    for (std::size_t i = 0; i < T.blocks.size(); ++i)
+        if (T.blocks[i].attach == start && !T.blocks[i].upper) c.others.push_back(static_cast<int>(i));
+    int closed_sum = 0;                           // the others' closed walks
+    int best_other = is_end[start] ? 0 : NO_SET;  // ending at the start, or in the best other block
+    for (const int i : c.others) {
+        block& b = T.blocks[static_cast<std::size_t>(i)];
+        const first_cell_gain own = start_once ? first_cell_gain{NO_SET, 0} : PLAIN_ATTACHMENT;
+        if (!count_block(b, is_end, own, SWEEP_EXACT, start_once, false)) return false;
+        const int gain = b.open == NO_SET ? NO_SET : start_once ? b.open : b.open - b.closed;
+        if (!start_once) closed_sum += b.closed;
+        if (gain > best_other) {
+            best_other = gain;
+            c.other_end = i;
+        }
+    }
+    // With the start used once, a walk in one block leaves the others out.
+    const first_cell_gain at_start =
+        start_once ? first_cell_gain{NO_SET, 0}
+                   : first_cell_gain{best_other == NO_SET ? NO_SET : closed_sum + best_other, closed_sum};
+    block& u = T.upper;
+    if (!count_block(u, is_end, at_start, enough, start_once, keep_trace)) return false;
+    const int in_upper = std::max(u.open, u.closed);
+    c.longest = start_once ? std::max(in_upper, best_other) : in_upper;
+    c.ends_in_upper = u.open >= u.closed && u.open != NO_SET;
+    c.ends_in_other = start_once && c.other_end >= 0 && best_other > in_upper;
+    if (c.longest == NO_SET) c.longest = -1;
+    return true;
+}
+
+// Gathers the longest trail's segments, block by block from the start, into `chosen`. The
+// piece counted from the start kept its trace; the other blocks at the start are counted
+// again to trace them.
+void trace_longest(const start_choice& c, bool start_once, const bool* is_end) {
+    if (start_once) {
+        if (c.ends_in_other)
+            trace_block(c.other_end, true, true, is_end);
+        else if (T.upper.open != NO_SET && T.upper.open == c.longest)
+            trace_upper(true, is_end);
+        return;
+    }
+    trace_upper(c.ends_in_upper, is_end);
+    for (const int i : c.others) {
+        const bool the_end = !c.ends_in_upper && i == c.other_end;
+        if (the_end || T.blocks[static_cast<std::size_t>(i)].closed > 0)
+            trace_block(i, the_end, false, is_end);
+    }
+}
+
 }  // namespace
 
 int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough,
@@ -376,72 +497,27 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
         T.end_block[c] = -1;
         T.key_below[c] = {};
         T.chosen[c] = 0;
+        T.upper_below[c] = false;
     }
     // The memory is emptied between counts only, so that a block's memory stays put in one.
     if (T.remembered.size() >= MOST_REMEMBERED_BLOCKS) T.remembered.clear();
     find_blocks(start, out);
+    if (T.blocks.empty()) return std::max(is_end[start] ? 0 : -1, enough);  // no segment to walk
+    mark_upper_blocks(start);
     if (!count_blocks_below(start, is_end)) return TRAIL_NOT_COUNTED;
-    // 2. The blocks at the start. The trail takes one of them to its end and closed walks in
-    // the others (only the one, when it may use the start once); or closed walks alone, when
-    // the start is an end cell itself. The largest block is counted last, with the caller's
-    // bound and the others' numbers as the start's gains.
-    std::vector<int> others;
-    int main_block = -1;
-    for (std::size_t i = 0; i < T.blocks.size(); ++i) {
-        if (T.blocks[i].attach != start) continue;
-        if (main_block < 0 || T.blocks[i].edges > T.blocks[static_cast<std::size_t>(main_block)].edges) {
-            if (main_block >= 0) others.push_back(main_block);
-            main_block = static_cast<int>(i);
-        } else {
-            others.push_back(static_cast<int>(i));
-        }
-    }
-    if (main_block < 0) return std::max(is_end[start] ? 0 : -1, enough);  // no segment to walk
-    int closed_sum = 0;                                                   // the others' closed walks
-    int best_other = is_end[start] ? 0 : NO_SET;  // ending at the start, or in the best other block
-    int other_end = -1;                           // that block; -1 for the start
-    for (const int i : others) {
-        block& b = T.blocks[static_cast<std::size_t>(i)];
-        const first_cell_gain own = start_once ? first_cell_gain{NO_SET, 0} : PLAIN_ATTACHMENT;
-        if (!count_block(b, is_end, own, SWEEP_EXACT, start_once, false)) return TRAIL_NOT_COUNTED;
-        const int gain = b.open == NO_SET ? NO_SET : start_once ? b.open : b.open - b.closed;
-        if (!start_once) closed_sum += b.closed;
-        if (gain > best_other) {
-            best_other = gain;
-            other_end = i;
-        }
-    }
-    // With the start used once, a walk in one block leaves the others out.
-    const first_cell_gain at_start =
-        start_once ? first_cell_gain{NO_SET, 0}
-                   : first_cell_gain{best_other == NO_SET ? NO_SET : closed_sum + best_other, closed_sum};
-    block& main = T.blocks[static_cast<std::size_t>(main_block)];
-    if (!count_block(main, is_end, at_start, enough, start_once, trail != nullptr)) return TRAIL_NOT_COUNTED;
-    int longest = std::max(main.open, main.closed);
-    const bool ends_in_main = main.open >= main.closed && main.open != NO_SET;
-    if (start_once) longest = std::max(longest, best_other);
-    const bool ends_in_other = start_once && other_end >= 0 && best_other > std::max(main.open, main.closed);
-    if (longest == NO_SET) longest = -1;
-    if (trail == nullptr || longest <= enough || longest < 0) return std::max(longest, enough);
-    // 3. The trail: each block's chosen segments, then walked. The main block kept the trace of
-    // its count (a bridge has none to keep); the others are counted again to trace them.
-    if (start_once) {
-        if (ends_in_other)
-            trace_block(other_end, true, true, is_end);
-        else if (main.open != NO_SET && main.open == longest)
-            trace_block_from_count(main_block, true, true, is_end);
-    } else {
-        trace_block_from_count(main_block, ends_in_main, false, is_end);
-        for (const int i : others) {
-            const bool the_end = !ends_in_main && i == other_end;
-            if (the_end || T.blocks[static_cast<std::size_t>(i)].closed > 0)
-                trace_block(i, the_end, false, is_end);
-        }
-    }
+    gather_upper_piece(start);
+    // 2. The blocks at the start, and with them the longest trail.
+    start_choice choice;
+    if (!count_blocks_at_start(start, is_end, enough, start_once, trail != nullptr, choice))
+        return TRAIL_NOT_COUNTED;
+    if (trail == nullptr || choice.longest <= enough || choice.longest < 0)
+        return std::max(choice.longest, enough);
+    // 3. The trail: its segments, then walked.
+    trace_longest(choice, start_once, is_end);
     const int walked = walk_chosen(start, trail);
-    assert(walked == longest);
+    assert(walked == choice.longest);
     (void)walked;
-    return longest;
+    return choice.longest;
 }
 
 void forget_counted_blocks() { T.remembered.clear(); }

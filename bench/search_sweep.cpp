@@ -26,6 +26,8 @@ namespace {
 // Steps the literal search may try on one board: past it the board counts as one it
 // cannot finish, and its time is a lower bound.
 constexpr std::int64_t LITERAL_CAP = 2'000'000;
+// A board slower than this is printed as soon as it is the slowest of its source.
+constexpr double SHOWN_FROM_MS = 10;
 // Set by a last argument "fast": the literal search is left out, for long hunts of hard boards.
 bool without_literal = false;
 
@@ -79,6 +81,11 @@ void measure(source& into, const std::string& steps) {
         std::printf("BOUND TRIPPED (%s, %lld steps): %s\n", into.name, static_cast<long long>(r.nodes),
                     steps.c_str());
     if (m.ms > into.slowest_ms) {
+        // A new slowest board is shown at once, so a long hunt can be watched.
+        if (m.ms > SHOWN_FROM_MS)
+            std::printf("SLOWEST SO FAR (%s, %.1f ms, %lld steps, %lld count states): %s\n", into.name, m.ms,
+                        static_cast<long long>(r.nodes), static_cast<long long>(r.trail_states), steps.c_str());
+        std::fflush(stdout);
         into.slowest_ms = m.ms;
         into.slowest = steps;
     }

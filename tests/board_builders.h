@@ -76,7 +76,7 @@ void replay(const std::string& steps);
 struct corpus_board {
     std::string kind;   // e.g. "random", "defend", "two-player", "built"
     std::string board;  // digits of the steps, or the built board's name
-    std::string path;   // where known, the directions of the path the search must choose there
+    std::string path = {};  // where known, the directions of the path the search must choose there
 };
 
 // Reads a corpus file: one board a line, "<kind> <steps or name> [path]"; '#' starts a comment.

@@ -297,6 +297,20 @@ TEST(path_search, chooses_the_recorded_path_on_the_hardest_boards) {
     EXPECT_GT(recorded, 0) << "the corpus holds no recorded path";
 }
 
+namespace {
+
+// The work of searches on one kind of board, summed.
+struct work {
+    std::int64_t steps = 0, states = 0;  // steps tried, states the longest-trail counts looked at
+    int stopped = 0;                     // searches the safety bound ended
+    bool operator==(const work&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const work& w) {
+    return out << w.steps << " steps, " << w.states << " states, " << w.stopped << " stopped";
+}
+
+}  // namespace
+
 // The work the game's search does on the benchmark corpus, by kind of board: its steps and
 // the states its longest-trail counts look at. The search is deterministic, so these totals
 // are its signature. A change to the search that alters them must say why and quote the new
@@ -304,18 +318,6 @@ TEST(path_search, chooses_the_recorded_path_on_the_hardest_boards) {
 TEST(path_search, node_signature_of_the_benchmark_corpus) {
     const std::vector<corpus_board> corpus = read_shipped_corpus();
     ASSERT_FALSE(corpus.empty());
-    struct work {
-        std::int64_t steps = 0, states = 0;
-        int stopped = 0;
-        bool operator==(const work&) const = default;
-    };
-    const auto show = [](const std::map<std::string, work>& m) {
-        std::string text;
-        for (const auto& [kind, w] : m)
-            text += kind + " " + std::to_string(w.steps) + "/" + std::to_string(w.states) + "/" +
-                    std::to_string(w.stopped) + "  ";
-        return text;
-    };
     std::map<std::string, work> found;
     for (const corpus_board& b : corpus) {
         set_up_board(b);
@@ -329,7 +331,7 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
         {"widest", {1920, 0, 0}},    {"beam", {6181, 0, 0}},   {"two-player", {8452, 71913, 0}},
         {"built", {2014, 15608, 0}},
     };
-    EXPECT_EQ(found, pinned) << "found (steps/states/stopped): " << show(found);
+    EXPECT_EQ(found, pinned);
 }
 
 // Perft: the number of continuous moves open from fixed boards, counted by the game's own
