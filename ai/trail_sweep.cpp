@@ -15,6 +15,7 @@
 #include "ai/trail_sweep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -183,6 +184,11 @@ struct sweep_scratch {
     int in_order[CELLS];
     plan_step plan[MOST_PLAN_STEPS];
     int steps = 0;
+    // Before each step, the cell of every frontier slot, and for every slot the slots it can
+    // still be joined to by segments not decided yet (bit k: slot k), through any cells.
+    int slot_cell_at[MOST_PLAN_STEPS][MOST_SLOTS];
+    std::uint16_t joinable[MOST_PLAN_STEPS][MOST_SLOTS];
+    int joined_root[CELLS];  // union-find over cells, for `joinable`
     std::vector<std::int16_t> parity_most;
     std::size_t parity_table_at[MOST_PLAN_STEPS + 1];
     // The best final state of each kind in `last` (SIZE_MAX: none).
@@ -260,10 +266,13 @@ bool make_plan(const int* cells, int count, const std::uint8_t* out) {
             W.slot_of_cell[c] = slots++;
         }
         for (const int d : EARLIER_DIRS)
-            if (out[c] & dir_bit(d))
+            if (out[c] & dir_bit(d)) {
+                std::copy(slot_cell, slot_cell + slots, W.slot_cell_at[W.steps]);
                 W.plan[W.steps++] = {c, d, W.slot_of_cell[c], W.slot_of_cell[c + step_offset(d)], slots};
+            }
         for (int j = slots - 1; j >= 1; --j) {
             if (W.last_place[slot_cell[j]] != i) continue;
+            std::copy(slot_cell, slot_cell + slots, W.slot_cell_at[W.steps]);
             W.plan[W.steps++] = {slot_cell[j], 0, j, j, slots};
             for (int k = j; k + 1 < slots; ++k) {
                 slot_cell[k] = slot_cell[k + 1];
@@ -273,6 +282,62 @@ bool make_plan(const int* cells, int count, const std::uint8_t* out) {
         }
     }
     return true;
+}
+
+int joined_root_of(int cell) {
+    while (W.joined_root[cell] != cell) cell = W.joined_root[cell] = W.joined_root[W.joined_root[cell]];
+    return cell;
+}
+
+// Fills `joinable` from the last step back to the first, adding each step's segment to the
+// segments still to come.
+void find_joinable_slots(const int* cells, int count) {
+    for (int i = 0; i < count; ++i) W.joined_root[cells[i]] = cells[i];
+    for (int m = W.steps - 1; m >= 0; --m) {
+        const plan_step& p = W.plan[m];
+        if (p.dir != 0) W.joined_root[joined_root_of(p.cell)] = joined_root_of(p.cell + step_offset(p.dir));
+        int root[MOST_SLOTS];
+        for (int j = 0; j < p.slots; ++j) root[j] = joined_root_of(W.slot_cell_at[m][j]);
+        for (int j = 0; j < p.slots; ++j) {
+            std::uint16_t together = 0;
+            for (int k = 0; k < p.slots; ++k)
+                if (root[k] == root[j]) together |= static_cast<std::uint16_t>(1u << k);
+            W.joinable[m][j] = together;
+        }
+    }
+}
+
+// True when a part of the state without the first cell can no longer be joined to the first
+// cell's part by the segments still to come, directly or through other parts (a part joins
+// whatever its slots can be joined to): the state can never be finished.
+bool cut_off(std::uint64_t key, int m, int slots) {
+    const int first_label = static_cast<int>(key & CODE_MASK) >> 1;
+    std::uint16_t first_reach = W.joinable[m][0];
+    std::uint16_t reach[NEW_LABEL + 1] = {};
+    std::uint32_t floating = 0;  // bit L: label L is a part without the first cell
+    for (int j = 1; j < slots; ++j) {
+        const int code = static_cast<int>((key >> slot_shift(j)) & CODE_MASK);
+        if (code == 0) continue;
+        const int label = code >> 1;
+        if (label == first_label) {
+            first_reach |= W.joinable[m][j];
+        } else {
+            reach[label] |= W.joinable[m][j];
+            floating |= 1u << label;
+        }
+    }
+    // The first cell's reach grows by every part it meets, until no part is left to meet.
+    for (bool grew = true; grew && floating != 0;) {
+        grew = false;
+        for (std::uint32_t rest = floating; rest != 0; rest &= rest - 1) {
+            const int label = std::countr_zero(rest);
+            if ((reach[label] & first_reach) == 0) continue;
+            first_reach |= reach[label];
+            floating &= ~(1u << label);
+            grew = true;
+        }
+    }
+    return floating != 0;
 }
 
 // Fills the parity tables for the steps of the plan, from the last back to the first.
@@ -378,6 +443,7 @@ bool run_plan(const int* touched_gain, const int* end_gain, int enough, bool sta
             const int worth = now->counts[k];
             const auto from = static_cast<std::uint32_t>(2 * k);
             const std::uint64_t key = now->keys[k];
+            if (cut_off(key, m, p.slots)) continue;
             const unsigned pattern = parity_pattern(key, p.slots);
             const bool spent = (key >> END_SPENT_BIT) & 1;
             if (p.dir != 0) {
@@ -415,6 +481,7 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     W.last = nullptr;
     // 1. The plan, and what the parity rule alone leaves possible.
     if (!make_plan(cells, count, out)) return r;
+    find_joinable_slots(cells, count);
     count_parity_bounds(touched_gain, end_gain, first_gain);
     r.counted = true;
     if (parity_bound_at(0, 0, false) <= enough) {

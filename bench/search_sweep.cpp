@@ -84,7 +84,8 @@ void measure(source& into, const std::string& steps) {
         // A new slowest board is shown at once, so a long hunt can be watched.
         if (m.ms > SHOWN_FROM_MS)
             std::printf("SLOWEST SO FAR (%s, %.1f ms, %lld steps, %lld count states): %s\n", into.name, m.ms,
-                        static_cast<long long>(r.nodes), static_cast<long long>(r.trail_states), steps.c_str());
+                        static_cast<long long>(r.nodes), static_cast<long long>(r.trail_states),
+                        steps.c_str());
         std::fflush(stdout);
         into.slowest_ms = m.ms;
         into.slowest = steps;
@@ -173,20 +174,24 @@ int main(int argc, char** argv) {
         sources.push_back(s);
         report(s);
     }
-    if (only.empty() || only == "beam") {
-        source s{"beam", {}, {}, -1, {}, -1};
+    // The beams, steered by the search's work or by its time.
+    const struct {
+        const char* name;
+        bool two_players;
+        beam_rank rank;
+    } beams[] = {{"beam", false, beam_rank::steps},
+                 {"beam-work", false, beam_rank::work},
+                 {"beam-time", false, beam_rank::time},
+                 {"beam-2p", true, beam_rank::work},
+                 {"beam-2p-time", true, beam_rank::time}};
+    for (const auto& kind : beams) {
+        if (!(only.empty() || only == kind.name)) continue;
+        source s{kind.name, {}, {}, -1, {}, -1};
+        beam_options options;
+        options.rank = kind.rank;
         while (s.boards.size() < per_source)
-            for (const beam_board& b : run_beam(rng)) {
-                if (s.boards.size() >= per_source) break;
-                measure(s, b.steps);
-            }
-        sources.push_back(s);
-        report(s);
-    }
-    if (only.empty() || only == "beam-2p") {
-        source s{"beam-2p", {}, {}, -1, {}, -1};
-        while (s.boards.size() < per_source)
-            for (const beam_board& b : run_two_player_beam(rng)) {
+            for (const beam_board& b :
+                 kind.two_players ? run_two_player_beam(rng, options) : run_beam(rng, options)) {
                 if (s.boards.size() >= per_source) break;
                 measure(s, b.steps);
             }

@@ -2,12 +2,29 @@
 #include "tests/beam_policy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "ai/search_engine.h"
 #include "tests/board_builders.h"
 
 namespace {
+
+// Runs the game's search from the ball, with the unrestricted one when nothing is found,
+// and says what the beam ranks the board by (see beam_options), or -1 when no move exists.
+std::int64_t searched_cost(const beam_options& options, bool with_fallback) {
+    const auto t0 = std::chrono::steady_clock::now();
+    search_result r = search_path(xm, ym);
+    if (with_fallback && r.summary.dir == NO_PATH) r = search_path(xm, ym, step_rule::enter_closed);
+    if (r.summary.dir == NO_PATH) return -1;
+    switch (options.rank) {
+    case beam_rank::steps: return r.nodes;
+    case beam_rank::work: return r.work();
+    case beam_rank::time: break;
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+        .count();
+}
 
 // A position on a line of the beam: the steps so far, with the human to move.
 struct line_of_play {
@@ -38,10 +55,9 @@ std::vector<beam_board> run_beam(std::mt19937& rng, const beam_options& options)
                 if (!play_human_turn(policy, 1, rng, steps) || ball_in_goal()) continue;
                 if (!seen.insert(steps).second) continue;
                 v[xm][ym].setHIT(1);
-                search_result r = search_path(xm, ym);
-                if (r.summary.dir == NO_PATH) r = search_path(xm, ym, step_rule::enter_closed);
-                if (r.summary.dir == NO_PATH) continue;
-                tried.push_back({steps, r.nodes});
+                const std::int64_t cost = searched_cost(options, true);
+                if (cost < 0) continue;
+                tried.push_back({steps, cost});
             }
         // 2. Keep the costliest, as long as they leave the match going: each is answered
         //    with the computer's own reply, and a line where the computer scores or leaves
@@ -80,9 +96,9 @@ std::vector<beam_board> run_two_player_beam(std::mt19937& rng, const beam_option
                 if (!play_human_turn(policy, 1, rng, steps) || ball_in_goal()) continue;
                 if (!seen.insert(steps).second) continue;
                 v[xm][ym].setHIT(1);
-                const search_result r = search_path(xm, ym);
-                if (r.summary.dir == NO_PATH) continue;
-                tried.push_back({steps, r.work()});
+                const std::int64_t cost = searched_cost(options, false);
+                if (cost < 0) continue;
+                tried.push_back({steps, cost});
             }
         // 2. Keep the dearest; each goes on with a random bottom-side turn.
         std::stable_sort(tried.begin(), tried.end(),

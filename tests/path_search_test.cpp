@@ -328,8 +328,8 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
     }
     const std::map<std::string, work> pinned = {
         {"random", {1056, 0, 0}},    {"attack", {1809, 0, 0}}, {"defend", {19639, 0, 0}},
-        {"widest", {1920, 0, 0}},    {"beam", {6181, 0, 0}},   {"two-player", {8452, 18542, 0}},
-        {"built", {2014, 15608, 0}},
+        {"widest", {1920, 0, 0}},    {"beam", {6181, 0, 0}},   {"two-player", {8452, 14502, 0}},
+        {"built", {2014, 15596, 0}},
     };
     EXPECT_EQ(found, pinned);
 }
