@@ -230,11 +230,13 @@ int most_steps_to(const component& k, int rank, int enough) {
     if (enough != ALWAYS_TIGHTEST) {
         longest = count(enough);
     } else {
-        // Asked for the exact number, the count is made for ever shorter trails from one
+        // Asked for the exact number, the count is made for ever shorter trails from two
         // below the quick bound down: a count that only has to tell whether a trail reaches a
         // given length drops most of its states early, and one that succeeds gives the exact
-        // number, which is most often the quick bound itself or one less.
-        for (int below = std::max(quick - 2, ALWAYS_TIGHTEST);;
+        // number, which is most often the quick bound itself or up to two less; asking for
+        // two less costs hardly more than asking for one less, and a count that fails costs
+        // as much as one that succeeds.
+        for (int below = std::max(quick - 3, ALWAYS_TIGHTEST);;
              below = std::max(below - 1, ALWAYS_TIGHTEST)) {
             longest = count(below);
             if (longest == TRAIL_NOT_COUNTED || longest > below || below == ALWAYS_TIGHTEST) break;

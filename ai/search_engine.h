@@ -12,10 +12,11 @@ enum class step_rule {
     enter_closed,  // the refusal lifted: the computer's fallback when nothing else is open
 };
 
-// Steps a search may try before it stops and the best path found so far is played. Counted
-// in steps, not time, so the choice never depends on the machine; it is a net for boards
-// nobody has met, far above what any board met in play needs.
-constexpr std::int64_t SEARCH_NODE_LIMIT = 100'000'000;
+// Work a search may do before it stops and the best path found so far is played: its steps
+// and the states its longest-trail counts look at, together. Counted in work, not time, so
+// the choice never depends on the machine; it is a net for boards nobody has met, about ten
+// times what the hardest board found by the hunts for slow searches needs.
+constexpr std::int64_t SEARCH_NODE_LIMIT = 30'000'000;
 
 // Steps a search tries in the plain order, keeping the best path as it goes, before it hands
 // over to hunting for the best value from the top down; most boards finish well within it.

@@ -147,6 +147,9 @@ int main(int argc, char** argv) {
                     m.ms, static_cast<long long>(m.nodes), static_cast<long long>(m.trail_states),
                     m.stopped ? " (bound tripped)" : "", m.literal_ms, m.literal_finished ? "" : " (cut)",
                     Best[0].x, Best[0].y, Best[0].dir);
+        std::printf("path ");
+        for (int j = 1; j <= Best[0].dir; ++j) std::printf("%d", Best[j].dir);
+        std::printf("\n");
         return 0;
     }
     const std::size_t per_source = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;

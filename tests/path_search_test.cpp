@@ -327,9 +327,14 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
         found[b.kind].stopped += r.stopped ? 1 : 0;
     }
     const std::map<std::string, work> pinned = {
-        {"random", {1056, 0, 0}},    {"attack", {1809, 0, 0}}, {"defend", {19639, 0, 0}},
-        {"widest", {1920, 0, 0}},    {"beam", {6181, 0, 0}},   {"two-player", {8452, 14502, 0}},
-        {"built", {2014, 15596, 0}},
+        {"random", {1056, 0, 0}},
+        {"attack", {1809, 0, 0}},
+        {"defend", {19639, 0, 0}},
+        {"widest", {1920, 0, 0}},
+        {"beam", {6181, 0, 0}},
+        {"two-player", {8452, 18132, 0}},
+        {"two-player-hunt", {3937, 3174109, 0}},
+        {"built", {2014, 14841, 0}},
     };
     EXPECT_EQ(found, pinned);
 }
