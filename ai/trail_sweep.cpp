@@ -1,17 +1,18 @@
-// The row-by-row count of one piece of a component. A set of segments is the trail of some
-// walk from the piece's first cell exactly when it is connected, holds that cell, and has an
-// odd number of its segments at no cell but the two ends (at none at all when the walk comes
-// back): Euler's rule. So the count goes through the cells in board order, deciding for each
-// segment, when its later end is reached, whether the set takes it. Of what is decided so
-// far only this matters for what may follow: at each cell that still has segments to come
-// (the frontier, at most a row and a bit of the nine-wide pitch), whether the set has
-// reached it, with what parity, and which of those cells the set joins up already; and
-// whether the odd end has been spent. Equal such states keep only their largest worth. A
-// cell leaving the frontier must have its final parity right, and a part of the set that
-// leaves the frontier without the first cell can never join it again, so it is refused. The
-// first cell stays in the frontier to the end, which keeps its part alive and its parity
-// open until everything is decided. What hangs on a cell outside the piece comes in as that
-// cell's gains when it leaves the frontier, reached or odd.
+// The line-by-line count of one piece of a component. A set of segments is the trail of
+// some walk from the piece's first cell exactly when it is connected, holds that cell, and
+// has an odd number of its segments at no cell but the two ends (at none at all when the
+// walk comes back): Euler's rule. So the count goes through the cells in an order (by rows
+// or by columns, from either end), deciding for each segment, when its later end is reached,
+// whether the set takes it. Of what is decided so far only this matters for what may follow:
+// at each cell that still has segments to come (the frontier, about a line of the piece),
+// whether the set has reached it, with what parity, and which of those cells the set joins
+// up already; and whether the odd end has been spent. Equal such states keep only their
+// largest worth. A cell leaving the frontier must have its final parity right, and a part of
+// the set that can no longer be joined to the first cell's part (it leaves the frontier, or
+// the segments still to come cannot reach it) is refused. The first cell stays in the
+// frontier to the end, which keeps its part alive and its parity open until everything is
+// decided. What hangs on a cell outside the piece comes in as that cell's gains when it
+// leaves the frontier, reached or odd.
 #include "ai/trail_sweep.h"
 
 #include <algorithm>
@@ -35,16 +36,16 @@ constexpr std::uint64_t CODE_MASK = (1u << CODE_BITS) - 1;
 // cells' codes above it).
 constexpr int END_SPENT_BIT = CODE_BITS;
 constexpr int FIRST_SLOT_SHIFT = CODE_BITS + 1;
+// The budgets of states a sweep in one order gets: the first, how it grows when no order
+// finished within it, and the one from which an order runs to its end.
+constexpr std::int64_t FIRST_SWEEP_BUDGET = 1024;
+constexpr std::int64_t SWEEP_BUDGET_GROWTH = 4;
+constexpr std::int64_t LAST_SWEEP_BUDGET = std::int64_t{1} << 24;
 // Room for the count: states at one moment, and origins kept for tracing a trail back.
 constexpr std::size_t MOST_STATES = std::size_t{1} << 20;
 constexpr std::size_t MOST_ORIGINS = std::size_t{1} << 24;
 // A label no canonical state uses, for a piece just begun.
 constexpr int NEW_LABEL = 15;
-
-// The segments whose other end comes earlier in board order (left, up-left, up, up-right)
-// and later (right, down-right, down, down-left).
-constexpr int EARLIER_DIRS[] = {7, 8, 1, 2};
-constexpr int LATER_DIRS[] = {3, 4, 5, 6};
 
 // One frontier state spelled out.
 struct state {
@@ -239,19 +240,34 @@ unsigned parity_pattern(std::uint64_t key, int slots) {
     return pattern;
 }
 
-// Builds the plan, cell by cell: the cell joins the frontier, its segments to earlier cells
-// are decided, and the cells with nothing left to decide leave. False when the frontier
-// would be wider than a state can describe.
-bool make_plan(const int* cells, int count, const std::uint8_t* out) {
+// The orders the cells may be counted in: by rows or by columns, each from either end. The
+// frontier is about as wide as the piece is across the order's lines, so the narrowest
+// way through a piece is the cheapest.
+constexpr int ORDERS = 4;
+int order_key(int order, int cell) {
+    const int by_rows = row_of(cell) * COLS + col_of(cell), by_cols = col_of(cell) * ROWS + row_of(cell);
+    switch (order) {
+    case 0: return by_rows;
+    case 1: return -by_rows;
+    case 2: return by_cols;
+    default: return -by_cols;
+    }
+}
+
+// Builds the plan for one order, cell by cell: the cell joins the frontier, its segments to
+// cells counted before it are decided, and the cells with nothing left to decide leave.
+// False when the frontier would be wider than a state can describe.
+bool make_plan_in_order(const int* cells, int count, const std::uint8_t* out, int order) {
     const int first = cells[0];
     std::copy(cells, cells + count, W.in_order);
-    std::sort(W.in_order, W.in_order + count);
+    std::sort(W.in_order, W.in_order + count,
+              [order](int a, int b) { return order_key(order, a) < order_key(order, b); });
     for (int i = 0; i < count; ++i) W.place[W.in_order[i]] = i;
     for (int i = 0; i < count; ++i) {
         const int c = W.in_order[i];
         W.last_place[c] = i;
-        for (const int d : LATER_DIRS)
-            if (out[c] & dir_bit(d)) W.last_place[c] = std::max(W.last_place[c], W.place[c + step_offset(d)]);
+        for (unsigned rest = out[c]; rest != 0; rest &= rest - 1)
+            W.last_place[c] = std::max(W.last_place[c], W.place[c + step_offset(std::countr_zero(rest) + 1)]);
     }
     int slot_cell[MOST_SLOTS];
     int slots = 1;
@@ -265,11 +281,13 @@ bool make_plan(const int* cells, int count, const std::uint8_t* out) {
             slot_cell[slots] = c;  // a new slot reads 0 in every key already
             W.slot_of_cell[c] = slots++;
         }
-        for (const int d : EARLIER_DIRS)
-            if (out[c] & dir_bit(d)) {
-                std::copy(slot_cell, slot_cell + slots, W.slot_cell_at[W.steps]);
-                W.plan[W.steps++] = {c, d, W.slot_of_cell[c], W.slot_of_cell[c + step_offset(d)], slots};
-            }
+        for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
+            const int d = std::countr_zero(rest) + 1;
+            const int to = c + step_offset(d);
+            if (W.place[to] > i) continue;  // decided when `to` is reached
+            std::copy(slot_cell, slot_cell + slots, W.slot_cell_at[W.steps]);
+            W.plan[W.steps++] = {c, d, W.slot_of_cell[c], W.slot_of_cell[to], slots};
+        }
         for (int j = slots - 1; j >= 1; --j) {
             if (W.last_place[slot_cell[j]] != i) continue;
             std::copy(slot_cell, slot_cell + slots, W.slot_cell_at[W.steps]);
@@ -282,6 +300,31 @@ bool make_plan(const int* cells, int count, const std::uint8_t* out) {
         }
     }
     return true;
+}
+
+// What a plan is likely to cost: its steps weighed by how many frontier states each may hold.
+double plan_cost() {
+    double cost = 0;
+    for (int m = 0; m < W.steps; ++m) cost += static_cast<double>(1u << (2 * W.plan[m].slots));
+    return cost;
+}
+
+// The orders a piece can be counted in, the one likely to cost least first (the first of
+// equals); `n` of them, none when every order's frontier is too wide.
+int rank_orders(const int* cells, int count, const std::uint8_t* out, int* orders) {
+    double costs[ORDERS];
+    int n = 0;
+    for (int order = 0; order < ORDERS; ++order) {
+        if (!make_plan_in_order(cells, count, out, order)) continue;
+        costs[n] = plan_cost();
+        orders[n++] = order;
+    }
+    for (int i = 1; i < n; ++i)
+        for (int k = i; k > 0 && costs[k] < costs[k - 1]; --k) {
+            std::swap(costs[k], costs[k - 1]);
+            std::swap(orders[k], orders[k - 1]);
+        }
+    return n;
 }
 
 int joined_root_of(int cell) {
@@ -426,9 +469,14 @@ bool retire(std::uint64_t key, int j, int slots, bool may_be_odd, std::uint64_t&
     return true;
 }
 
-// The states, step by step; a state that stays too short whatever follows is dropped.
-// False when they outgrow their room.
-bool run_plan(const int* touched_gain, const int* end_gain, int enough, bool start_once, bool keep_trace) {
+// How a sweep in one order ended.
+enum class sweep_end { done, out_of_room, over_budget };
+
+// The states, step by step; a state that stays too short whatever follows is dropped. Ends
+// early when they outgrow their room, or when more than `budget` states have been looked at.
+sweep_end run_plan(const int* touched_gain, const int* end_gain, int enough, bool start_once, bool keep_trace,
+                   std::int64_t budget) {
+    std::int64_t looked_at = 0;
     state_set* now = &W.sets[0];
     state_set* next = &W.sets[1];
     now->clear();
@@ -438,6 +486,8 @@ bool run_plan(const int* touched_gain, const int* end_gain, int enough, bool sta
     for (int m = 0; m < W.steps; ++m) {
         const plan_step& p = W.plan[m];
         W.states_looked_at += static_cast<std::int64_t>(now->keys.size());
+        looked_at += static_cast<std::int64_t>(now->keys.size());
+        if (looked_at > budget) return sweep_end::over_budget;
         next->clear();
         for (std::size_t k = 0; k < now->keys.size(); ++k) {
             const int worth = now->counts[k];
@@ -460,15 +510,15 @@ bool run_plan(const int* touched_gain, const int* end_gain, int enough, bool sta
             if (retire(key, p.a, p.slots, end_gain[p.cell] != NO_SET, after))
                 next->offer(after, worth + gain, from);
         }
-        if (next->keys.size() > MOST_STATES) return false;
+        if (next->keys.size() > MOST_STATES) return sweep_end::out_of_room;
         if (keep_trace) {
-            if (W.origins.size() + next->keys.size() > MOST_ORIGINS) return false;
+            if (W.origins.size() + next->keys.size() > MOST_ORIGINS) return sweep_end::out_of_room;
             keep_moment(p.dir != 0 ? p.cell : -1, p.dir, *next);
         }
         std::swap(now, next);
     }
     W.last = now;
-    return true;
+    return sweep_end::done;
 }
 
 }  // namespace
@@ -479,9 +529,11 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     sweep_result r{NO_SET, NO_SET, false};
     W.best_closed = W.best_open = SIZE_MAX;
     W.last = nullptr;
-    // 1. The plan, and what the parity rule alone leaves possible.
-    if (!make_plan(cells, count, out)) return r;
-    find_joinable_slots(cells, count);
+    // 1. The orders, and what the parity rule alone leaves possible (the same in every order).
+    int orders[ORDERS];
+    int live = rank_orders(cells, count, out, orders);
+    if (live == 0) return r;
+    make_plan_in_order(cells, count, out, orders[0]);
     count_parity_bounds(touched_gain, end_gain, first_gain);
     r.counted = true;
     if (parity_bound_at(0, 0, false) <= enough) {
@@ -489,8 +541,29 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
         r.closed = first_gain.even;
         return r;
     }
-    // 2. The sweep.
-    if (!run_plan(touched_gain, end_gain, enough, start_once, keep_trace)) {
+    // 2. The sweep. Which order is cheapest is hard to tell beforehand (how soon the parts
+    // that cannot join the first cell's are dropped depends on it), so each order in turn
+    // gets a budget of states, and all of them a larger one when none finished, until one
+    // does: at most a few times the cost of the cheapest order.
+    bool done = false;
+    for (std::int64_t budget = FIRST_SWEEP_BUDGET; !done && live > 0; budget *= SWEEP_BUDGET_GROWTH) {
+        const bool last_round = budget >= LAST_SWEEP_BUDGET;
+        for (int i = 0; i < live && !done;) {
+            make_plan_in_order(cells, count, out, orders[i]);
+            find_joinable_slots(cells, count);
+            count_parity_bounds(touched_gain, end_gain, first_gain);
+            const sweep_end end = run_plan(touched_gain, end_gain, enough, start_once, keep_trace,
+                                           last_round ? INT64_MAX : budget);
+            done = end == sweep_end::done;
+            if (end == sweep_end::out_of_room) {
+                std::copy(orders + i + 1, orders + live, orders + i);  // this order cannot do it
+                --live;
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (!done) {
         r.counted = false;
         return r;
     }

@@ -332,9 +332,9 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
         {"defend", {19639, 0, 0}},
         {"widest", {1920, 0, 0}},
         {"beam", {6181, 0, 0}},
-        {"two-player", {8452, 18132, 0}},
-        {"two-player-hunt", {3937, 3174109, 0}},
-        {"built", {2014, 14841, 0}},
+        {"two-player", {8452, 22196, 0}},
+        {"two-player-hunt", {3937, 183334, 0}},
+        {"built", {2014, 9571, 0}},
     };
     EXPECT_EQ(found, pinned);
 }
