@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "ai/trail_bound.h"
+
 namespace search_detail {
 
 // Returned when the count cannot be made: the component is too wide for it (never on the
@@ -16,9 +18,9 @@ constexpr int TRAIL_NOT_COUNTED = INT_MAX;
 // The same component as most_trail_steps takes: cells[0..count-1], cells[0] the start, out[c]
 // the usable segments at c (seen from both ends), is_end[c] the cells a trail may end on.
 // `start_once`: the trail may use only one segment at the start (it can never come back to
-// it). Returns the most segments of a trail from the start to an end cell, -1 when none
-// ends, when that number is above `enough`; otherwise a number from it to `enough`, which
-// saves the work of telling apart answers that are all too short.
+// it). Returns the most segments of a trail from the start to an end cell (-1 when none
+// ends), with `enough` as ai/trail_bound.h states it: exact when above it, otherwise a number
+// from the truth to `enough`.
 //
 // With `trail` not null, a longest trail is also written there, as its directions from the
 // start, when the number returned is above `enough` (the caller then knows one such trail

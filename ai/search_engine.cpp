@@ -103,9 +103,6 @@ struct engine {
 
 engine E;
 
-// Asks most_trail_steps for its tightest bound.
-constexpr int ALWAYS_TIGHTEST = -2;
-
 // True when the search may step from `from` in direction d (free at this end) onto its
 // neighbour, given the inchis refusal.
 bool can_step(int from, int d) {
@@ -206,10 +203,9 @@ void note_trail_bound(position_memory* memory, int rank, int steps) {
 int kept_rank() { return Best[0].x == NO_PATH ? NO_LANDING : landing_rank(Best[0].x, Best[0].y); }
 
 // The most steps a trail through the component just scanned can take to a cell offering a
-// landing of rank `rank`: the quick bounds first, and the longest trail itself when they do
-// not show it to be at most `enough` (the answer then is exact, or a number no higher than
-// `enough` when the longest trail is). The longest trail the count finds is kept as the
-// hunt's known trail from depth ind.
+// landing of rank `rank`, with `enough` as ai/trail_bound.h states it: the quick bounds
+// first, and the longest trail itself when they do not show it to be at most `enough`. The
+// longest trail the count finds is kept as the hunt's known trail from depth ind.
 int most_steps_to(const component& k, int rank, int enough) {
     for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == rank;
     const int quick = most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough);
@@ -227,7 +223,7 @@ int most_steps_to(const component& k, int rank, int enough) {
         return longest;
     };
     int longest = 0;
-    if (enough != ALWAYS_TIGHTEST) {
+    if (enough != TIGHTEST_ANSWER) {
         longest = count(enough);
     } else {
         // Asked for the exact number, the count is made for ever shorter trails from two
@@ -236,10 +232,10 @@ int most_steps_to(const component& k, int rank, int enough) {
         // number, which is most often the quick bound itself or up to two less; asking for
         // two less costs hardly more than asking for one less, and a count that fails costs
         // as much as one that succeeds.
-        for (int below = std::max(quick - 3, ALWAYS_TIGHTEST);;
-             below = std::max(below - 1, ALWAYS_TIGHTEST)) {
+        for (int below = std::max(quick - 3, TIGHTEST_ANSWER);;
+             below = std::max(below - 1, TIGHTEST_ANSWER)) {
             longest = count(below);
-            if (longest == TRAIL_NOT_COUNTED || longest > below || below == ALWAYS_TIGHTEST) break;
+            if (longest == TRAIL_NOT_COUNTED || longest > below || below == TIGHTEST_ANSWER) break;
         }
     }
     if (longest == TRAIL_NOT_COUNTED) return quick;
@@ -397,7 +393,7 @@ void hunt_from(int start) {
     const component k = scan(start);
     E.target_rank = k.best_rank;
     E.trail_depth = 0;
-    const int most = most_steps_to(k, E.target_rank, ALWAYS_TIGHTEST);
+    const int most = most_steps_to(k, E.target_rank, TIGHTEST_ANSWER);
     const int shortest = kept_rank() == E.target_rank ? Best[0].dir + 1 : 1;
     for (E.target = most + 1; E.target >= shortest; --E.target) {
         assert(ind == 1);

@@ -120,7 +120,7 @@ TEST(trail_bound, never_below_the_longest_trail) {
         for (int n = 0; n < k.pieces; ++n) {
             piece p = random_piece(rng, k.rows, k.cols, k.segment_percent, k.end_percent);
             const int longest = longest_trail(p, p.cells[0], 0);
-            for (const int enough : {-2, 0, longest - 1, longest, longest + 3}) {
+            for (const int enough : {TIGHTEST_ANSWER, 0, longest - 1, longest, longest + 3}) {
                 const int bound = most_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()), p.out,
                                                    p.is_end, enough);
                 ASSERT_GE(bound, longest)
@@ -128,7 +128,7 @@ TEST(trail_bound, never_below_the_longest_trail) {
                 if (longest < 0) {
                     ASSERT_EQ(bound, -1) << "no end in reach, piece " << n;
                 }
-                if (enough == -2 && longest >= 0) {
+                if (enough == TIGHTEST_ANSWER && longest >= 0) {
                     ++checked;
                     tight += bound == longest ? 1 : 0;
                 }
@@ -155,7 +155,7 @@ TEST(longest_trail, equals_every_trail_tried) {
             const int start = p.cells[0];
             for (const bool start_once : {false, true}) {
                 const int longest = longest_trail(p, start, 0, start_once ? start : -1);
-                for (const int enough : {-2, -1, 0, longest - 1, longest, longest + 2}) {
+                for (const int enough : {TIGHTEST_ANSWER, -1, 0, longest - 1, longest, longest + 2}) {
                     const int counted = longest_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()),
                                                             p.out, p.is_end, enough, start_once);
                     const auto where = [&] {
@@ -214,7 +214,7 @@ TEST(longest_trail, block_by_block_equals_one_count_over_the_whole_piece) {
                 int longest = std::max(whole.open, whole.closed);
                 if (start_once && p.is_end[start]) longest = std::max(longest, 0);
                 if (longest == NO_SET) longest = -1;
-                for (const int enough : {-2, longest - 1, longest}) {
+                for (const int enough : {TIGHTEST_ANSWER, longest - 1, longest}) {
                     std::uint8_t trail[GRID_SEGMENTS];
                     const int counted = longest_trail_steps(p.cells.data(), count, p.out, p.is_end, enough,
                                                             start_once, trail);
