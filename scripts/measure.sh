@@ -36,7 +36,8 @@ SETTLE_SECONDS = 0.5  # after a screen shows, before its CPU use is counted
 # Targets: idle CPU, a click on screen, launch to the menu, peak memory.
 IDLE_CPU_TARGET = 2.0  # % of one core
 CLICK_TARGET_MS = 16.0
-THINK_TARGET_MS = 20.0   # worst search on boards from play against the computer
+THINK_TARGET_MS = 10.0           # worst search on boards from play against the computer
+ANY_BOARD_THINK_TARGET_MS = 50.0  # worst search on any board of the benchmark, two-player ones too
 LAUNCH_TARGET_MS = 300.0
 MEMORY_TARGET_BYTES = 40e6
 HELP_PIXELS = [((392, 102), xwin.SEA_GREEN), ((5, 5), xwin.SLATE)]
@@ -231,12 +232,13 @@ else:
     for kind in ["all", "vs computer"]:
         if kind in think:
             boards, med, worst = think[kind]
-            # Boards from play against the computer have a target; "all" adds two-player and
-            # built boards, which the computer never meets in its own matches.
-            target = "< %.0f ms" % THINK_TARGET_MS if kind == "vs computer" else "none set"
+            # Boards from play against the computer have the tighter target; "all" adds
+            # two-player and built boards, which the computer never meets in its own matches
+            # but a two-player board's analysis does.
+            limit = THINK_TARGET_MS if kind == "vs computer" else ANY_BOARD_THINK_TARGET_MS
             row("computer's think time, %s boards" % kind,
-                "worst %.3f ms, median %.3f ms per search (%d boards)" % (worst, med, boards), target,
-                worst < THINK_TARGET_MS if kind == "vs computer" else None)
+                "worst %.3f ms, median %.3f ms per search (%d boards)" % (worst, med, boards),
+                "< %.0f ms" % limit, worst < limit)
     if not think:
         row("computer's think time, benchmark boards", "not measured: no summary in search_bench's output",
             "none set")
