@@ -98,7 +98,7 @@ void summary_line(const char* label, Pick take) {
         unfinished += r.reference_finished ? 0 : 1;
     }
     if (boards == 0) return;
-    std::printf("%-11s %6d %9.3f %9.3f %10.3f %10.3f %9.2f %9.2f %12lld %12lld %7d %9d\n", label, boards,
+    std::printf("%-15s %6d %9.3f %9.3f %10.3f %10.3f %9.2f %9.2f %12lld %12lld %7d %9d\n", label, boards,
                 median(game), *std::max_element(game.begin(), game.end()), median(ref),
                 *std::max_element(ref.begin(), ref.end()), median(ratio),
                 ref_total / std::max(game_total, 1e-9), static_cast<long long>(nodes),
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         "tried and trail-count states, summed; literal nodes = its steps; 'stopped' = searches the game's\n"
         "safety bound (%lld of work) ended early.\n",
         static_cast<long long>(REFERENCE_LIMIT), static_cast<long long>(SEARCH_NODE_LIMIT));
-    std::printf("%-11s %6s %9s %9s %10s %10s %9s %9s %12s %12s %7s %9s\n", "kind", "boards", "game med",
+    std::printf("%-15s %6s %9s %9s %10s %10s %9s %9s %12s %12s %7s %9s\n", "kind", "boards", "game med",
                 "game max", "literal med", "literal max", "ratio med", "ratio sum", "game work", "lit. nodes",
                 "stopped", "lit. cut");
     std::vector<std::string> kinds;  // in the corpus's order
