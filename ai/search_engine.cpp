@@ -25,14 +25,16 @@
 //     its points, and the most steps a trail inside it can take (ai/trail_bound.h: parts
 //     lost behind a bridge, and the segments a trail must leave unused at the points of the
 //     wrong parity, paired up by distance; where those are not low enough, the longest
-//     trail itself, counted by ai/longest_trail.h).
+//     trail itself, counted by ai/longest_trail.h block by block: how it is counted, in what
+//     order and from which length down it is asked, changes only its work, never the
+//     number, which is the longest trail's in every case).
 // Both are facts about the position, so the table keeps, with each position, the most steps
 // a trail from it was shown to have. Where the plain order is slow (a long hunt for ever
 // longer paths, each proof against a short Best costly), the search hands over to hunting
 // for the best value from the top down (hunt_from), which finds the same path. The count
-// also hands back one longest trail; the hunt then steps along it without counting again,
-// which only spares a count: a trail known to be long enough is entered and tried in the
-// plain order like any other.
+// also hands back one longest trail (any of them, when several are longest); the hunt then
+// steps along it without counting again, which only spares a count: a trail known to be long
+// enough is entered and tried in the plain order like any other.
 //
 // The safety bound on all the work (steps and the states the counts look at) is a net for
 // boards nobody has met; when it trips, Best holds the best path found so far. Every so many steps the window
