@@ -21,64 +21,93 @@
 namespace search_detail {
 namespace {
 
-// Depth-first scratch, by cell; `visit` tells this call's cells from earlier calls'.
-std::uint32_t visit[CELLS], visit_mark;
-int order[CELLS];  // depth-first discovery number
-int low[CELLS];    // lowest discovery number reachable by one back segment from the subtree
-int parent[CELLS];
-bool subtree_has_end[CELLS];
-bool dead[CELLS];  // in a part lost behind a bridge
-int preorder[CELLS];
-// The explicit stack: a cell and the directions still to try from it.
-int stack_cell[CELLS];
-unsigned stack_rest[CELLS];
+// Most cells, the end counted as one, that the matching bound pairs exactly: the pairing is
+// found over every subset of them, which doubles in cost with each cell more. Beyond it the
+// pairing's cost is bounded from below instead (cheapest_pairing_at_least).
+constexpr int MOST_PAIRED_EXACTLY = 10;
+// Stands for "never": the cost of pairing a cell with itself.
+constexpr int NEVER = 1 << 20;
+
+// Everything the bounds work in, kept for the whole run (one thread, one bound at a time):
+// a call reads only what it wrote first, so nothing is cleared between calls.
+struct bound_scratch {
+    // Depth-first scratch, by cell; `visit` tells this call's cells from earlier calls'.
+    std::uint32_t visit[CELLS], visit_mark;
+    int order[CELLS];  // depth-first discovery number
+    int low[CELLS];    // lowest discovery number reachable by one back segment from the subtree
+    int parent[CELLS];
+    bool subtree_has_end[CELLS];
+    bool dead[CELLS];  // in a part lost behind a bridge
+    int preorder[CELLS];
+    // The explicit stack: a cell and the directions still to try from it.
+    int stack_cell[CELLS];
+    unsigned stack_rest[CELLS];
+    // The distance bound, by cell: distance to the nearest candidate cell and which one it
+    // is, the distance from a candidate to the nearest other one, the breadth-first order,
+    // and whether the cell has the wrong parity before the end is chosen.
+    int dist[CELLS], source[CELLS], nearest[CELLS], bfs_queue[CELLS];
+    bool in_set[CELLS];
+    // The matching bound: the wrong-parity cells, each one's number among them (-1 for any
+    // other cell), their distances apart (the end last), and the cheapest pairing of every
+    // subset of a few.
+    int odd_cell[CELLS], odd_number[CELLS], pair_cost[CELLS + 1][CELLS + 1];
+    int walk_dist[CELLS];
+    std::uint32_t walk_seen[CELLS], walk_mark;
+    int cheapest[1 << MOST_PAIRED_EXACTLY];
+    // The assignment's, 1-based as the method is usually written.
+    int row_price[CELLS + 2], col_price[CELLS + 2], col_owner[CELLS + 2], came_from[CELLS + 2];
+    int slack[CELLS + 2];
+    bool col_used[CELLS + 2];
+};
+
+bound_scratch B;
 
 // Finds the bridges below `here` whose far side holds no end cell, and marks that side dead.
 void mark_lost_parts(int here, const std::uint8_t* out, const bool* is_end, int& visited) {
-    const std::uint32_t mark = ++visit_mark;
+    const std::uint32_t mark = ++B.visit_mark;
     int depth = 0, counter = 0;
-    visit[here] = mark;
-    order[here] = low[here] = counter++;
-    parent[here] = -1;
-    subtree_has_end[here] = is_end[here];
-    dead[here] = false;
-    preorder[visited++] = here;
-    stack_cell[0] = here;
-    stack_rest[0] = out[here];
+    B.visit[here] = mark;
+    B.order[here] = B.low[here] = counter++;
+    B.parent[here] = -1;
+    B.subtree_has_end[here] = is_end[here];
+    B.dead[here] = false;
+    B.preorder[visited++] = here;
+    B.stack_cell[0] = here;
+    B.stack_rest[0] = out[here];
     while (depth >= 0) {
-        const int c = stack_cell[depth];
-        unsigned& rest = stack_rest[depth];
+        const int c = B.stack_cell[depth];
+        unsigned& rest = B.stack_rest[depth];
         if (rest != 0) {
             const int d = std::countr_zero(rest) + 1;
             rest &= rest - 1;
             const int to = c + step_offset(d);
-            if (visit[to] != mark) {
-                visit[to] = mark;
-                order[to] = low[to] = counter++;
-                parent[to] = c;
-                subtree_has_end[to] = is_end[to];
-                dead[to] = false;
-                preorder[visited++] = to;
+            if (B.visit[to] != mark) {
+                B.visit[to] = mark;
+                B.order[to] = B.low[to] = counter++;
+                B.parent[to] = c;
+                B.subtree_has_end[to] = is_end[to];
+                B.dead[to] = false;
+                B.preorder[visited++] = to;
                 ++depth;
-                stack_cell[depth] = to;
+                B.stack_cell[depth] = to;
                 // The segment back to the parent is the tree segment itself, not a way round.
-                stack_rest[depth] = out[to] & ~static_cast<unsigned>(dir_bit(opposite(d)));
+                B.stack_rest[depth] = out[to] & ~static_cast<unsigned>(dir_bit(opposite(d)));
             } else {
-                low[c] = std::min(low[c], order[to]);
+                B.low[c] = std::min(B.low[c], B.order[to]);
             }
             continue;
         }
         --depth;
-        const int p = parent[c];
+        const int p = B.parent[c];
         if (p < 0) continue;
-        low[p] = std::min(low[p], low[c]);
-        subtree_has_end[p] = subtree_has_end[p] || subtree_has_end[c];
-        if (low[c] > order[p] && !subtree_has_end[c]) dead[c] = true;  // lost behind the bridge p-c
+        B.low[p] = std::min(B.low[p], B.low[c]);
+        B.subtree_has_end[p] = B.subtree_has_end[p] || B.subtree_has_end[c];
+        if (B.low[c] > B.order[p] && !B.subtree_has_end[c]) B.dead[c] = true;  // lost behind the bridge p-c
     }
     // Everything below a lost part's root is lost with it (parents come first in preorder).
     for (int i = 1; i < visited; ++i) {
-        const int c = preorder[i];
-        if (dead[parent[c]]) dead[c] = true;
+        const int c = B.preorder[i];
+        if (B.dead[B.parent[c]]) B.dead[c] = true;
     }
 }
 
@@ -121,12 +150,6 @@ int parity_bound(int here, const int* cells, int count, const std::uint8_t* out,
     return segments - fewest_left_over / 2;
 }
 
-// Scratch of the distance bound, by cell: distance to the nearest candidate cell and which
-// one it is, the distance from a candidate to the nearest other one, the breadth-first
-// order, and whether the cell has the wrong parity before the end is chosen.
-int dist[CELLS], source[CELLS], nearest[CELLS], bfs_queue[CELLS];
-bool in_set[CELLS];
-
 // The distance bound over the cells listed that are not lost. The unused segments have odd
 // degree exactly where a cell's degree has the wrong parity for a trail from `here` to its
 // end, so they hold a path from each such cell to another one: at least half the sum, over
@@ -142,71 +165,56 @@ int distance_bound(int here, const int* cells, int count, const std::uint8_t* ou
         // Wrong parity before the end is chosen: odd cells other than the start, and the
         // start when even (a trail leaves it once more than it enters). The end flips its
         // own cell below; ending on the start flips it back.
-        in_set[c] = (degree % 2 == 1) != (c == here);
-        dist[c] = INT_MAX;
-        nearest[c] = INT_MAX;
-        if (in_set[c] || is_end[c]) {
-            dist[c] = 0;
-            source[c] = c;
-            bfs_queue[tail++] = c;
+        B.in_set[c] = (degree % 2 == 1) != (c == here);
+        B.dist[c] = INT_MAX;
+        B.nearest[c] = INT_MAX;
+        if (B.in_set[c] || is_end[c]) {
+            B.dist[c] = 0;
+            B.source[c] = c;
+            B.bfs_queue[tail++] = c;
         }
     }
     while (head < tail) {
-        const int c = bfs_queue[head++];
+        const int c = B.bfs_queue[head++];
         for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
             const int to = c + step_offset(std::countr_zero(rest) + 1);
-            if (!alive(to) || dist[to] != INT_MAX) continue;
-            dist[to] = dist[c] + 1;
-            source[to] = source[c];
-            bfs_queue[tail++] = to;
+            if (!alive(to) || B.dist[to] != INT_MAX) continue;
+            B.dist[to] = B.dist[c] + 1;
+            B.source[to] = B.source[c];
+            B.bfs_queue[tail++] = to;
         }
     }
     for (int i = 0; i < head; ++i) {
-        const int c = bfs_queue[i];
+        const int c = B.bfs_queue[i];
         for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
             const int to = c + step_offset(std::countr_zero(rest) + 1);
-            if (!alive(to) || dist[to] == INT_MAX || source[to] == source[c]) continue;
-            const int through = dist[c] + 1 + dist[to];
-            nearest[source[c]] = std::min(nearest[source[c]], through);
-            nearest[source[to]] = std::min(nearest[source[to]], through);
+            if (!alive(to) || B.dist[to] == INT_MAX || B.source[to] == B.source[c]) continue;
+            const int through = B.dist[c] + 1 + B.dist[to];
+            B.nearest[B.source[c]] = std::min(B.nearest[B.source[c]], through);
+            B.nearest[B.source[to]] = std::min(B.nearest[B.source[to]], through);
         }
     }
     // A candidate with no other in reach still needs one segment at least.
-    auto near = [&](int c) { return nearest[c] == INT_MAX ? 1 : nearest[c]; };
+    auto near = [&](int c) { return B.nearest[c] == INT_MAX ? 1 : B.nearest[c]; };
     int total = 0;
     for (int i = 0; i < head; ++i)
-        if (in_set[bfs_queue[i]]) total += near(bfs_queue[i]);
+        if (B.in_set[B.bfs_queue[i]]) total += near(B.bfs_queue[i]);
     // The end flips its own cell's parity.
     int fewest = INT_MAX;
     for (int i = 0; i < head; ++i) {
-        const int c = bfs_queue[i];
+        const int c = B.bfs_queue[i];
         if (!is_end[c]) continue;
-        fewest = std::min(fewest, total + (in_set[c] ? -near(c) : near(c)));
+        fewest = std::min(fewest, total + (B.in_set[c] ? -near(c) : near(c)));
     }
     if (fewest == INT_MAX) return -1;
     return segments - (fewest + 1) / 2;
 }
 
-// Most cells, the end counted as one, that the matching bound pairs exactly: the pairing is
-// found over every subset of them, which doubles in cost with each cell more. Beyond it the
-// pairing's cost is bounded from below instead (cheapest_pairing_at_least).
-constexpr int MOST_PAIRED_EXACTLY = 10;
-// Stands for "never": the cost of pairing a cell with itself.
-constexpr int NEVER = 1 << 20;
-
-// Scratch of the matching bound: the wrong-parity cells, each one's number among them (-1
-// for any other cell), their distances apart (the end last), and the cheapest pairing of
-// every subset of a few.
-int odd_cell[CELLS], odd_number[CELLS], pair_cost[CELLS + 1][CELLS + 1];
-int walk_dist[CELLS];
-std::uint32_t walk_seen[CELLS], walk_mark;
-int cheapest[1 << MOST_PAIRED_EXACTLY];
-
 // The cheapest pairing of vertices 0..n-1 under pair_cost, over every even subset built up
 // from smaller ones: the lowest member is paired with each other member in turn.
 int cheapest_pairing(int n) {
     const unsigned all = (1u << n) - 1;
-    cheapest[0] = 0;
+    B.cheapest[0] = 0;
     for (unsigned mask = 3; mask <= all; ++mask) {
         if (std::popcount(mask) % 2 != 0) continue;
         const int first = std::countr_zero(mask);
@@ -214,65 +222,61 @@ int cheapest_pairing(int n) {
         int least = INT_MAX;
         for (unsigned others = rest; others != 0; others &= others - 1) {
             const int second = std::countr_zero(others);
-            const int cost = cheapest[rest & ~(1u << second)] + pair_cost[first][second];
+            const int cost = B.cheapest[rest & ~(1u << second)] + B.pair_cost[first][second];
             if (cost < least) least = cost;
         }
-        cheapest[mask] = least;
+        B.cheapest[mask] = least;
     }
-    return cheapest[all];
+    return B.cheapest[all];
 }
-
-// Scratch of the assignment below, 1-based as the method is usually written.
-int row_price[CELLS + 2], col_price[CELLS + 2], col_owner[CELLS + 2], came_from[CELLS + 2];
-int slack[CELLS + 2];
-bool col_used[CELLS + 2];
 
 // A lower bound on the cheapest pairing of vertices 0..n-1 (n even): every pairing, read as
 // a permutation that swaps the two of each pair, is an assignment of every vertex to another
 // one at twice its cost, so half the cheapest such assignment (the Hungarian method, O(n^3))
 // can never exceed it.
 int cheapest_pairing_at_least(int n) {
-    for (int j = 0; j <= n; ++j) row_price[j] = col_price[j] = col_owner[j] = came_from[j] = 0;
+    for (int j = 0; j <= n; ++j) B.row_price[j] = B.col_price[j] = B.col_owner[j] = B.came_from[j] = 0;
     for (int i = 1; i <= n; ++i) {
-        col_owner[0] = i;
+        B.col_owner[0] = i;
         int j0 = 0;
         for (int j = 0; j <= n; ++j) {
-            slack[j] = INT_MAX;
-            col_used[j] = false;
+            B.slack[j] = INT_MAX;
+            B.col_used[j] = false;
         }
         do {
-            col_used[j0] = true;
-            const int i0 = col_owner[j0];
+            B.col_used[j0] = true;
+            const int i0 = B.col_owner[j0];
             int delta = INT_MAX, j1 = 0;
             for (int j = 1; j <= n; ++j) {
-                if (col_used[j]) continue;
-                const int cost = (i0 == j ? NEVER : pair_cost[i0 - 1][j - 1]) - row_price[i0] - col_price[j];
-                if (cost < slack[j]) {
-                    slack[j] = cost;
-                    came_from[j] = j0;
+                if (B.col_used[j]) continue;
+                const int cost =
+                    (i0 == j ? NEVER : B.pair_cost[i0 - 1][j - 1]) - B.row_price[i0] - B.col_price[j];
+                if (cost < B.slack[j]) {
+                    B.slack[j] = cost;
+                    B.came_from[j] = j0;
                 }
-                if (slack[j] < delta) {
-                    delta = slack[j];
+                if (B.slack[j] < delta) {
+                    delta = B.slack[j];
                     j1 = j;
                 }
             }
             for (int j = 0; j <= n; ++j) {
-                if (col_used[j]) {
-                    row_price[col_owner[j]] += delta;
-                    col_price[j] -= delta;
+                if (B.col_used[j]) {
+                    B.row_price[B.col_owner[j]] += delta;
+                    B.col_price[j] -= delta;
                 } else {
-                    slack[j] -= delta;
+                    B.slack[j] -= delta;
                 }
             }
             j0 = j1;
-        } while (col_owner[j0] != 0);
+        } while (B.col_owner[j0] != 0);
         do {
-            const int j1 = came_from[j0];
-            col_owner[j0] = col_owner[j1];
+            const int j1 = B.came_from[j0];
+            B.col_owner[j0] = B.col_owner[j1];
             j0 = j1;
         } while (j0 != 0);
     }
-    return (-col_price[0] + 1) / 2;
+    return (-B.col_price[0] + 1) / 2;
 }
 
 // The matching bound (fact 3) over the cells listed that are not lost. Which end the trail
@@ -287,36 +291,36 @@ int matching_bound(int here, const int* cells, int count, const std::uint8_t* ou
     int segments = 0, odd = 0;
     for (int i = 0; i < count; ++i) {
         const int c = cells[i];
-        odd_number[c] = -1;
+        B.odd_number[c] = -1;
         if (!alive(c)) continue;
         const int degree = live_degree(c, out, lost, segments);
         if ((degree % 2 == 1) != (c == here)) {
-            odd_number[c] = odd;
-            odd_cell[odd++] = c;
+            B.odd_number[c] = odd;
+            B.odd_cell[odd++] = c;
         }
     }
     // 1. Distances from every wrong-parity cell, breadth first over the living segments.
     for (int a = 0; a < odd; ++a) {
-        const std::uint32_t mark = ++walk_mark;
+        const std::uint32_t mark = ++B.walk_mark;
         int head = 0, tail = 0;
-        bfs_queue[tail++] = odd_cell[a];
-        walk_seen[odd_cell[a]] = mark;
-        walk_dist[odd_cell[a]] = 0;
+        B.bfs_queue[tail++] = B.odd_cell[a];
+        B.walk_seen[B.odd_cell[a]] = mark;
+        B.walk_dist[B.odd_cell[a]] = 0;
         int to_end = INT_MAX;
         while (head < tail) {
-            const int c = bfs_queue[head++];
-            if (is_end[c] && walk_dist[c] < to_end) to_end = walk_dist[c];
-            if (odd_number[c] >= 0) pair_cost[a][odd_number[c]] = walk_dist[c];
+            const int c = B.bfs_queue[head++];
+            if (is_end[c] && B.walk_dist[c] < to_end) to_end = B.walk_dist[c];
+            if (B.odd_number[c] >= 0) B.pair_cost[a][B.odd_number[c]] = B.walk_dist[c];
             for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
                 const int to = c + step_offset(std::countr_zero(rest) + 1);
-                if (!alive(to) || walk_seen[to] == mark) continue;
-                walk_seen[to] = mark;
-                walk_dist[to] = walk_dist[c] + 1;
-                bfs_queue[tail++] = to;
+                if (!alive(to) || B.walk_seen[to] == mark) continue;
+                B.walk_seen[to] = mark;
+                B.walk_dist[to] = B.walk_dist[c] + 1;
+                B.bfs_queue[tail++] = to;
             }
         }
         if (to_end == INT_MAX) return -1;  // no end cell in reach: no trail can finish
-        pair_cost[a][odd] = pair_cost[odd][a] = to_end;
+        B.pair_cost[a][odd] = B.pair_cost[odd][a] = to_end;
     }
     // 2. Pair them up, the end last.
     const int vertices = odd + 1;
@@ -335,9 +339,9 @@ int most_trail_steps(const int* cells, int count, const std::uint8_t* out, const
     if (quick <= enough) return quick;
     int visited = 0;
     mark_lost_parts(cells[0], out, is_end, visited);
-    const int spread = std::min(quick, distance_bound(cells[0], preorder, visited, out, is_end, dead));
+    const int spread = std::min(quick, distance_bound(cells[0], B.preorder, visited, out, is_end, B.dead));
     if (spread <= enough) return spread;
-    return std::min(spread, matching_bound(cells[0], preorder, visited, out, is_end, dead));
+    return std::min(spread, matching_bound(cells[0], B.preorder, visited, out, is_end, B.dead));
 }
 
 }  // namespace search_detail
