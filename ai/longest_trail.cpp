@@ -522,6 +522,6 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
 
 void forget_counted_blocks() { T.remembered.clear(); }
 
-std::int64_t trail_count_work() { return sweep_states_looked_at(); }
+std::int64_t trail_count_work() { return sweep_work(); }
 
 }  // namespace search_detail

@@ -32,8 +32,9 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
 // depends on the searches before it.
 void forget_counted_blocks();
 
-// States the counts have looked at since the program started: a measure of their work that
-// does not depend on the machine, for the caller's looks at the window.
+// The work of the counts since the program started (the states they looked at and the parity
+// bounds they worked out): a measure that does not depend on the machine, for the search's
+// work figures and its looks at the window.
 std::int64_t trail_count_work();
 
 }  // namespace search_detail

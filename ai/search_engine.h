@@ -13,10 +13,10 @@ enum class step_rule {
 };
 
 // Work a search may do before it stops and the best path found so far is played: its steps
-// and the states its longest-trail counts look at, together. Counted in work, not time, so
-// the choice never depends on the machine; it is a net for boards nobody has met, about ten
-// times what the hardest board found by the hunts for slow searches needs.
-constexpr std::int64_t SEARCH_NODE_LIMIT = 30'000'000;
+// and the work of its longest-trail counts (states and parity bounds), together. Counted in work, not time,
+// so the choice never depends on the machine; it is a net for boards nobody has met, about ten times what the
+// hardest board found by the hunts for slow searches needs.
+constexpr std::int64_t SEARCH_NODE_LIMIT = 50'000'000;
 
 // Steps a search tries in the plain order, keeping the best path as it goes, before it hands
 // over to hunting for the best value from the top down; most boards finish well within it.
@@ -30,12 +30,12 @@ struct search_limits {
 
 // What one search found and what it cost.
 struct search_result {
-    elem summary;               // Best[0]: landing row, landing column, steps; NO_PATH in all three when none
-    std::int64_t nodes;         // tentative steps set on the board
-    bool stopped;               // true when the node limit ended it before it was complete
-    std::int64_t trail_states;  // states the longest-trail counts looked at
-    // All the work the search did, steps and count states together: what the bound counts.
-    std::int64_t work() const { return nodes + trail_states; }
+    elem summary;             // Best[0]: landing row, landing column, steps; NO_PATH in all three when none
+    std::int64_t nodes;       // tentative steps set on the board
+    bool stopped;             // true when the node limit ended it before it was complete
+    std::int64_t count_work;  // the longest-trail counts' work: states looked at, parity bounds worked out
+    // All the work the search did, steps and the counts' work together: what the bound counts.
+    std::int64_t work() const { return nodes + count_work; }
 };
 
 // Searches from (row, col) on the live board: Best[0] set to the sentinel and ind to 1,

@@ -38,8 +38,8 @@ constexpr int END_SPENT_BIT = CODE_BITS;
 constexpr int FIRST_SLOT_SHIFT = CODE_BITS + 1;
 // The budgets of states a sweep in one order gets: the first, how it grows when no order
 // finished within it, and the one from which an order runs to its end.
-constexpr std::int64_t FIRST_SWEEP_BUDGET = 1024;
-constexpr std::int64_t SWEEP_BUDGET_GROWTH = 4;
+constexpr std::int64_t FIRST_SWEEP_BUDGET = 65536;
+constexpr std::int64_t SWEEP_BUDGET_GROWTH = 2;
 constexpr std::int64_t LAST_SWEEP_BUDGET = std::int64_t{1} << 24;
 // Room for the count: states at one moment, and origins kept for tracing a trail back.
 constexpr std::size_t MOST_STATES = std::size_t{1} << 20;
@@ -175,7 +175,7 @@ constexpr std::int16_t IMPOSSIBLE = -10000;
 struct sweep_scratch {
     state_set sets[2];
     state_set* last = nullptr;  // the states after the last step of the last sweep
-    std::int64_t states_looked_at = 0;
+    std::int64_t work = 0;      // states looked at and parity bounds worked out, for the whole run
     // What the sweep did at each moment, kept only when a trace is wanted.
     std::vector<moment> moments;
     std::vector<std::uint32_t> origins;
@@ -391,6 +391,7 @@ void count_parity_bounds(const int* touched_gain, const int* end_gain, first_cel
         size += std::size_t{2} << (m < W.steps ? W.plan[m].slots : 1);
     }
     W.parity_most.resize(size);
+    W.work += static_cast<std::int64_t>(size);  // working them out is work of the count too
     // After the last step only the first cell is left: odd with the end spent elsewhere, or
     // even with none spent, back where the walk began; each with the first cell's gain.
     std::int16_t* last = &W.parity_most[W.parity_table_at[W.steps]];
@@ -485,7 +486,7 @@ sweep_end run_plan(const int* touched_gain, const int* end_gain, int enough, boo
     W.origins.clear();
     for (int m = 0; m < W.steps; ++m) {
         const plan_step& p = W.plan[m];
-        W.states_looked_at += static_cast<std::int64_t>(now->keys.size());
+        W.work += static_cast<std::int64_t>(now->keys.size());
         looked_at += static_cast<std::int64_t>(now->keys.size());
         if (looked_at > budget) return sweep_end::over_budget;
         next->clear();
@@ -529,29 +530,29 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     sweep_result r{NO_SET, NO_SET, false};
     W.best_closed = W.best_open = SIZE_MAX;
     W.last = nullptr;
-    // 1. The orders, and what the parity rule alone leaves possible (the same in every order).
+    // 1. The orders, cheapest-looking first.
     int orders[ORDERS];
     int live = rank_orders(cells, count, out, orders);
     if (live == 0) return r;
-    make_plan_in_order(cells, count, out, orders[0]);
-    count_parity_bounds(touched_gain, end_gain, first_gain);
     r.counted = true;
-    if (parity_bound_at(0, 0, false) <= enough) {
-        // Nothing can beat "enough": say so without a sweep (the empty set is still closed).
-        r.closed = first_gain.even;
-        return r;
-    }
     // 2. The sweep. Which order is cheapest is hard to tell beforehand (how soon the parts
     // that cannot join the first cell's are dropped depends on it), so each order in turn
     // gets a budget of states, and all of them a larger one when none finished, until one
     // does: at most a few times the cost of the cheapest order.
-    bool done = false;
+    bool done = false, first = true;
     for (std::int64_t budget = FIRST_SWEEP_BUDGET; !done && live > 0; budget *= SWEEP_BUDGET_GROWTH) {
         const bool last_round = budget >= LAST_SWEEP_BUDGET;
         for (int i = 0; i < live && !done;) {
             make_plan_in_order(cells, count, out, orders[i]);
-            find_joinable_slots(cells, count);
             count_parity_bounds(touched_gain, end_gain, first_gain);
+            if (first && parity_bound_at(0, 0, false) <= enough) {
+                // Nothing can beat "enough", in any order: say so without a sweep (the empty
+                // set is still closed).
+                r.closed = first_gain.even;
+                return r;
+            }
+            first = false;
+            find_joinable_slots(cells, count);
             const sweep_end end = run_plan(touched_gain, end_gain, enough, start_once, keep_trace,
                                            last_round ? INT64_MAX : budget);
             done = end == sweep_end::done;
@@ -600,6 +601,6 @@ void trace_sweep(bool open, std::uint8_t* chosen) {
     }
 }
 
-std::int64_t sweep_states_looked_at() { return W.states_looked_at; }
+std::int64_t sweep_work() { return W.work; }
 
 }  // namespace search_detail

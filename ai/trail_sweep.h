@@ -43,7 +43,8 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
 // segment's bit at both ends).
 void trace_sweep(bool open, std::uint8_t* chosen);
 
-// States the sweeps have looked at since the program started.
-std::int64_t sweep_states_looked_at();
+// The work of the sweeps since the program started: the states they looked at and the
+// parity bounds they worked out.
+std::int64_t sweep_work();
 
 }  // namespace search_detail

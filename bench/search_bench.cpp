@@ -40,7 +40,7 @@ void game_search(benchmark::State& state, std::size_t i) {
         benchmark::DoNotOptimize(r);
     }
     state.counters["steps"] = static_cast<double>(r.nodes);
-    state.counters["states"] = static_cast<double>(r.trail_states);
+    state.counters["states"] = static_cast<double>(r.count_work);
     state.counters["stopped"] = r.stopped ? 1 : 0;
     results[i].game_nodes = r.work();
     results[i].game_stopped = r.stopped;
@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
     std::printf(
         "\nTime per search in ms. Ratio literal / game: median over boards, and of the summed times (a\n"
         "lower bound where the literal search was cut at %lld steps, column 'lit. cut'). Game work = steps\n"
-        "tried and trail-count states, summed; literal nodes = its steps; 'stopped' = searches the game's\n"
+        "tried and the trail counts' work (states, parity bounds), summed; literal nodes = its steps; "
+        "'stopped' = searches the game's\n"
         "safety bound (%lld of work) ended early.\n",
         static_cast<long long>(REFERENCE_LIMIT), static_cast<long long>(SEARCH_NODE_LIMIT));
     std::printf("%-15s %6s %9s %9s %10s %10s %9s %9s %12s %12s %7s %9s\n", "kind", "boards", "game med",

@@ -35,7 +35,7 @@ bool without_literal = false;
 struct measured {
     double ms;
     std::int64_t nodes;
-    std::int64_t trail_states;  // states the longest-trail counts looked at
+    std::int64_t count_work;  // the longest-trail counts' work: states, parity bounds
     bool stopped;
     double literal_ms;
     bool literal_finished;
@@ -45,7 +45,7 @@ struct measured {
 struct source {
     const char* name;
     std::vector<measured> boards;
-    std::string hardest;  // steps of the board with the most work (steps and count states)
+    std::string hardest;  // steps of the board with the most work (steps and the counts' work)
     std::int64_t hardest_nodes = -1;
     std::string slowest;  // steps of the board the search took longest on
     double slowest_ms = -1;
@@ -61,7 +61,7 @@ void measure(source& into, const std::string& steps) {
     v[xm][ym].setHIT(1);
     const auto t0 = std::chrono::steady_clock::now();
     const search_result r = search_path(xm, ym);
-    measured m{ms_since(t0), r.nodes, r.trail_states, r.stopped, 0, false, false};
+    measured m{ms_since(t0), r.nodes, r.count_work, r.stopped, 0, false, false};
     std::vector<elem> kept{r.summary};
     if (r.summary.dir != NO_PATH) kept.assign(Best, Best + r.summary.dir + 1);
     const auto t1 = std::chrono::steady_clock::now();
@@ -83,9 +83,8 @@ void measure(source& into, const std::string& steps) {
     if (m.ms > into.slowest_ms) {
         // A new slowest board is shown at once, so a long hunt can be watched.
         if (m.ms > SHOWN_FROM_MS)
-            std::printf("SLOWEST SO FAR (%s, %.1f ms, %lld steps, %lld count states): %s\n", into.name, m.ms,
-                        static_cast<long long>(r.nodes), static_cast<long long>(r.trail_states),
-                        steps.c_str());
+            std::printf("SLOWEST SO FAR (%s, %.1f ms, %lld steps, %lld count work): %s\n", into.name, m.ms,
+                        static_cast<long long>(r.nodes), static_cast<long long>(r.count_work), steps.c_str());
         std::fflush(stdout);
         into.slowest_ms = m.ms;
         into.slowest = steps;
@@ -112,7 +111,7 @@ void report(const source& s) {
     double worst = 0;
     for (const measured& m : s.boards) {
         ms.push_back(m.ms);
-        nodes.push_back(m.nodes + m.trail_states);
+        nodes.push_back(m.nodes + m.count_work);
         worst = std::max(worst, m.ms);
         ratio.push_back(m.literal_ms / std::max(m.ms, 1e-6));
         stopped += m.stopped ? 1 : 0;
@@ -143,8 +142,8 @@ int main(int argc, char** argv) {
         source s{"board", {}, {}, -1, {}, -1};
         measure(s, argv[2]);
         const measured& m = s.boards[0];
-        std::printf("%.3f ms, %lld steps, %lld count states%s; literal %.3f ms%s; landing {%d, %d, %d}\n",
-                    m.ms, static_cast<long long>(m.nodes), static_cast<long long>(m.trail_states),
+        std::printf("%.3f ms, %lld steps, %lld count work%s; literal %.3f ms%s; landing {%d, %d, %d}\n", m.ms,
+                    static_cast<long long>(m.nodes), static_cast<long long>(m.count_work),
                     m.stopped ? " (bound tripped)" : "", m.literal_ms, m.literal_finished ? "" : " (cut)",
                     Best[0].x, Best[0].y, Best[0].dir);
         std::printf("path ");

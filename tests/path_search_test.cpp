@@ -301,20 +301,20 @@ namespace {
 
 // The work of searches on one kind of board, summed.
 struct work {
-    std::int64_t steps = 0, states = 0;  // steps tried, states the longest-trail counts looked at
-    int stopped = 0;                     // searches the safety bound ended
+    std::int64_t steps = 0, count = 0;  // steps tried, and the longest-trail counts' work
+    int stopped = 0;                    // searches the safety bound ended
     bool operator==(const work&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const work& w) {
-    return out << w.steps << " steps, " << w.states << " states, " << w.stopped << " stopped";
+    return out << w.steps << " steps, " << w.count << " count work, " << w.stopped << " stopped";
 }
 
 }  // namespace
 
 // The work the game's search does on the benchmark corpus, by kind of board: its steps and
-// the states its longest-trail counts look at. The search is deterministic, so these totals
-// are its signature. A change to the search that alters them must say why and quote the new
-// figures (scripts/bench_search.sh prints them).
+// its longest-trail counts' work (states looked at, parity bounds worked out). The search is
+// deterministic, so these totals are its signature. A change to the search that alters them
+// must say why and quote the new figures (scripts/bench_search.sh prints them).
 TEST(path_search, node_signature_of_the_benchmark_corpus) {
     const std::vector<corpus_board> corpus = read_shipped_corpus();
     ASSERT_FALSE(corpus.empty());
@@ -323,7 +323,7 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
         set_up_board(b);
         const search_result r = search_from_ball();
         found[b.kind].steps += r.nodes;
-        found[b.kind].states += r.trail_states;
+        found[b.kind].count += r.count_work;
         found[b.kind].stopped += r.stopped ? 1 : 0;
     }
     const std::map<std::string, work> pinned = {
@@ -332,9 +332,9 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
         {"defend", {19639, 0, 0}},
         {"widest", {1920, 0, 0}},
         {"beam", {6181, 0, 0}},
-        {"two-player", {8452, 22196, 0}},
-        {"two-player-hunt", {3937, 183334, 0}},
-        {"built", {2014, 9571, 0}},
+        {"two-player", {8452, 724698, 0}},
+        {"two-player-hunt", {3937, 3411981, 0}},
+        {"built", {2014, 166250, 0}},
     };
     EXPECT_EQ(found, pinned);
 }
@@ -372,7 +372,7 @@ TEST(path_search, continuous_moves_from_fixed_boards) {
 }
 
 // Boards whose complete search takes longer than a small bound: the bound stops the search
-// as soon as its work (steps and count states) reaches it, never before, with a legal path
+// as soon as its work (steps and the counts' work) reaches it, never before, with a legal path
 // in Best, ind back at 1 and the board as it was.
 TEST(path_search, safety_bound_stops_with_a_legal_path) {
     for (const char* name : {"block4x5", "block5x5"})
