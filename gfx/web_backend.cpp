@@ -26,9 +26,8 @@ constexpr int IDLE_WAIT_MS = 16;
 constexpr int WAITING_POLLS = 3;
 constexpr int WAITING_SLEEP_MS = 250;
 
-// Characters Enter, Escape, Backspace and Tab type, as on the desktop.
+// Characters Enter, Backspace and Tab type, as on the desktop (Escape's is the input queue's).
 constexpr int ENTER_CHAR = 13;
-constexpr int ESCAPE_CHAR = 27;
 constexpr int BACKSPACE_CHAR = 8;
 constexpr int TAB_CHAR = 9;
 
@@ -188,10 +187,11 @@ void backend_poll_input() {
     js_sleep_until_input(idle_polls >= WAITING_POLLS ? WAITING_SLEEP_MS : IDLE_WAIT_MS);
 }
 
-void backend_wait(int ms) {
+int backend_wait(int ms) {
     idle_polls = 0;
     js_idle_polls(0);
     emscripten_sleep(static_cast<unsigned>(ms));
+    return 0;
 }
 
 // The page takes in its events only when the game yields to the browser, and a yield in
