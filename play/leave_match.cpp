@@ -7,7 +7,6 @@
 namespace {
 
 constexpr const char* QUESTION = "Leave the match? (Y/N)";
-constexpr int QUESTION_Y = 330;
 constexpr int TEXT_SIZE = 1;
 
 enum class answer { none, yes, no };
@@ -40,7 +39,7 @@ void draw_box() {
     line(b.left, b.bottom, b.left, b.top);
     settextstyle(SERIF_FONT, HORIZ_DIR, TEXT_SIZE);
     setbkcolor(SLATE);
-    centred(QUESTION, b.left, b.right, QUESTION_Y);
+    centred(QUESTION, b.left, b.right, LEAVE_QUESTION_Y);
     draw_button(LEAVE_YES, "Yes");
     draw_button(LEAVE_NO, "No");
 }

@@ -19,10 +19,12 @@ struct leave_on_escape {
 // colours and the text style are put back as they were. True for "Yes".
 bool ask_to_leave();
 
-// The box and its two answers, where clicks select them (bounds inclusive).
+// The box and its two answers, where clicks select them (bounds inclusive). It stands over
+// the top of the pitch, clear of the labels, "Undo" and the banners.
 struct leave_box_layout {
     int left, top, right, bottom;
 };
-constexpr leave_box_layout LEAVE_BOX{100, 318, 400, 402};
-constexpr leave_box_layout LEAVE_YES{150, 362, 230, 390};
-constexpr leave_box_layout LEAVE_NO{270, 362, 350, 390};
+constexpr leave_box_layout LEAVE_BOX{100, 100, 400, 184};
+constexpr leave_box_layout LEAVE_YES{150, 144, 230, 172};
+constexpr leave_box_layout LEAVE_NO{270, 144, 350, 172};
+constexpr int LEAVE_QUESTION_Y = 112;  // the question's first row
