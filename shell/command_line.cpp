@@ -69,8 +69,8 @@ command read_command_line(int argc, const char* const* argv) {
     return version ? command::version : command::play;
 }
 
-computer_kind computer_option(int argc, const char* const* argv) {
-    computer_kind kind = computer_kind::classic;
+computer_kind computer_option(int argc, const char* const* argv, computer_kind otherwise) {
+    computer_kind kind = otherwise;
     for (int i = 1; i < argc; ++i) read_computer(argv[i], kind);
     return kind;
 }
@@ -87,9 +87,17 @@ int answer_command_line(command c, int argc, const char* const* argv) {
             "  -h, --help          show this help and exit\n"
             "  --version           show the version and exit\n"
             "  --computer=strong   play \"PvC\" against the strong computer, which looks at\n"
-            "                      your answers before it moves\n"
-            "  --computer=classic  play \"PvC\" against the classic computer (the default),\n"
-            "                      which takes the move that lands highest\n"
+            "                      your answers before it moves, for this run\n"
+            "  --computer=classic  play \"PvC\" against the classic computer, which takes the\n"
+            "                      move that lands highest, for this run\n"
+            "\n"
+            "Without --computer= the menu's computer line says which one \"PvC\" plays (the\n"
+            "classic one at first); a click on it or the key C switches, and the choice is\n"
+            "kept in $XDG_CONFIG_HOME/kalvora/settings (~/.config/kalvora/settings).\n"
+            "\n"
+            "Keys in a match: the ball steps with the numeric keypad's 7 8 9 / 4 6 / 1 2 3 or\n"
+            "with Q W E / A D / Z X C (the eight directions around 5 or S); Backspace or U\n"
+            "takes back a step (Undo); Escape asks whether to leave the match.\n"
             "\n"
             "The board is read from points.data in the working directory, or else from the\n"
             "copy installed with the game, the first of:\n",

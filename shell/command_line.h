@@ -12,8 +12,9 @@ enum class command { play, help, version, refuse };
 command read_command_line(int argc, const char* const* argv);
 
 // The computer a command line chooses with --computer=classic or --computer=strong (the
-// last one given counts); the classic computer when it names none.
-computer_kind computer_option(int argc, const char* const* argv);
+// last one given counts); `otherwise` (the classic computer unless given) when it names none.
+computer_kind computer_option(int argc, const char* const* argv,
+                              computer_kind otherwise = computer_kind::classic);
 
 // Acts on a command that does not play: prints the help or the version on standard
 // output, or why the command line is refused with the usage on standard error. Returns

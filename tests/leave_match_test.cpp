@@ -219,8 +219,9 @@ TEST_F(leave_match, no_while_the_computer_replays_resumes_its_pacing_and_its_pat
     EXPECT_EQ(paused.ball, plain.ball);
     EXPECT_EQ(paused.returned_ms, plain.returned_ms + box_ms)
         << "every wait took its full time, the time the box was up aside";
-    EXPECT_TRUE(same_picture(plain.seen[1].screen, paused.seen[3].screen))
-        << "the menu after the same banner";
+    // The menu after the same banner; its score line has counted one more match.
+    EXPECT_TRUE(same_picture(plain.seen[1].screen, paused.seen[3].screen,
+                             [](int, int y) { return y < SCORE_LINE_Y || y > SCORE_LINE_Y + 20; }));
 }
 
 TEST_F(leave_match, yes_while_the_computer_replays_leaves_at_once_and_counts_as_lost) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/grid.h"
+#include "gfx/input_queue.h"
 #include "shell/menu.h"
 #include "tests/fixture.h"
 
@@ -407,23 +408,29 @@ TEST_F(rules_screen, key_typed_in_a_wait_takes_effect_after_the_next_stage) {
 }
 
 // Characters typed before the screen opened end it at the first key check, right after
-// stage 1 is drawn; only the first is consumed.
+// stage 1 is drawn; only the first is consumed: the other two are still queued when the
+// menu comes back (which then reads and drops them, as it does any key but C).
 TEST_F(rules_screen, key_queued_before_opening_ends_it_at_the_first_check) {
     for (int c : {'a', 'b', 'c'}) headless::key(c, 0);
     ASSERT_TRUE(kbhit());  // the three are now queued
     std::int64_t opened = headless::now_ms();
     on_delivery = [] { sightings.push_back({headless::now_ms(), shown_now()}); };
     probe(opened);  // delivered at the screen's first input poll
-    run_help_then_exit();
+    headless::click(EXIT_CLICK.x, EXIT_CLICK.y);
+    help();
+    // What the screen left queued; the menu after it reads the keyboard (C switches the
+    // computer), so it is looked at before the menu.
+    std::vector<int> left;
+    for (int i = 0; i < input.key_count; ++i)
+        left.push_back(input.keys[(input.key_head + i) % KEY_QUEUE_SIZE]);
+    input_clear();
+    meniu();
 
     ASSERT_GE(sightings.size(), 2u);
     EXPECT_EQ(sightings[0].what, STAGE1);
     EXPECT_EQ(sightings[0].at, opened) << "the screen waited before its first key check";
     EXPECT_EQ(sightings[1].what, MENU);
-    ASSERT_TRUE(kbhit());
-    EXPECT_EQ(getch(), 'b');
-    EXPECT_EQ(getch(), 'c');
-    EXPECT_FALSE(kbhit());
+    EXPECT_EQ(left, (std::vector<int>{'b', 'c'}));
 }
 
 // Clicks, even where the menu's boxes are, neither end nor change the screen, and the

@@ -18,3 +18,7 @@ gtest_discover_tests(command_line_test DISCOVERY_TIMEOUT 60)
 game_test(picture_scale_test picture_scale_test.cpp)
 # Choosing the computer: the option, the match playing the chosen one, the desktop action.
 game_test(computer_choice_test computer_choice_test.cpp)
+# The settings file and the menu's computer line.
+game_test(settings_test settings_test.cpp)
+target_compile_definitions(settings_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(settings_test kalvora_headless)
