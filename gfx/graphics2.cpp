@@ -41,16 +41,18 @@ void answer_escape() {
     present_if_changed();
 }
 
-// Waits up to ms, answering an Escape as it comes; stops early when `until_key` and a
-// character is queued. The time a handler takes does not count.
-void wait(int ms, bool until_key) {
+// Waits up to ms, answering an Escape as it comes; stops early when `until_input` and a
+// character is queued or a button released. The time a handler takes does not count.
+// Returns the milliseconds left.
+int wait(int ms, bool until_input) {
     present_if_changed();
     int left = ms;
-    while (left > 0 && !(until_key && input.key_count > 0)) {
-        input.typed = false;
+    while (left > 0 && !(until_input && (input.key_count > 0 || input.released))) {
+        input.arrived = false;
         left = backend_wait(left);
         answer_escape();
     }
+    return left > 0 ? left : 0;
 }
 
 }  // namespace
@@ -109,6 +111,12 @@ bool kbhit() {
     return input.key_count > 0;
 }
 
+bool release_pending() {
+    if (!input.released) return false;
+    input.released = false;
+    return true;
+}
+
 bool key_queued() { return input.key_count > 0; }
 
 int getch() {
@@ -120,7 +128,7 @@ int getch() {
     return input_take_char();
 }
 
-void delay(int ms) { wait(ms, false); }
+void delay(int ms) { (void)wait(ms, false); }
 
 void handle_pending_events() {
     present_if_changed();
@@ -130,10 +138,7 @@ void handle_pending_events() {
 
 void set_escape_handler(void (*handler)()) { escape_handler = handler; }
 
-bool delay_until_key(int ms) {
-    wait(ms, true);
-    return input.key_count > 0;
-}
+int delay_until_input(int ms) { return wait(ms, true); }
 
 screen_area save_area(int l, int t, int r, int b) {
     screen_area a{

@@ -53,6 +53,9 @@ int mouseclickx();
 int mouseclicky();
 // Handles pending window events; true if a typed character is queued.
 bool kbhit();
+// mouseup without handling events: true, once, when a button was released; for a loop
+// that has just waited.
+bool release_pending();
 // True when a typed character is queued, without handling events: for a loop that has just
 // polled with mouseup and looks at the keys too.
 bool key_queued();
@@ -97,8 +100,9 @@ constexpr int ESCAPE_KEY = 27;
 // handler is not called again while it runs. nullptr: Escape is a typed character.
 void set_escape_handler(void (*handler)());
 // Waits up to ms milliseconds while handling window events, ending as soon as a character
-// is queued; true when one is (nothing is taken from the input).
-bool delay_until_key(int ms);
+// is queued or a button released (nothing is taken from the input); returns the
+// milliseconds left, 0 when the whole wait has passed.
+int delay_until_input(int ms);
 
 // The colour numbers of a rectangle of the window, to be drawn back as they were.
 struct screen_area {

@@ -171,7 +171,7 @@ int backend_wait(int ms) {
     while (!s.script.empty() && s.script.front().at != headless::WHEN_WAITING && s.script.front().at <= end) {
         if (s.script.front().at > s.clock) s.clock = s.script.front().at;
         headless::deliver_due();
-        if (input.typed) return static_cast<int>(end - s.clock);
+        if (input.arrived) return static_cast<int>(end - s.clock);
     }
     s.clock = end;
     return 0;

@@ -12,6 +12,7 @@ void input_button_release(int x, int y) {
     input.last_x = x;
     input.last_y = y;
     input.released = true;
+    input.arrived = true;
 }
 
 void input_char(int c) {
@@ -21,7 +22,7 @@ void input_char(int c) {
     }
     input.keys[(input.key_head + input.key_count) % KEY_QUEUE_SIZE] = c;
     ++input.key_count;
-    input.typed = true;
+    input.arrived = true;
 }
 
 int input_take_char() {

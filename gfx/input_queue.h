@@ -12,7 +12,7 @@ struct input_queue {
     int keys[KEY_QUEUE_SIZE] = {};
     int key_head = 0;  // index of the oldest character
     int key_count = 0;
-    bool typed = false;  // a character came in since the drawing layer last cleared this
+    bool arrived = false;  // a character or a button release came in since the drawing layer cleared this
 };
 
 // The one input queue of the window.

@@ -170,7 +170,7 @@ int backend_wait(int ms) {
     for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, static_cast<int>(end - now))) handle(e);
-        if (input.typed) {
+        if (input.arrived) {
             now = SDL_GetTicks64();
             return now < end ? static_cast<int>(end - now) : 0;
         }

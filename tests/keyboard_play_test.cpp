@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       position_case{"beside_the_left_touchline", {7, 2}, {5}, {}},
                       position_case{"in_the_top_goal_mouth", {2, 5}, {3}, {}},
                       position_case{"locked_but_one", {5, 5}, {1, 2, 3, 4, 5, 6, 7}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 using undo_key = headless_test;
 

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         answer_case{"N", [] { headless::key('N'); }, false},
         answer_case{"escape", [] { headless::key(ESC); }, false},
         answer_case{"click_on_no", [] { headless::click(LEAVE_NO.right, LEAVE_NO.top); }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- While the computer replays its path --------------------------------------------
 
