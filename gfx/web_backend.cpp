@@ -5,6 +5,8 @@
 // and the game's blocking loops stay as they are.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <emscripten/html5.h>
@@ -190,7 +192,16 @@ void backend_poll_input() {
 int backend_wait(int ms) {
     idle_polls = 0;
     js_idle_polls(0);
-    emscripten_sleep(static_cast<unsigned>(ms));
+    // In slices of at most a frame, each up to the one deadline, so that input ends the wait
+    // within a frame and the slices add up to the wait asked for, no more.
+    const double end = emscripten_get_now() + ms;
+    for (double now = emscripten_get_now(); now < end; now = emscripten_get_now()) {
+        emscripten_sleep(static_cast<unsigned>(std::min(std::ceil(end - now), double{IDLE_WAIT_MS})));
+        if (input.arrived) {
+            const double left = std::ceil(end - emscripten_get_now());
+            return left > 0 ? static_cast<int>(left) : 0;
+        }
+    }
     return 0;
 }
 
