@@ -370,6 +370,21 @@ const tests = {
       // Against the computer a match left counts as lost: the score under the title says so.
       { click: PVC }, { key: KEY.escape }, { key: KEY.y }, { picture: "menu-after-pvc" },
     ]);
+    // Escape while the computer answers (its search, then its steps 400 ms apart): the box
+    // comes up in its turn, and "Yes" leaves from there.
+    const desktop = desktopPictures([{ click: PVC }, { key: KEY.escape }, { key: KEY.y },
+                                     { click: PVC }, { key: KEY.escape }, { key: KEY.y }, { picture: "menu" }]);
+    await b.click(page, ...PVC);
+    await b.waitIdle(page);
+    await b.click(page, 250, 300);
+    await page.keyboard.press(KEY.escape.name);
+    await page.waitForFunction(([x, y]) => {
+      const d = document.getElementById("kalvora").getContext("2d").getImageData(x, y, 1, 1).data;
+      return d[0] === 0x20 && d[1] === 0xb2 && d[2] === 0xaa;
+    }, { polling: 5, timeout: 10000 }, YES);
+    await page.keyboard.press(KEY.y.name);
+    await b.waitIdle(page);
+    expectSame("leave-in-the-computers-turn", await b.canvasRgb(page), desktop.menu);
     assert.deepStrictEqual(page.errors, []);
   },
 
