@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(lines, pvc_goal,
                                                      "The ball ended the turn in Computer's goal."}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(pvc_match, clicks_made_while_the_computer_plays_are_dropped) {
+TEST_F(pvc_match, clicks_and_keys_made_while_the_computer_plays_are_dropped) {
     // The computer answers (8, 5) with two steps to (7, 6); from there the human can
     // step right to (7, 7) or up-right to (6, 7).
     open_human_step_down();
@@ -226,11 +226,22 @@ TEST_F(pvc_match, clicks_made_while_the_computer_plays_are_dropped) {
     write_board();
 
     click_on(BELOW_CENTRE);
-    // Both during the computer's pauses, on a step open to the human after its answer.
+    // Both during the computer's pauses, on a step open to the human after its answer,
+    // and the keys for that step too ('d' and the keypad's 6: right).
     headless::click(350, 350, STEP_PAUSE_MS / 2);
+    headless::key('d', STEP_PAUSE_MS / 2 + 1);
     headless::click(350, 350, STEP_PAUSE_MS + STEP_PAUSE_MS / 2);
+    headless::key('6', STEP_PAUSE_MS + STEP_PAUSE_MS / 2 + 1);
     click_on(taken);
+    // Whether a typed key waits in the queue as each event arrives: the human's click on
+    // `taken` comes when the human's turn waits, after the computer's turn was cleared.
+    static std::vector<bool> key_waiting;
+    key_waiting.clear();
+    headless::on_event([] { key_waiting.push_back(key_queued()); });
     play();
+    ASSERT_EQ(key_waiting.size(), 7u);
+    EXPECT_TRUE(key_waiting[4]) << "the keypad's 6 is queued as it arrives in the computer's pause";
+    EXPECT_FALSE(key_waiting[5]) << "the keys of the computer's turn were dropped before the human's";
 
     EXPECT_EQ(v[answer.row][answer.col].getV(3), 0) << "a click from the computer's turn made a step";
     EXPECT_EQ(v[dropped.row][dropped.col].getV(7), 0);
