@@ -30,7 +30,7 @@ void show_result(side winner, match_mode mode);
 void end_match(side winner, match_mode mode, const std::string& reason);
 
 // A match left before its result: against the computer it counts as lost, between two
-// players it does not count.
+// players it does not count; nor does one whose board file could not be read.
 void count_match_left(match_mode mode);
 
 // True once the match being played has its result (its banner may still be showing).

@@ -10,6 +10,7 @@
 namespace {
 
 run_score score;
+bool started = false;  // the match being played got its board (its file could be read)
 bool decided = false;
 
 void count_result(side winner, match_mode mode) {
@@ -22,6 +23,7 @@ void count_result(side winner, match_mode mode) {
 }  // namespace
 
 bool start_match() {
+    started = false;
     decided = false;
     // Keys typed before the match began (in the menu, say) are no moves of it.
     while (key_queued()) (void)getch();
@@ -31,6 +33,7 @@ bool start_match() {
         delay(BANNER_PAUSE_MS);
         return false;
     }
+    started = true;
     mingeX = CELL * CENTRE_COL;
     mingeY = CELL * CENTRE_ROW;
     xm = CENTRE_ROW;
@@ -64,5 +67,5 @@ bool match_decided() { return decided; }
 const run_score& score_of_run() { return score; }
 
 void count_match_left(match_mode mode) {
-    if (mode == AGAINST_COMPUTER && !decided) count_result(BOTTOM_SIDE, AGAINST_COMPUTER);
+    if (mode == AGAINST_COMPUTER && started && !decided) count_result(BOTTOM_SIDE, AGAINST_COMPUTER);
 }

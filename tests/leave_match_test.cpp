@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -328,6 +329,28 @@ TEST_F(leave_match, at_a_banner_no_keeps_it_up_for_the_rest_of_its_time_and_yes_
     // Three wins for the human: leaving a decided match changes nothing of its result.
     EXPECT_EQ(left.score.player_wins, before.player_wins + 3);
     EXPECT_EQ(left.score.computer_wins, before.computer_wins);
+}
+
+}  // namespace
+
+namespace {
+
+// A board file that cannot be read: its message is up for a while, and Escape then "Yes"
+// leaves it early; a match that never started is no loss.
+TEST_F(leave_match, leaving_the_message_of_a_board_file_that_cannot_be_read_counts_nothing) {
+    std::ofstream("points.data") << "not a board\n";
+    const run_score before = score_of_run();
+    testing::internal::CaptureStderr();
+    const run_result r = run(joc_PvC, [] {
+        headless::key(ESC, 1000);
+        headless::key('y');
+    });
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(r.seen.size(), 3u);
+    EXPECT_TRUE(shows_box(r.seen[1].screen)) << "the box over the message";
+    EXPECT_EQ(r.returned_ms, r.seen[1].ms) << "left before the message's time was up";
+    EXPECT_EQ(r.score.computer_wins, before.computer_wins);
+    EXPECT_EQ(r.score.player_wins, before.player_wins);
 }
 
 }  // namespace
