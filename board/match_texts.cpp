@@ -13,6 +13,7 @@ constexpr int LABEL_SIZE = 1;
 constexpr int BANNER_X = 110, BANNER_Y = 300;  // across the middle of the pitch
 constexpr int REASON_GAP = 4;                  // between a banner and the reason under it
 constexpr int REASON_SIZE = 1;
+constexpr int REASON_MARGIN = 10;  // a reason too long to start under the banner ends this far from the edge
 
 int label_y(side s) { return s == TOP_SIDE ? TOP_LABEL_Y : BOTTOM_LABEL_Y; }
 
@@ -26,6 +27,14 @@ const char* side_label(side s, match_mode mode) {
 const char* winner_banner(side winner, match_mode mode) {
     if (mode == AGAINST_COMPUTER) return winner == TOP_SIDE ? "Player wins!" : "Computer wins!";
     return winner == TOP_SIDE ? "Player1 wins!" : "Player2 wins!";
+}
+
+std::string goal_reason(side loser, match_mode mode) {
+    return std::string("The ball ended the turn in ") + side_label(loser, mode) + "'s goal.";
+}
+
+std::string lock_reason(side mover, match_mode mode) {
+    return std::string(side_label(mover, mode)) + " locked the ball.";
 }
 
 void draw_side_labels(side mover, match_mode mode) {
@@ -44,7 +53,8 @@ void show_banner(const char* text, const char* reason) {
     if (reason != nullptr) {
         const int below = BANNER_Y + textheight(text) + REASON_GAP;
         settextstyle(SERIF_FONT, HORIZ_DIR, REASON_SIZE);
-        outtextxy(BANNER_X, below, reason);
+        const int room_left = WINDOW_W - REASON_MARGIN - textwidth(reason);
+        outtextxy(room_left < BANNER_X ? room_left : BANNER_X, below, reason);
     }
     delay(BANNER_PAUSE_MS);
 }

@@ -14,5 +14,7 @@ void backend_present(const canvas& c);
 void backend_poll_input();
 // Handles the events pending now, without waiting for any.
 void backend_handle_pending();
-// Handles events while ms milliseconds pass.
-void backend_wait(int ms);
+// Handles events while ms milliseconds pass, or until a character or a button release
+// comes in (input.arrived set); returns the milliseconds left, 0 when the whole wait has
+// passed.
+int backend_wait(int ms);

@@ -17,6 +17,44 @@ void present_if_changed() {
 
 int clamp_colour(int c) { return c >= 0 && c < PALETTE_SIZE ? c : WHITE; }
 
+void (*escape_handler)() = nullptr;
+
+// Takes the handler away while it runs and gives it back however the handler ends (a
+// handler may end the screen that waits by throwing).
+struct handler_lent {
+    void (*handler)();
+    ~handler_lent() { escape_handler = handler; }
+};
+
+// After input was handled: an Escape typed meanwhile goes to the handler, with the input
+// that came before it kept aside and put back when the handler returns.
+void answer_escape() {
+    if (escape_handler == nullptr) return;
+    input_queue before;
+    if (!input_split_at_escape(before)) return;
+    {
+        handler_lent lent{escape_handler};
+        escape_handler = nullptr;
+        lent.handler();
+    }
+    input = before;
+    present_if_changed();
+}
+
+// Waits up to ms, answering an Escape as it comes; stops early when `until_input` and a
+// character is queued or a button released. The time a handler takes does not count.
+// Returns the milliseconds left.
+int wait(int ms, bool until_input) {
+    present_if_changed();
+    int left = ms;
+    while (left > 0 && !(until_input && (input.key_count > 0 || input.released))) {
+        input.arrived = false;
+        left = backend_wait(left);
+        answer_escape();
+    }
+    return left > 0 ? left : 0;
+}
+
 }  // namespace
 
 void initgraph(int* /*gd*/, int* /*gm*/, const char* /*path*/, int width, int height) {
@@ -56,6 +94,7 @@ void outtextxy(int x, int y, const char* s) {
 bool mouseup() {
     present_if_changed();
     backend_poll_input();
+    answer_escape();
     if (!input.released) return false;
     input.released = false;
     return true;
@@ -68,25 +107,51 @@ int mouseclicky() { return input.last_y; }
 bool kbhit() {
     present_if_changed();
     backend_poll_input();
+    answer_escape();
     return input.key_count > 0;
 }
+
+bool release_pending() {
+    if (!input.released) return false;
+    input.released = false;
+    return true;
+}
+
+bool key_queued() { return input.key_count > 0; }
 
 int getch() {
     while (input.key_count == 0) {
         present_if_changed();
         backend_poll_input();
+        answer_escape();
     }
     return input_take_char();
 }
 
-void delay(int ms) {
-    present_if_changed();
-    if (ms > 0) backend_wait(ms);
-}
+void delay(int ms) { (void)wait(ms, false); }
 
 void handle_pending_events() {
     present_if_changed();
     backend_handle_pending();
+    answer_escape();
+}
+
+void set_escape_handler(void (*handler)()) { escape_handler = handler; }
+
+int delay_until_input(int ms) { return wait(ms, true); }
+
+screen_area save_area(int l, int t, int r, int b) {
+    screen_area a{
+        l < 0 ? 0 : l, t < 0 ? 0 : t, r >= WINDOW_W ? WINDOW_W - 1 : r, b >= WINDOW_H ? WINDOW_H - 1 : b, {}};
+    for (int y = a.top; y <= a.bottom; ++y)
+        for (int x = a.left; x <= a.right; ++x) a.px.push_back(screen.px[y][x]);
+    return a;
+}
+
+void restore_area(const screen_area& a) {
+    std::size_t i = 0;
+    for (int y = a.top; y <= a.bottom; ++y)
+        for (int x = a.left; x <= a.right; ++x) canvas_plot(screen, x, y, a.px[i++]);
 }
 
 int getpixel(int x, int y) {

@@ -2,6 +2,9 @@
 // interface over one 500 by 700 window (or, in tests, over a scripted headless one).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 // Colour numbers the game uses.
 enum {
     BLACK = 0,
@@ -50,6 +53,12 @@ int mouseclickx();
 int mouseclicky();
 // Handles pending window events; true if a typed character is queued.
 bool kbhit();
+// mouseup without handling events: true, once, when a button was released; for a loop
+// that has just waited.
+bool release_pending();
+// True when a typed character is queued, without handling events: for a loop that has just
+// polled with mouseup and looks at the keys too.
+bool key_queued();
 // Waits, handling events, for a typed character; removes and returns it.
 int getch();
 // Waits ms milliseconds while handling window events.
@@ -78,3 +87,29 @@ int textwidth(const char* s);
 int textheight(const char* s);
 // Writes the window's picture as a binary PPM image; false if the file cannot be written.
 bool writeimagefile(const char* path);
+
+// What a match needs to answer Escape at any moment of it, and the rules screen a key at once.
+
+// The character the Escape key types.
+constexpr int ESCAPE_KEY = 27;
+// While a handler is set, an Escape typed during any of mouseup, kbhit, getch, delay or
+// handle_pending_events is taken out of the typed characters and the handler runs there
+// and then (a wait is paused meanwhile, and goes on for its remaining time). The handler
+// sees only the input that came after the Escape; when it returns, the input that came
+// before it is back as it was and anything typed or clicked meanwhile is gone. The
+// handler is not called again while it runs. nullptr: Escape is a typed character.
+void set_escape_handler(void (*handler)());
+// Waits up to ms milliseconds while handling window events, ending as soon as a character
+// is queued or a button released (nothing is taken from the input); returns the
+// milliseconds left, 0 when the whole wait has passed.
+int delay_until_input(int ms);
+
+// The colour numbers of a rectangle of the window, to be drawn back as they were.
+struct screen_area {
+    int left = 0, top = 0, right = -1, bottom = -1;  // both corners included
+    std::vector<std::uint8_t> px;                    // row by row
+};
+// Copies the rectangle (l, t)-(r, b), clipped to the window.
+screen_area save_area(int l, int t, int r, int b);
+// Draws a saved rectangle back where it was.
+void restore_area(const screen_area& a);

@@ -166,11 +166,13 @@ void backend_handle_pending() {
     headless::deliver_due();
 }
 
-void backend_wait(int ms) {
+int backend_wait(int ms) {
     std::int64_t end = s.clock + ms;
     while (!s.script.empty() && s.script.front().at != headless::WHEN_WAITING && s.script.front().at <= end) {
         if (s.script.front().at > s.clock) s.clock = s.script.front().at;
         headless::deliver_due();
+        if (input.arrived) return static_cast<int>(end - s.clock);
     }
     s.clock = end;
+    return 0;
 }

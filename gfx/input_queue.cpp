@@ -12,6 +12,7 @@ void input_button_release(int x, int y) {
     input.last_x = x;
     input.last_y = y;
     input.released = true;
+    input.arrived = true;
 }
 
 void input_char(int c) {
@@ -21,6 +22,7 @@ void input_char(int c) {
     }
     input.keys[(input.key_head + input.key_count) % KEY_QUEUE_SIZE] = c;
     ++input.key_count;
+    input.arrived = true;
 }
 
 int input_take_char() {
@@ -29,6 +31,22 @@ int input_take_char() {
     input.key_head = (input.key_head + 1) % KEY_QUEUE_SIZE;
     --input.key_count;
     return c;
+}
+
+bool input_split_at_escape(input_queue& before) {
+    int at = 0;
+    while (at < input.key_count && input.keys[(input.key_head + at) % KEY_QUEUE_SIZE] != ESCAPE_CHAR) ++at;
+    if (at == input.key_count) return false;
+    before = input_queue{};
+    before.released = input.released;
+    before.last_x = input.last_x;
+    before.last_y = input.last_y;
+    for (int i = 0; i < at; ++i) before.keys[i] = input.keys[(input.key_head + i) % KEY_QUEUE_SIZE];
+    before.key_count = at;
+    input.released = false;
+    input.key_head = (input.key_head + at + 1) % KEY_QUEUE_SIZE;
+    input.key_count -= at + 1;
+    return true;
 }
 
 void input_clear() { input = input_queue{}; }

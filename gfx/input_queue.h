@@ -3,6 +3,7 @@
 #pragma once
 
 constexpr int KEY_QUEUE_SIZE = 255;  // oldest character dropped when full
+constexpr int ESCAPE_CHAR = 27;      // the character the Escape key types
 
 struct input_queue {
     bool released = false;  // a button was released since mouseup() last said so
@@ -11,6 +12,7 @@ struct input_queue {
     int keys[KEY_QUEUE_SIZE] = {};
     int key_head = 0;  // index of the oldest character
     int key_count = 0;
+    bool arrived = false;  // a character or a button release came in since the drawing layer cleared this
 };
 
 // The one input queue of the window.
@@ -28,5 +30,9 @@ void input_char(int c);
 int next_code_point(const char*& p);
 // Removes and returns the oldest typed character; -1 if none.
 int input_take_char();
+// When an Escape is queued: moves the release flag, the position and the characters typed
+// before the first Escape into `before`, drops that Escape and leaves only what came after
+// it; true. False, with nothing changed, when no Escape is queued.
+bool input_split_at_escape(input_queue& before);
 // Empties everything (tests start each case from a fresh window).
 void input_clear();

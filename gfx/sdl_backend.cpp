@@ -24,9 +24,9 @@ namespace {
 // during the sleep ends it at once, so a click is not held back.
 constexpr int IDLE_WAIT_MS = 16;
 
-// Characters Enter, Escape, Backspace and Tab type; they bring no text-input event.
+// Characters Enter, Backspace and Tab type (Escape's is the input queue's); they bring no
+// text-input event.
 constexpr int ENTER_CHAR = 13;
-constexpr int ESCAPE_CHAR = 27;
 constexpr int BACKSPACE_CHAR = 8;
 constexpr int TAB_CHAR = 9;
 
@@ -102,6 +102,14 @@ int control_char(SDL_Keycode k) {
     }
 }
 
+// The digit of a keypad key 1 to 9 with Num Lock off, which types no text but still names
+// a direction in a match (with Num Lock on its text input brings the digit); -1 otherwise.
+int keypad_digit(const SDL_Keysym& k) {
+    if ((k.mod & KMOD_NUM) != 0 || k.scancode < SDL_SCANCODE_KP_1 || k.scancode > SDL_SCANCODE_KP_9)
+        return -1;
+    return '1' + (k.scancode - SDL_SCANCODE_KP_1);
+}
+
 // Queues one character per typed character. Text comes as UTF-8: a character beyond
 // ASCII is several bytes but one key, so it is queued once, as its code point (the
 // rules screen ends on one key and must not leave the rest of the bytes for later).
@@ -130,6 +138,7 @@ void handle(const SDL_Event& e) {
     case SDL_TEXTINPUT: queue_text(e.text.text); break;
     case SDL_KEYDOWN: {
         int c = control_char(e.key.keysym.sym);
+        if (c < 0) c = keypad_digit(e.key.keysym);
         if (c >= 0) input_char(c);
         break;
     }
@@ -186,10 +195,15 @@ void backend_poll_input() {
 
 void backend_handle_pending() { handle_pending(); }
 
-void backend_wait(int ms) {
+int backend_wait(int ms) {
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
     for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, static_cast<int>(end - now))) handle(e);
+        if (input.arrived) {
+            now = SDL_GetTicks64();
+            return now < end ? static_cast<int>(end - now) : 0;
+        }
     }
+    return 0;
 }

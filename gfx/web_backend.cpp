@@ -5,6 +5,8 @@
 // and the game's blocking loops stay as they are.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <emscripten/html5.h>
@@ -26,9 +28,8 @@ constexpr int IDLE_WAIT_MS = 16;
 constexpr int WAITING_POLLS = 3;
 constexpr int WAITING_SLEEP_MS = 250;
 
-// Characters Enter, Escape, Backspace and Tab type, as on the desktop.
+// Characters Enter, Backspace and Tab type, as on the desktop (Escape's is the input queue's).
 constexpr int ENTER_CHAR = 13;
-constexpr int ESCAPE_CHAR = 27;
 constexpr int BACKSPACE_CHAR = 8;
 constexpr int TAB_CHAR = 9;
 
@@ -188,10 +189,20 @@ void backend_poll_input() {
     js_sleep_until_input(idle_polls >= WAITING_POLLS ? WAITING_SLEEP_MS : IDLE_WAIT_MS);
 }
 
-void backend_wait(int ms) {
+int backend_wait(int ms) {
     idle_polls = 0;
     js_idle_polls(0);
-    emscripten_sleep(static_cast<unsigned>(ms));
+    // In slices of at most a frame, each up to the one deadline, so that input ends the wait
+    // within a frame and the slices add up to the wait asked for, no more.
+    const double end = emscripten_get_now() + ms;
+    for (double now = emscripten_get_now(); now < end; now = emscripten_get_now()) {
+        emscripten_sleep(static_cast<unsigned>(std::min(std::ceil(end - now), double{IDLE_WAIT_MS})));
+        if (input.arrived) {
+            const double left = std::ceil(end - emscripten_get_now());
+            return left > 0 ? static_cast<int>(left) : 0;
+        }
+    }
+    return 0;
 }
 
 // The page takes in its events only when the game yields to the browser, and a yield in

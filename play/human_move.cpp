@@ -1,6 +1,6 @@
 // One turn of a human side: labels, marks on the reachable neighbours, clicks snapped
-// to grid points, steps drawn as they are made, take-backs through "Undo", and the loss
-// by a locked ball.
+// to grid points or direction keys, steps drawn as they are made, take-backs through
+// "Undo" (or its keys), and the loss by a locked ball.
 #include "play/human_move.h"
 
 #include <cassert>
@@ -8,6 +8,7 @@
 #include "board/grid.h"
 #include "board/match_texts.h"
 #include "gfx/graphics2.h"
+#include "play/match.h"
 
 namespace {
 
@@ -135,21 +136,40 @@ void take_back(undo_entry from) {
     ym = from.y;
 }
 
-// All eight segments at the ball's point used.
+// The side to move has lost: the other side's banner, in the drawing colour the turn
+// left, with who locked the ball under it.
+void show_lock_banner(side jucator, match_mode cati) {
+    end_match(other_side(jucator), cati, lock_reason(jucator, cati));
+}
+
+// The keys that step the ball, by direction (1 up, then clockwise): the numeric keypad's
+// 8 9 6 3 2 1 4 7 and the letters around S, W E D C X Z A Q, in either case.
+constexpr char KEYPAD_KEYS[9] = {0, '8', '9', '6', '3', '2', '1', '4', '7'};
+constexpr char LETTER_KEYS[9] = {0, 'w', 'e', 'd', 'c', 'x', 'z', 'a', 'q'};
+constexpr int BACKSPACE_KEY = 8;
+
+// The direction a key steps in; 0 for any other key.
+int key_direction(int c) {
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    for (int d = 1; d <= 8; ++d)
+        if (c == KEYPAD_KEYS[d] || c == LETTER_KEYS[d]) return d;
+    return 0;
+}
+
+bool is_undo_key(int c) { return c == BACKSPACE_KEY || c == 'u' || c == 'U'; }
+
+// What one pass of the turn reads: a click, or a key already turned into the click on
+// the neighbour it names, or Undo from either.
+enum class turn_input { nothing, undo, click };
+
+}  // namespace
+
 bool ball_locked() {
     int oo = 0;
     for (int d = 1; d <= 8; ++d)
         if (ball_point().getV(d) == 1) ++oo;
     return oo == 8;
 }
-
-// The side to move has lost: the other side's banner, in the drawing colour and the text
-// style the turn left (font 1, size 4).
-void show_lock_banner(side jucator, match_mode cati) {
-    show_banner(winner_banner(other_side(jucator), cati));
-}
-
-}  // namespace
 
 bool fac_mutare(side jucator, match_mode cati) {
     // 1. A fresh take-back stack; the turn goes on until a step lands on an untouched point.
@@ -167,13 +187,32 @@ bool fac_mutare(side jucator, match_mode cati) {
             if (segment_free(d))
                 fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
 
-        // 4. One poll per pass.
-        if (!mouseup()) continue;
-        int mouseX = mouseclickx();
-        int mouseY = mouseclicky();
+        // 4. One poll per pass: a click, or else a typed key. A direction key is the click
+        // right on the neighbour it names, and only when that step is open; any other
+        // key is dropped.
+        int mouseX = 0, mouseY = 0;
+        turn_input got = turn_input::nothing;
+        if (mouseup()) {
+            mouseX = mouseclickx();
+            mouseY = mouseclicky();
+            const bool on_undo =
+                mouseX >= UNDO_LEFT && mouseX <= UNDO_RIGHT && mouseY >= UNDO_TOP && mouseY <= UNDO_BOTTOM;
+            got = on_undo ? turn_input::undo : turn_input::click;
+        } else if (key_queued()) {
+            const int c = getch();
+            const int d = key_direction(c);
+            if (is_undo_key(c)) {
+                got = turn_input::undo;
+            } else if (d != 0 && segment_free(d)) {
+                mouseX = neighbour(d).getX();
+                mouseY = neighbour(d).getY();
+                got = turn_input::click;
+            }
+        }
+        if (got == turn_input::nothing) continue;
 
-        // 5. A click in the "Undo" box takes back the last step of this turn.
-        if (mouseX >= UNDO_LEFT && mouseX <= UNDO_RIGHT && mouseY >= UNDO_TOP && mouseY <= UNDO_BOTTOM) {
+        // 5. "Undo" takes back the last step of this turn.
+        if (got == turn_input::undo) {
             // Clear the marks; with steps recorded, take the last one back.
             setcolor(WHITE);
             redraw_neighbour_dots();

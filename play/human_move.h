@@ -1,4 +1,4 @@
-// One turn of a human side, played with the mouse.
+// One turn of a human side, played with the mouse or the keys.
 #pragma once
 
 #include "board/match_texts.h"
@@ -7,3 +7,6 @@
 // the match (the lock banner has been shown for its 4000 ms); false when the turn ended
 // normally.
 bool fac_mutare(side jucator, match_mode cati);
+
+// True when all eight segments at the ball's point are used.
+bool ball_locked();

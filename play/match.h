@@ -1,11 +1,14 @@
-// The two-player match, and what both kinds of match share: the set-up, the goal test
-// and the result banner.
+// The two-player match, and what both kinds of match share: the set-up, the goal test,
+// the result banner and the score of the run.
 #pragma once
+
+#include <string>
 
 #include "board/match_texts.h"
 
 // A match between two human players, from a fresh pitch to its result; returns when the
-// result has been shown (or the board file could not be read).
+// result has been shown, when the players leave it (Escape, then "Yes"), or when the board
+// file could not be read.
 void joc();
 
 // Set-up of a match: a fresh pitch and board, the ball drawn on the centre point. False
@@ -17,6 +20,29 @@ bool start_match();
 // or NO_SIDE when the ball stands on neither.
 side goal_conceded();
 
-// The result: the winner's banner, white on red, for 4000 ms, in the text size the last
-// turn left.
+// The result of a goal: the winner's banner, white on red, in size 4, with the goal it
+// went in written under it, for 4000 ms.
 void show_result(side winner, match_mode mode);
+
+// Ends the match with its result: counts it in the run's score, then shows the winner's
+// banner on red in the current drawing colour, in font 1 size 4, with the reason under it
+// in size 1, for 4000 ms.
+void end_match(side winner, match_mode mode, const std::string& reason);
+
+// A match left before its result: against the computer it counts as lost, between two
+// players it does not count; nor does one whose board file could not be read.
+void count_match_left(match_mode mode);
+
+// True once the match being played has its result (its banner may still be showing).
+bool match_decided();
+
+// The matches played since the program started, by who won them.
+struct run_score {
+    int top_wins = 0;  // two players: matches the top side (Player1) won
+    int bottom_wins = 0;
+    int player_wins = 0;  // against the computer; a match left before its result is lost
+    int computer_wins = 0;
+};
+
+// The score of this run.
+const run_score& score_of_run();

@@ -1,5 +1,5 @@
 // What both kinds of match share: the set-up (fresh pitch and board, ball on the centre
-// point), the goal test and the result banner that ends a match with a goal.
+// point), the goal test, the result banner that ends a match and the run's score.
 #include "board/grid.h"
 #include "board/match_texts.h"
 #include "board/pitch.h"
@@ -7,13 +7,33 @@
 #include "gfx/graphics2.h"
 #include "play/match.h"
 
+namespace {
+
+run_score score;
+bool started = false;  // the match being played got its board (its file could be read)
+bool decided = false;
+
+void count_result(side winner, match_mode mode) {
+    if (mode == TWO_PLAYERS)
+        ++(winner == TOP_SIDE ? score.top_wins : score.bottom_wins);
+    else
+        ++(winner == TOP_SIDE ? score.player_wins : score.computer_wins);
+}
+
+}  // namespace
+
 bool start_match() {
+    started = false;
+    decided = false;
+    // Keys typed before the match began (in the menu, say) are no moves of it.
+    while (key_queued()) (void)getch();
     // The pitch drawing reloads the board; a board file that cannot be read leaves its
     // message on screen for a while and the match never starts.
     if (!desenez_tabel()) {
         delay(BANNER_PAUSE_MS);
         return false;
     }
+    started = true;
     mingeX = CELL * CENTRE_COL;
     mingeY = CELL * CENTRE_ROW;
     xm = CENTRE_ROW;
@@ -31,6 +51,21 @@ side goal_conceded() {
 
 void show_result(side winner, match_mode mode) {
     setcolor(WHITE);
-    // The text style is the one the last turn left.
-    show_banner(winner_banner(winner, mode));
+    end_match(winner, mode, goal_reason(other_side(winner), mode));
+}
+
+void end_match(side winner, match_mode mode, const std::string& reason) {
+    // Counted before the banner: leaving while it shows leaves the result as it is.
+    decided = true;
+    count_result(winner, mode);
+    settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
+    show_banner(winner_banner(winner, mode), reason.c_str());
+}
+
+bool match_decided() { return decided; }
+
+const run_score& score_of_run() { return score; }
+
+void count_match_left(match_mode mode) {
+    if (mode == AGAINST_COMPUTER && started && !decided) count_result(BOTTOM_SIDE, AGAINST_COMPUTER);
 }

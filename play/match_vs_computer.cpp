@@ -5,6 +5,7 @@
 #include "ai/computer_turn.h"
 #include "gfx/graphics2.h"
 #include "play/human_move.h"
+#include "play/leave_match.h"
 #include "play/match.h"
 
 namespace {
@@ -17,13 +18,48 @@ computer_kind opponent = computer_kind::classic;
 // One turn of the chosen computer; true when it has no move at all.
 bool computer_plays() { return opponent == computer_kind::strong ? strong_computer() : computer(); }
 
-// Throws away a click released while no human turn was listening, so that it never
-// counts as the human's next click (one flag holds all releases since the last poll).
+// Throws away a click released and the keys typed while no human turn was listening, so
+// that they never count as the human's next move (one flag holds all releases since the
+// last poll).
 void drop_pending_click() {
     if (mouseup()) {
         (void)mouseclickx();
         (void)mouseclicky();
     }
+    while (key_queued()) (void)getch();
+}
+
+void play_match_against_computer() {
+    if (!start_match()) return;
+    side gata = NO_SIDE;
+    side tura = HUMAN_SIDE;
+    while (gata == NO_SIDE) {
+        if (tura == HUMAN_SIDE) {
+            drop_pending_click();
+            if (ball_locked()) {
+                // The computer's path ended where the ball cannot move: against the
+                // computer that counts against the human, shown as the turn begins.
+                draw_side_labels(HUMAN_SIDE, AGAINST_COMPUTER);
+                setcolor(WHITE);
+                end_match(COMPUTER_SIDE, AGAINST_COMPUTER, COMPUTER_LEFT_LOCK_REASON);
+                return;
+            }
+            if (fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER)) return;  // a lock decided it
+            tura = COMPUTER_SIDE;
+        } else {
+            if (computer_plays()) {
+                // The computer cannot move at all: that is its loss, shown like a goal's
+                // banner with the reason under it.
+                setcolor(WHITE);
+                end_match(HUMAN_SIDE, AGAINST_COMPUTER, COMPUTER_HAS_NO_MOVE_REASON);
+                return;
+            }
+            tura = HUMAN_SIDE;
+            drop_pending_click();
+        }
+        gata = goal_conceded();
+    }
+    show_result(other_side(gata), AGAINST_COMPUTER);
 }
 
 }  // namespace
@@ -33,27 +69,10 @@ void set_computer_kind(computer_kind kind) { opponent = kind; }
 computer_kind chosen_computer_kind() { return opponent; }
 
 void joc_PvC() {
-    if (!start_match()) return;
-    side gata = NO_SIDE;
-    side tura = HUMAN_SIDE;
-    while (gata == NO_SIDE) {
-        if (tura == HUMAN_SIDE) {
-            drop_pending_click();
-            if (fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER)) return;  // a lock decided it
-            tura = COMPUTER_SIDE;
-        } else {
-            if (computer_plays()) {
-                // The computer cannot move at all: that is its loss, shown like a goal's
-                // banner with the reason under it.
-                setcolor(WHITE);
-                settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
-                show_banner(winner_banner(HUMAN_SIDE, AGAINST_COMPUTER), "The computer has no move.");
-                return;
-            }
-            tura = HUMAN_SIDE;
-            drop_pending_click();
-        }
-        gata = goal_conceded();
+    leave_on_escape leaving;
+    try {
+        play_match_against_computer();
+    } catch (const match_left&) {
+        count_match_left(AGAINST_COMPUTER);
     }
-    show_result(other_side(gata), AGAINST_COMPUTER);
 }

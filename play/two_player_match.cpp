@@ -1,9 +1,13 @@
 // The two-player match: turns alternate from the top side until a turn ends with the
-// ball on a goal line, or a locked ball decides the match inside a turn.
+// ball on a goal line, or a locked ball decides the match inside a turn; Escape offers
+// to leave it at any moment.
 #include "play/human_move.h"
+#include "play/leave_match.h"
 #include "play/match.h"
 
-void joc() {
+namespace {
+
+void play_two_player_match() {
     // 1. A fresh pitch with the ball on the centre point; the top side moves first.
     if (!start_match()) return;
     side tura = TOP_SIDE;
@@ -18,4 +22,15 @@ void joc() {
 
     // 3. The side whose goal line holds the ball has lost, whoever put it there.
     show_result(other_side(gata), TWO_PLAYERS);
+}
+
+}  // namespace
+
+void joc() {
+    leave_on_escape leaving;
+    try {
+        play_two_player_match();
+    } catch (const match_left&) {
+        count_match_left(TWO_PLAYERS);
+    }
 }

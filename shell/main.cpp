@@ -1,15 +1,18 @@
 // Start-up: answers --help and --version without a window; otherwise takes the computer
-// the command line chooses, opens the window, marks the centre point touched and enters the menu.
+// the settings file keeps (or the command line chooses for this run), opens the window,
+// marks the centre point touched and enters the menu.
 #include "board/grid.h"
 #include "gfx/graphics2.h"
 #include "play/match_vs_computer.h"
 #include "shell/command_line.h"
 #include "shell/menu.h"
+#include "shell/settings.h"
 
 int main(int argc, char** argv) {
     const command_line line = read_command_line(argc, argv);
     if (line.what != command::play) return answer_command_line(line);
-    if (line.computer) set_computer_kind(*line.computer);
+    // --computer= chooses for this run only; otherwise the saved choice counts.
+    set_computer_kind(line.computer.value_or(read_settings().computer));
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
     v[CENTRE_ROW][CENTRE_COL].setHIT(1);

@@ -7,6 +7,7 @@
 #include "play/match.h"
 #include "play/match_vs_computer.h"
 #include "shell/rules_screen.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -29,6 +30,55 @@ constexpr hit_box boxes[] = {
 constexpr int TITLE_SIZE = 4;
 constexpr int CREDIT_SIZE = 1;
 constexpr int CHOICE_SIZE = 7;
+constexpr int LINE_SIZE = 1;  // the score and the computer line
+
+// A text's width and height in font 1 of a size, the text style left as it was.
+int text_width_in(int size, const std::string& text) {
+    const int font = gettextfont(), old = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, size);
+    const int w = textwidth(text.c_str());
+    settextstyle(font, HORIZ_DIR, old);
+    return w;
+}
+int text_height_in(int size) {
+    const int font = gettextfont(), old = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, size);
+    const int h = textheight("");
+    settextstyle(font, HORIZ_DIR, old);
+    return h;
+}
+
+// The x at which a text in the current style stands centred across the window.
+int centred_x(const std::string& text) { return (WINDOW_W - textwidth(text.c_str())) / 2; }
+
+// The score and the computer's name, in the free space above "PvP" and below "Exit".
+void draw_added_lines() {
+    settextstyle(SERIF_FONT, HORIZ_DIR, LINE_SIZE);
+    const std::string score = score_line(), computer = computer_line();
+    setbkcolor(SLATE);
+    outtextxy(centred_x(score), SCORE_LINE_Y, score.c_str());
+    setbkcolor(SEA_GREEN);
+    outtextxy(centred_x(computer), COMPUTER_LINE_Y, computer.c_str());
+}
+
+bool on_computer_line(int x, int y) {
+    const std::string computer = computer_line();
+    const int w = text_width_in(LINE_SIZE, computer), h = text_height_in(LINE_SIZE);
+    const int left = (WINDOW_W - w) / 2 - COMPUTER_BOX_SLACK;
+    const int right = left + w - 1 + 2 * COMPUTER_BOX_SLACK;
+    const int top = COMPUTER_LINE_Y - COMPUTER_BOX_SLACK;
+    const int bottom = COMPUTER_LINE_Y + h - 1 + COMPUTER_BOX_SLACK;
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+// The other computer, kept for the next runs too.
+void switch_computer() {
+    settings s;
+    s.computer =
+        chosen_computer_kind() == computer_kind::strong ? computer_kind::classic : computer_kind::strong;
+    set_computer_kind(s.computer);
+    save_settings(s);
+}
 
 void draw_menu() {
     setcolor(SLATE);
@@ -41,13 +91,14 @@ void draw_menu() {
     outtextxy(90, 20, "Kalvora!");
     settextstyle(SERIF_FONT, HORIZ_DIR, CREDIT_SIZE);
     outtextxy(40, 600, "Proiect realizat de Quarnit");
+    draw_added_lines();
     setbkcolor(SEA_GREEN);
     settextstyle(SERIF_FONT, HORIZ_DIR, CHOICE_SIZE);
     for (const hit_box& b : boxes) outtextxy(b.left, b.top, b.text);
 }
 
 // One visit of the menu: drops a click left pending, draws the menu and waits for a
-// click on one of its boxes.
+// click on one of its boxes or the computer line, or the key C.
 menu_choice choose() {
     if (mouseup()) {
         (void)mouseclickx();
@@ -55,12 +106,29 @@ menu_choice choose() {
     }
     draw_menu();
     menu_choice gata = NO_CHOICE;
-    while (gata == NO_CHOICE)
-        if (mouseup()) gata = menu_choice_at(mouseclickx(), mouseclicky());
+    while (gata == NO_CHOICE) {
+        if (mouseup()) {
+            const int x = mouseclickx(), y = mouseclicky();
+            gata = on_computer_line(x, y) ? CHOICE_COMPUTER : menu_choice_at(x, y);
+        } else if (key_queued()) {
+            const int c = getch();
+            if (c == 'c' || c == 'C') gata = CHOICE_COMPUTER;
+        }
+    }
     return gata;
 }
 
 }  // namespace
+
+std::string computer_line() {
+    return chosen_computer_kind() == computer_kind::strong ? "Computer: strong" : "Computer: classic";
+}
+
+std::string score_line() {
+    const run_score& s = score_of_run();
+    return "Two players " + std::to_string(s.top_wins) + "-" + std::to_string(s.bottom_wins) + "   You " +
+           std::to_string(s.player_wins) + " - Computer " + std::to_string(s.computer_wins);
+}
 
 menu_choice menu_choice_at(int x, int y) {
     for (const hit_box& b : boxes)
@@ -75,6 +143,7 @@ void meniu() {
         case CHOICE_PVP: joc(); break;
         case CHOICE_PVC: joc_PvC(); break;
         case CHOICE_HELP: help(); break;
+        case CHOICE_COMPUTER: switch_computer(); break;
         case CHOICE_EXIT: return;
         case NO_CHOICE: break;  // choose() returns only with a box clicked
         }

@@ -1,12 +1,35 @@
 // The main menu: the one loop that runs the program's screens.
 #pragma once
 
+#include <string>
+
 // Menu choices, as the menu's `gata` holds them.
-enum menu_choice { NO_CHOICE = 0, CHOICE_EXIT = 1, CHOICE_HELP = 2, CHOICE_PVC = 3, CHOICE_PVP = 4 };
+enum menu_choice {
+    NO_CHOICE = 0,
+    CHOICE_EXIT = 1,
+    CHOICE_HELP = 2,
+    CHOICE_PVC = 3,
+    CHOICE_PVP = 4,
+    CHOICE_COMPUTER = 5
+};
 
 // The main menu: draws it, waits for a choice and runs the chosen screen; when the
-// screen returns, the menu is shown again. Returns when "Exit" is chosen.
+// screen returns, the menu is shown again. Returns when "Exit" is chosen. The computer
+// line below "Exit" (or the key C) switches the computer "PvC" plays against and keeps
+// the choice in the settings file.
 void meniu();
 
 // The choice a click at (x, y) selects, NO_CHOICE outside the four boxes.
 menu_choice menu_choice_at(int x, int y);
+
+// The line naming the computer "PvC" plays against, e.g. "Computer: strong".
+std::string computer_line();
+// The line of the run's score under the title, e.g. "Two players 2-1   You 3 - Computer 1".
+std::string score_line();
+
+// Where the two lines stand: both centred across the window, the score under the title
+// on the background, the computer line between "Exit" and the credit line on the
+// choices' colour, selected by a click within its box (bounds inclusive).
+constexpr int SCORE_LINE_Y = 72;
+constexpr int COMPUTER_LINE_Y = 562;
+constexpr int COMPUTER_BOX_SLACK = 4;  // pixels around the line's text that still select it

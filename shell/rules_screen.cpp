@@ -1,7 +1,11 @@
 // The rules screen: the rules as fixed text beside four small pictures that replay a
 // normal move, a continuous move, a loss by a goal and a loss by locking the ball,
-// over and over until a key is typed.
+// over and over until a key is typed; and the page of the rules in words that a click on
+// its bottom line opens.
 #include "shell/rules_screen.h"
+
+#include <algorithm>
+#include <sstream>
 
 #include "board/grid.h"
 #include "gfx/graphics2.h"
@@ -171,6 +175,26 @@ void redraw_picture(const picture& p, int stage) {
     draw_picture(p, stage);
 }
 
+// The line that opens the rules in words, centred on the choices' colour.
+int words_line_x() {
+    settextstyle(SERIF_FONT, HORIZ_DIR, BODY_SIZE);
+    return (WINDOW_W - textwidth(WORDS_LINE)) / 2;
+}
+
+void draw_words_line() {
+    const int x = words_line_x();
+    setbkcolor(SEA_GREEN);
+    outtextxy(x, WORDS_LINE_Y, WORDS_LINE);
+    setbkcolor(SLATE);
+}
+
+bool on_words_line(int x, int y) {
+    const int left = words_line_x() - WORDS_LINE_SLACK;
+    const int right = left + textwidth(WORDS_LINE) - 1 + 2 * WORDS_LINE_SLACK;
+    const int bottom = WORDS_LINE_Y + textheight(WORDS_LINE) - 1 + WORDS_LINE_SLACK;
+    return x >= left && x <= right && y >= WORDS_LINE_Y - WORDS_LINE_SLACK && y <= bottom;
+}
+
 void draw_texts() {
     setcolor(WHITE);
     setbkcolor(SLATE);
@@ -186,6 +210,7 @@ void draw_texts() {
     setbkcolor(SLATE);
     settextstyle(BOLD_MONO_FONT, HORIZ_DIR, PROMPT_SIZE);
     outtextxy(60, 630, "Press any key to continue!");
+    draw_words_line();
 }
 
 // True once a typed character has been taken from the queue: the screen then ends.
@@ -195,7 +220,99 @@ bool key_ends_screen() {
     return true;
 }
 
+constexpr int WORDS_TITLE_SIZE = 3;
+constexpr int WORDS_LINE_STEP = 18;     // from one line of a paragraph to the next
+constexpr int WORDS_PARAGRAPH_GAP = 6;  // more between paragraphs
+
+// What the page says, a paragraph each: who moves first and the goals, a step and what
+// ends a turn, goals, a lock, what "PvC" changes, Undo, the keys. A '_' is a space that
+// never breaks the line.
+constexpr const char* WORDS_PARAGRAPHS[] = {
+    "Player1, at the top, moves first; then the sides take turns. Player1 defends the top goal and "
+    "attacks the bottom one; Player2 defends the bottom goal and attacks the top one.",
+    "A step takes the ball to a neighbouring point along a line not used before: each line is used "
+    "once only. A turn ends when the ball lands on a point it has never touched. A touched point, or "
+    "one on the border, gives the same side another step at once.",
+    "A goal counts only where a turn ends: the side whose goal then holds the ball loses, even when it "
+    "put the ball there itself. Own goals count.",
+    "When the ball stands where every line is used, the side to move loses: it locked the ball. A "
+    "corner of the pitch locks the ball at once.",
+    "In PvC you are Player, at the top, and move first; the computer plays the bottom side. A ball "
+    "that the computer leaves locked counts against you.",
+    "Undo (click it, or press Backspace or U) takes back the last step of your turn.",
+    "Keys: the keypad's 7_8_9 / 4_6 / 1_2_3, or Q_W_E / A_D / Z_X_C, step in the eight directions. "
+    "Escape asks whether to leave the match. In the menu, C switches the computer that PvC plays.",
+};
+
+// The rules in words: the sentences in font 1, the same prompt as the pictures' screen;
+// any key ends it, clicks do nothing.
+void show_rules_in_words() {
+    setcolor(SLATE);
+    setfillstyle(SOLID_FILL, SLATE);
+    bar(0, 0, WINDOW_W, WINDOW_H);
+    setcolor(WHITE);
+    setbkcolor(SLATE);
+    settextstyle(SERIF_FONT, HORIZ_DIR, WORDS_TITLE_SIZE);
+    outtextxy(70, 30, "The rules in words");
+    const std::vector<words_line> lines = rules_in_words();
+    settextstyle(SERIF_FONT, HORIZ_DIR, BODY_SIZE);
+    for (const words_line& l : lines) outtextxy(WORDS_LEFT, l.y, l.text.c_str());
+    settextstyle(BOLD_MONO_FONT, HORIZ_DIR, PROMPT_SIZE);
+    outtextxy(60, 630, "Press any key to continue!");
+    (void)getch();
+}
+
+enum class stage_end { waited, key, words };
+
+// After a stage's wait: true when the pictures go on; the page in words, when asked for,
+// has been shown and ended by its key.
+bool goes_on(stage_end e) {
+    if (e == stage_end::words) show_rules_in_words();
+    return e == stage_end::waited;
+}
+
+// One stage's wait: its full time unless a key is typed (the screen ends at once, the key
+// consumed) or the bottom line is clicked; other clicks are dropped and the wait goes on.
+stage_end wait_stage(int ms) {
+    int left = ms;
+    while (left > 0) {
+        left = delay_until_input(left);
+        if (key_queued()) {
+            (void)getch();
+            return stage_end::key;
+        }
+        if (release_pending() && on_words_line(mouseclickx(), mouseclicky())) return stage_end::words;
+    }
+    return stage_end::waited;
+}
+
 }  // namespace
+
+std::vector<words_line> rules_in_words() {
+    const int font = gettextfont(), size = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, BODY_SIZE);
+    std::vector<words_line> lines;
+    int y = WORDS_TOP;
+    for (const char* paragraph : WORDS_PARAGRAPHS) {
+        std::istringstream words(paragraph);
+        std::string line, word;
+        while (words >> word) {
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && WORDS_LEFT + textwidth(longer.c_str()) > WORDS_RIGHT) {
+                lines.push_back({y, line});
+                y += WORDS_LINE_STEP;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        if (!line.empty()) lines.push_back({y, line});
+        y += WORDS_LINE_STEP + WORDS_PARAGRAPH_GAP;
+    }
+    for (words_line& l : lines) std::replace(l.text.begin(), l.text.end(), '_', ' ');
+    settextstyle(font, HORIZ_DIR, size);
+    return lines;
+}
 
 void help() {
     draw_texts();
@@ -203,18 +320,15 @@ void help() {
         // Stage 1: white outlines with near-white insides, the balls at their start.
         setfillstyle(SOLID_FILL, NEAR_WHITE);
         for (const picture& p : pictures) draw_picture(p, 0);
-        if (key_ends_screen()) return;
-        delay(SHORT_STAGE_MS);
+        if (key_ends_screen() || !goes_on(wait_stage(SHORT_STAGE_MS))) return;
 
         // Stage 2: only the continuous move has taken its first step.
         redraw_picture(pictures[CONTINUOUS_PICTURE], 1);
-        if (key_ends_screen()) return;
-        delay(SHORT_STAGE_MS);
+        if (key_ends_screen() || !goes_on(wait_stage(SHORT_STAGE_MS))) return;
 
         // Stage 3: every move complete.
         for (const picture& p : pictures) redraw_picture(p, 2);
-        if (key_ends_screen()) return;
-        delay(LONG_STAGE_MS);
+        if (key_ends_screen() || !goes_on(wait_stage(LONG_STAGE_MS))) return;
 
         // Wipe all four and start over at once, without a key check in between.
         for (const picture& p : pictures) erase_picture(p);

@@ -294,6 +294,7 @@ struct banner_case {
     side jucator;
     match_mode cati;
     const char* banner;
+    const char* reason;  // under the banner, in size 1
 };
 
 class lock_banner : public headless_test, public ::testing::WithParamInterface<banner_case> {};
@@ -321,16 +322,20 @@ TEST_P(lock_banner, names_the_other_side_for_four_seconds_then_the_menu) {
     EXPECT_EQ(count_colour(deliveries[0].screen, PINK), 0) << "a locked ball has no marks";
     EXPECT_EQ(deliveries[1].ms, probe_ms);
     EXPECT_TRUE(shows_text(deliveries[1].screen, 110, 300, k.banner, WHITE, RED, SERIF_FONT, 4));
+    EXPECT_TRUE(shows_text(deliveries[1].screen, 110, 300 + text_height(SERIF_FONT, 4) + 4, k.reason, WHITE,
+                           RED, SERIF_FONT, 1));
     EXPECT_GE(deliveries[2].ms, click_ms + BANNER_PAUSE_MS);
     EXPECT_TRUE(shows_text(deliveries[2].screen, 160, 480, "Exit", WHITE, SEA_GREEN, SERIF_FONT, 7))
         << "the menu after the banner";
 }
 
-INSTANTIATE_TEST_SUITE_P(sides, lock_banner,
-                         ::testing::Values(banner_case{TOP_SIDE, TWO_PLAYERS, "Player2 wins!"},
-                                           banner_case{BOTTOM_SIDE, TWO_PLAYERS, "Player1 wins!"},
-                                           banner_case{TOP_SIDE, AGAINST_COMPUTER, "Computer wins!"},
-                                           banner_case{BOTTOM_SIDE, AGAINST_COMPUTER, "Player wins!"}));
+INSTANTIATE_TEST_SUITE_P(
+    sides, lock_banner,
+    ::testing::Values(banner_case{TOP_SIDE, TWO_PLAYERS, "Player2 wins!", "Player1 locked the ball."},
+                      banner_case{BOTTOM_SIDE, TWO_PLAYERS, "Player1 wins!", "Player2 locked the ball."},
+                      banner_case{TOP_SIDE, AGAINST_COMPUTER, "Computer wins!", "Player locked the ball."},
+                      banner_case{BOTTOM_SIDE, AGAINST_COMPUTER, "Player wins!",
+                                  "Computer locked the ball."}));
 
 TEST_F(human_move, a_step_that_locks_the_ball_loses_in_the_same_click) {
     open_pitch();

@@ -81,15 +81,23 @@ red_box banner_box(const char* text, int size) {
     return b;
 }
 
-void expect_banner(const char* text, int size) {
-    SCOPED_TRACE(std::string("banner \"") + text + "\" in size " + std::to_string(size));
+// Every result banner: its text in font 1 size 4 at (110, 300), its reason under it in
+// size 1, both on red, and nothing else on red.
+void expect_banner(const char* text, const std::string& reason, int fg = WHITE) {
+    SCOPED_TRACE(std::string("banner \"") + text + "\" with \"" + reason + "\"");
     ASSERT_GE(seen.at, 0) << "the marker never arrived";
-    const red_box want = banner_box(text, size);
-    EXPECT_EQ(seen.box.left, want.left);
-    EXPECT_EQ(seen.box.top, want.top);
-    EXPECT_EQ(seen.box.width(), want.width());
-    EXPECT_EQ(seen.box.height(), want.height());
-    EXPECT_EQ(seen.text_size, size);
+    const red_box title = banner_box(text, 4);
+    const int reason_y = title.bottom + 1 + 4;
+    // A reason too long to start under the banner ends 10 pixels from the window's edge.
+    const int reason_w = text_width(SERIF_FONT, 1, reason.c_str());
+    const int reason_x = std::min(BANNER_X, WINDOW_W - 10 - reason_w);
+    EXPECT_TRUE(play_test::shows_text(seen.shot, BANNER_X, BANNER_Y, text, fg, RED, SERIF_FONT, 4));
+    EXPECT_TRUE(play_test::shows_text(seen.shot, reason_x, reason_y, reason.c_str(), fg, RED, SERIF_FONT, 1));
+    const int reason_right = reason_x + reason_w - 1;
+    EXPECT_EQ(seen.box.left, reason_x);
+    EXPECT_EQ(seen.box.top, title.top) << "nothing else on red";
+    EXPECT_EQ(seen.box.right, std::max(title.right, reason_right));
+    EXPECT_EQ(seen.box.bottom, reason_y + text_height(SERIF_FONT, 1) - 1);
 }
 
 // Each test plays in a directory of its own holding the board file it writes.
@@ -143,14 +151,14 @@ struct goal_case {
     bool by_computer;       // else the human walks the chain from the centre
     std::vector<int> dirs;  // the chain to the goal
     const char* banner;
-    int text_size;
+    const char* reason;
 };
 
 void PrintTo(const goal_case& c, std::ostream* os) { *os << c.name; }
 
 class pvc_goal : public pvc_match, public ::testing::WithParamInterface<goal_case> {};
 
-TEST_P(pvc_goal, a_goal_ends_the_match_with_the_banner_of_its_line_in_the_size_the_turn_left) {
+TEST_P(pvc_goal, a_goal_ends_the_match_with_the_banner_of_its_line_and_the_goal_it_went_in) {
     const goal_case& tc = GetParam();
     cell goal{};
     std::vector<cell> human_clicks;
@@ -177,19 +185,34 @@ TEST_P(pvc_goal, a_goal_ends_the_match_with_the_banner_of_its_line_in_the_size_t
     look_for_banner_at(computer_ms + BANNER_PAUSE_MS / 2);
     play();
 
-    expect_banner(tc.banner, tc.text_size);
+    expect_banner(tc.banner, tc.reason);
     EXPECT_EQ((cell{xm, ym}), goal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    lines, pvc_goal,
-    ::testing::Values(goal_case{"computer_in_the_top_goal", true, {2, 1, 1, 1, 1, 1, 8}, "Computer wins!", 1},
-                      goal_case{"computer_in_its_own_goal", true, {5, 5, 5, 5, 5}, "Player wins!", 1},
-                      goal_case{"human_in_its_own_goal", false, {1, 1, 1, 1, 1, 1}, "Computer wins!", 4},
-                      goal_case{"human_in_the_bottom_goal", false, {5, 5, 5, 5, 5, 6}, "Player wins!", 4}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(lines, pvc_goal,
+                         ::testing::Values(goal_case{"computer_in_the_top_goal",
+                                                     true,
+                                                     {2, 1, 1, 1, 1, 1, 8},
+                                                     "Computer wins!",
+                                                     "The ball ended the turn in Player's goal."},
+                                           goal_case{"computer_in_its_own_goal",
+                                                     true,
+                                                     {5, 5, 5, 5, 5},
+                                                     "Player wins!",
+                                                     "The ball ended the turn in Computer's goal."},
+                                           goal_case{"human_in_its_own_goal",
+                                                     false,
+                                                     {1, 1, 1, 1, 1, 1},
+                                                     "Computer wins!",
+                                                     "The ball ended the turn in Player's goal."},
+                                           goal_case{"human_in_the_bottom_goal",
+                                                     false,
+                                                     {5, 5, 5, 5, 5, 6},
+                                                     "Player wins!",
+                                                     "The ball ended the turn in Computer's goal."}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(pvc_match, clicks_made_while_the_computer_plays_are_dropped) {
+TEST_F(pvc_match, clicks_and_keys_made_while_the_computer_plays_are_dropped) {
     // The computer answers (8, 5) with two steps to (7, 6); from there the human can
     // step right to (7, 7) or up-right to (6, 7).
     open_human_step_down();
@@ -203,11 +226,22 @@ TEST_F(pvc_match, clicks_made_while_the_computer_plays_are_dropped) {
     write_board();
 
     click_on(BELOW_CENTRE);
-    // Both during the computer's pauses, on a step open to the human after its answer.
+    // Both during the computer's pauses, on a step open to the human after its answer,
+    // and the keys for that step too ('d' and the keypad's 6: right).
     headless::click(350, 350, STEP_PAUSE_MS / 2);
+    headless::key('d', STEP_PAUSE_MS / 2 + 1);
     headless::click(350, 350, STEP_PAUSE_MS + STEP_PAUSE_MS / 2);
+    headless::key('6', STEP_PAUSE_MS + STEP_PAUSE_MS / 2 + 1);
     click_on(taken);
+    // Whether a typed key waits in the queue as each event arrives: the human's click on
+    // `taken` comes when the human's turn waits, after the computer's turn was cleared.
+    static std::vector<bool> key_waiting;
+    key_waiting.clear();
+    headless::on_event([] { key_waiting.push_back(key_queued()); });
     play();
+    ASSERT_EQ(key_waiting.size(), 7u);
+    EXPECT_TRUE(key_waiting[4]) << "the keypad's 6 is queued as it arrives in the computer's pause";
+    EXPECT_FALSE(key_waiting[5]) << "the keys of the computer's turn were dropped before the human's";
 
     EXPECT_EQ(v[answer.row][answer.col].getV(3), 0) << "a click from the computer's turn made a step";
     EXPECT_EQ(v[dropped.row][dropped.col].getV(7), 0);
@@ -231,19 +265,20 @@ TEST_F(pvc_match, a_click_pending_when_the_match_starts_is_dropped) {
     EXPECT_EQ(v[CENTRE_ROW][CENTRE_COL].getV(1), 0);
 }
 
-TEST_F(pvc_match, a_lock_left_by_the_computer_counts_against_the_human_at_its_first_accepted_click) {
+TEST_F(pvc_match, a_lock_left_by_the_computer_counts_against_the_human_as_its_turn_begins) {
     // The computer's only move lands on (8, 6), whose one free segment it uses.
     open_human_step_down();
     const cell locked = boards::open_chain(BELOW_CENTRE.row, BELOW_CENTRE.col, {3});
     write_board();
 
     click_on(BELOW_CENTRE);
-    headless::click(300, 400);  // on the ball: ignored, no lock test
-    headless::click(350, 400);  // accepted, though no step is open
+    // The banner is up without a click: the one scripted here is for the menu after it.
     look_for_banner_at(STEP_PAUSE_MS + BANNER_PAUSE_MS / 2);
     play();
 
-    expect_banner("Computer wins!", 4);
+    expect_banner("Computer wins!", "The computer left the ball locked.");
+    EXPECT_EQ(seen.shot[static_cast<std::size_t>(60) * WINDOW_W + 50], SEA_GREEN)
+        << "the human's label on the highlight: the turn has begun";
     EXPECT_EQ((cell{xm, ym}), locked);
     for (int d = 1; d <= 8; ++d) EXPECT_EQ(v[locked.row][locked.col].getV(d), 1) << "direction " << d;
 }
@@ -281,7 +316,8 @@ struct modelled_match {
     std::vector<cell> clicks;
     int computer_steps = 0;
     const char* banner = nullptr;  // null: still going after the turn limit
-    int text_size = 0;
+    std::string reason;
+    int fg = WHITE;  // the banner's text colour
     board_snapshot board{};
     cell ball{};
 };
@@ -298,13 +334,15 @@ bool locked_ball() {
 // (or, attacking, the lowest one), the computer what the search finds.
 modelled_match model_match(std::mt19937& rng, bool attacking) {
     modelled_match m;
-    auto end = [&m](const char* banner, int size) {
+    auto end = [&m](const char* banner, std::string reason, int fg = WHITE) {
         m.banner = banner;
-        m.text_size = size;
+        m.reason = std::move(reason);
+        m.fg = fg;
     };
-    auto goal = [&end](int size) {
-        if (mingeY == CELL * TOP_GOAL_ROW) end("Computer wins!", size);
-        if (mingeY == CELL * BOTTOM_GOAL_ROW) end("Player wins!", size);
+    auto goal = [&end]() {
+        if (mingeY == CELL * TOP_GOAL_ROW) end("Computer wins!", "The ball ended the turn in Player's goal.");
+        if (mingeY == CELL * BOTTOM_GOAL_ROW)
+            end("Player wins!", "The ball ended the turn in Computer's goal.");
     };
     for (int turn = 0; turn < MODEL_TURN_LIMIT && !m.banner; ++turn) {
         // The human: steps until one lands on an untouched point.
@@ -314,11 +352,8 @@ modelled_match model_match(std::mt19937& rng, bool attacking) {
                 if (v[xm][ym].getV(d) == 0 && v[xm + dl[d]][ym + dc[d]].getV(opposite(d)) == 0)
                     open.push_back(d);
             if (open.empty()) {
-                // Locked: any accepted click, here on a neighbour of play, loses.
-                int d = 1;
-                while (!is_point_of_play(xm + dl[d], ym + dc[d])) ++d;
-                m.clicks.push_back({xm + dl[d], ym + dc[d]});
-                end("Computer wins!", 4);
+                // Locked as the turn begins (the computer left it so): lost at once.
+                end("Computer wins!", "The computer left the ball locked.");
                 break;
             }
             int d = open[std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(rng)];
@@ -335,7 +370,8 @@ modelled_match model_match(std::mt19937& rng, bool attacking) {
             m.clicks.push_back({xm, ym});
             const bool turn_ends = v[xm][ym].getHIT() == 0;
             if (locked_ball()) {
-                end("Computer wins!", 4);
+                // The step's drawing leaves the near-white of the human's trail set.
+                end("Computer wins!", "Player locked the ball.", NEAR_WHITE);
                 break;
             }
             if (turn_ends) {
@@ -344,12 +380,12 @@ modelled_match model_match(std::mt19937& rng, bool attacking) {
             }
         }
         if (m.banner) break;
-        goal(4);
+        goal();
         if (m.banner) break;
         // The computer.
         if (search_path(xm, ym).summary.dir == NO_PATH) search_path(xm, ym, step_rule::enter_closed);
         if (Best[0].dir == NO_PATH) {
-            end("Player wins!", 1);
+            end("Player wins!", "The computer has no move.");
             break;
         }
         const int n = Best[0].dir;
@@ -364,7 +400,7 @@ modelled_match model_match(std::mt19937& rng, bool attacking) {
         mingeX = v[xm][ym].getX();
         mingeY = v[xm][ym].getY();
         m.computer_steps += n;
-        goal(1);
+        goal();
     }
     m.board = snapshot_board();
     m.ball = {xm, ym};
@@ -418,7 +454,7 @@ TEST_P(pvc_playout, a_whole_match_on_the_shipped_board_ends_as_the_rules_say) {
         joc_PvC();
         meniu();
         EXPECT_EQ(headless::pending_events(), 0);
-        expect_banner(m.banner, m.text_size);
+        expect_banner(m.banner, m.reason, m.fg);
     } else {
         EXPECT_THROW(joc_PvC(), headless::script_exhausted);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -13,7 +14,9 @@
 
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
+#include "play/match.h"
 #include "tests/fixture.h"
+#include "tests/play_fixture.h"
 
 namespace {
 
@@ -179,4 +182,35 @@ TEST(whole_program, a_scripted_picture_that_cannot_be_written_ends_with_status_2
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// The run's score under the title: centred, white on the background, and one more match
+// against the computer once one is left with Escape ("Yes"), which counts as lost.
+TEST_F(headless_test, the_menu_shows_the_run_s_score_under_the_title) {
+    const auto score_text = [] {
+        const run_score& s = score_of_run();
+        return "Two players " + std::to_string(s.top_wins) + "-" + std::to_string(s.bottom_wins) + "   You " +
+               std::to_string(s.player_wins) + " - Computer " + std::to_string(s.computer_wins);
+    };
+    const auto shown = [](const std::string& text) {
+        const int w = text_width(SERIF_FONT, 1, text.c_str());
+        return play_test::shows_text(take_shot(), (WINDOW_W - w) / 2, SCORE_LINE_Y, text.c_str(), WHITE,
+                                     SLATE, SERIF_FONT, 1);
+    };
+    EXPECT_TRUE(run_menu_to_exit());
+    const std::string before = score_text();
+    EXPECT_EQ(score_line(), before);
+    EXPECT_TRUE(shown(before));
+
+    const int lost = score_of_run().computer_wins;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(KALVORA_SOURCE_DIR "/data");
+    headless::click(200, 270);  // "PvC"
+    headless::key(27);
+    headless::key('y');
+    EXPECT_TRUE(run_menu_to_exit());
+    std::filesystem::current_path(old);
+    EXPECT_EQ(score_of_run().computer_wins, lost + 1);
+    EXPECT_NE(score_text(), before);
+    EXPECT_TRUE(shown(score_text()));
 }

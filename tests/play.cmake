@@ -1,3 +1,7 @@
 # Match play: one human turn and the two-player match.
 game_test(human_move_test human_move_test.cpp)
 game_test(two_player_match_test two_player_match_test.cpp)
+# Leaving a match with Escape at each of its moments.
+game_test(leave_match_test leave_match_test.cpp)
+# A turn played with the keys, against the same turn played with clicks.
+game_test(keyboard_play_test keyboard_play_test.cpp)

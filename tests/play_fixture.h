@@ -20,6 +20,7 @@ namespace play_test {
 // A grid point by row and column.
 struct cell {
     int row, col;
+    bool operator==(const cell&) const = default;
 };
 
 inline int px_x(cell c) { return CELL * c.col; }

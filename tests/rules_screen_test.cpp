@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "board/grid.h"
+#include "gfx/input_queue.h"
 #include "shell/menu.h"
 #include "tests/fixture.h"
+#include "tests/play_fixture.h"
 
 namespace {
 
@@ -366,17 +368,16 @@ TEST_F(rules_screen, erases_wipe_exactly_their_rectangles) {
     }
 }
 
-// A key typed during a wait ends the screen only after the next stage is drawn; it is
-// the one character consumed.
-TEST_F(rules_screen, key_typed_in_a_wait_takes_effect_after_the_next_stage) {
+// A key typed during a wait ends the screen within 50 ms, whatever stage is showing; it
+// is the one character consumed.
+TEST_F(rules_screen, key_typed_in_a_wait_ends_the_screen_within_50_ms) {
     struct wait_case {
         std::int64_t key_at;
-        shown last_shown;           // on screen when the menu takes over
-        std::int64_t stage_due_ms;  // when that stage is drawn
+        shown last_shown;  // on screen when the menu takes over
     };
-    const wait_case cases[] = {{500, STAGE2, 1000}, {1500, STAGE3, 2000}, {3000, STAGE1, 4000}};
-    constexpr std::int64_t LOOK_SPAN_MS = 2200;  // probes every millisecond after the key
-    constexpr std::int64_t SLACK_MS = 10;        // the few milliseconds input polls take
+    constexpr std::int64_t KEY_RESPONSE_MS = 50;
+    const wait_case cases[] = {{500, STAGE1}, {1500, STAGE2}, {3000, STAGE3}, {3990, STAGE3}, {4100, STAGE1}};
+    constexpr std::int64_t LOOK_SPAN_MS = 100;  // probes every millisecond after the key
     for (const wait_case& c : cases) {
         SCOPED_TRACE("key at " + std::to_string(c.key_at) + " ms");
         headless::reset();
@@ -400,30 +401,36 @@ TEST_F(rules_screen, key_typed_in_a_wait_takes_effect_after_the_next_stage) {
             before_menu = s.what;
         }
         EXPECT_EQ(before_menu, c.last_shown);
-        EXPECT_GE(menu_from, c.stage_due_ms);
-        EXPECT_LE(menu_from, c.stage_due_ms + SLACK_MS);
+        EXPECT_GT(menu_from, c.key_at);
+        EXPECT_LE(menu_from, c.key_at + KEY_RESPONSE_MS);
         EXPECT_FALSE(kbhit()) << "the key was not consumed";
     }
 }
 
 // Characters typed before the screen opened end it at the first key check, right after
-// stage 1 is drawn; only the first is consumed.
+// stage 1 is drawn; only the first is consumed: the other two are still queued when the
+// menu comes back (which then reads and drops them, as it does any key but C).
 TEST_F(rules_screen, key_queued_before_opening_ends_it_at_the_first_check) {
     for (int c : {'a', 'b', 'c'}) headless::key(c, 0);
     ASSERT_TRUE(kbhit());  // the three are now queued
     std::int64_t opened = headless::now_ms();
     on_delivery = [] { sightings.push_back({headless::now_ms(), shown_now()}); };
     probe(opened);  // delivered at the screen's first input poll
-    run_help_then_exit();
+    headless::click(EXIT_CLICK.x, EXIT_CLICK.y);
+    help();
+    // What the screen left queued; the menu after it reads the keyboard (C switches the
+    // computer), so it is looked at before the menu.
+    std::vector<int> left;
+    for (int i = 0; i < input.key_count; ++i)
+        left.push_back(input.keys[(input.key_head + i) % KEY_QUEUE_SIZE]);
+    input_clear();
+    meniu();
 
     ASSERT_GE(sightings.size(), 2u);
     EXPECT_EQ(sightings[0].what, STAGE1);
     EXPECT_EQ(sightings[0].at, opened) << "the screen waited before its first key check";
     EXPECT_EQ(sightings[1].what, MENU);
-    ASSERT_TRUE(kbhit());
-    EXPECT_EQ(getch(), 'b');
-    EXPECT_EQ(getch(), 'c');
-    EXPECT_FALSE(kbhit());
+    EXPECT_EQ(left, (std::vector<int>{'b', 'c'}));
 }
 
 // Clicks, even where the menu's boxes are, neither end nor change the screen, and the
@@ -445,7 +452,7 @@ TEST_F(rules_screen, clicks_do_nothing_and_the_next_menu_drops_them) {
         EXPECT_EQ(sightings[i].at, expected[i].at);
         EXPECT_EQ(sightings[i].what, expected[i].what) << "at " << expected[i].at << " ms";
     }
-    EXPECT_GE(sightings.back().at, 4000) << "the screen ended before the key's check";
+    EXPECT_GE(sightings.back().at, 3500) << "the screen ended before the key";
 }
 
 // The texts stand in their fonts, sizes, places and background colours: outside the
@@ -474,6 +481,9 @@ TEST_F(rules_screen, texts_match_their_fonts_places_and_backgrounds) {
         {40, 460, SERIF_FONT, 1, SLATE, "1) Get a goal."},
         {40, 540, SERIF_FONT, 1, SLATE, "2) Lock the ball"},
         {60, 630, BOLD_MONO_FONT, 3, SLATE, "Press any key to continue!"},
+        // The line that opens the rules in words, centred below the prompt.
+        {(WINDOW_W - text_width(SERIF_FONT, 1, "Click for the rules in words")) / 2, 668, SERIF_FONT, 1,
+         SEA_GREEN, "Click for the rules in words"},
     };
     headless::reset();
     int gd = 0, gm = 0;
@@ -532,4 +542,76 @@ TEST_F(rules_screen, help_then_a_match_then_exit_returns_from_every_screen) {
     EXPECT_TRUE(saw_rules) << "the key did not arrive on the rules screen";
     EXPECT_EQ(mingeX, 250) << "the match did not end with the ball in the top goal";
     EXPECT_EQ(mingeY, 50) << "the match did not end with the ball in the top goal";
+}
+
+namespace {
+
+// The page in words as its text layer draws it: the title, every sentence and the prompt.
+bool words_page_shown(const screen_shot& s) {
+    if (!play_test::text_drawn(s, 70, 30, "The rules in words", WHITE, SLATE, SERIF_FONT, 3)) return false;
+    for (const words_line& l : rules_in_words())
+        if (!play_test::text_drawn(s, WORDS_LEFT, l.y, l.text.c_str(), WHITE, SLATE, SERIF_FONT, 1))
+            return false;
+    return play_test::text_drawn(s, 60, 630, "Press any key to continue!", WHITE, SLATE, BOLD_MONO_FONT, 3);
+}
+
+std::vector<screen_shot> shots;
+
+}  // namespace
+
+// A click on the bottom line (its box's corner) opens the page in words at once; clicks
+// there do nothing, and a key ends it within 50 ms, back to the menu. A click just beside
+// the line is one more click that does nothing.
+TEST_F(rules_screen, the_bottom_line_opens_the_rules_in_words_which_a_key_ends) {
+    shots.clear();
+    on_delivery = [] {
+        sightings.push_back({headless::now_ms(), shown_now()});
+        shots.push_back(take_shot());
+    };
+    settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+    const int left = (WINDOW_W - textwidth(WORDS_LINE)) / 2 - WORDS_LINE_SLACK;
+    headless::click(left - 1, WORDS_LINE_Y, 300);  // beside it
+    headless::click(left, WORDS_LINE_Y - WORDS_LINE_SLACK, 1200);
+    probe(1201);
+    headless::click(left, WORDS_LINE_Y, 5000);  // on the page: nothing
+    probe(9000);                                // long after: still the page, no animation
+    headless::key('k', 9500);
+    for (std::int64_t t = 9501; t <= 9560; ++t) probe(t);
+    run_help_then_exit();
+
+    ASSERT_GE(sightings.size(), 6u);
+    EXPECT_EQ(sightings[0].what, STAGE1) << "the click beside the line did nothing";
+    EXPECT_TRUE(words_page_shown(shots[2])) << "the page, 1 ms after the click";
+    EXPECT_TRUE(words_page_shown(shots[4])) << "the page, 7.8 s after it opened";
+    EXPECT_TRUE(same_picture(shots[2], shots[4]));
+    std::int64_t menu_from = -1;
+    for (const sighting& s : sightings)
+        if (s.at > 9500 && s.what == MENU) {
+            menu_from = s.at;
+            break;
+        }
+    EXPECT_GT(menu_from, 9500);
+    EXPECT_LE(menu_from, 9550) << "the key ended the page within 50 ms";
+}
+
+// Every line fits across the window and stands clear of the next and of the prompt; the
+// page says what a new player needs (a sample of its words, each on some line).
+TEST(rules_in_words, every_line_fits_on_the_page_and_the_page_says_it_all) {
+    int gd = 0, gm = 0;
+    initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
+    const std::vector<words_line> lines = rules_in_words();
+    ASSERT_FALSE(lines.empty());
+    const int h = text_height(SERIF_FONT, 1);
+    std::string all;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const words_line& l = lines[i];
+        EXPECT_LE(20 + text_width(SERIF_FONT, 1, l.text.c_str()), WINDOW_W - 10) << l.text;
+        const int next_y = i + 1 < lines.size() ? lines[i + 1].y : 630;
+        EXPECT_LE(l.y + h, next_y) << l.text;
+        all += l.text + " ";
+    }
+    for (const char* words :
+         {"moves first", "defends the top goal", "never touched", "border", "Own goals count", "locked",
+          "corner", "In PvC", "leaves locked", "Backspace", "7 8 9", "Q W E", "Escape"})
+        EXPECT_NE(all.find(words), std::string::npos) << words;
 }

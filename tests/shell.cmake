@@ -9,3 +9,7 @@ target_compile_definitions(command_line_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BI
                                                      KALVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(command_line_test kalvora)
 gtest_discover_tests(command_line_test DISCOVERY_TIMEOUT 60)
+# The settings file and the menu's computer line.
+game_test(settings_test settings_test.cpp)
+target_compile_definitions(settings_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(settings_test kalvora_headless)

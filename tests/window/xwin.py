@@ -291,7 +291,13 @@ class Session:
     def env(self):
         env = dict(os.environ)
         env["DISPLAY"] = self.display
+        # The game keeps its settings here, never in the user's own configuration.
+        env["XDG_CONFIG_HOME"] = self.config_dir()
         return env
+
+    def config_dir(self):
+        """Where the games of this session keep their settings file (kalvora/settings)."""
+        return os.path.join(self.workdir, "config")
 
     def run(self, *args, timeout=DEFAULT_TIMEOUT):
         """Runs an X tool on this display; returns its stdout."""

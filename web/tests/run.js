@@ -31,6 +31,16 @@ const CENTRE = [250, 350];
 const TOP_LABEL = [51, 61], BOTTOM_LABEL = [51, 621];
 const BANNER = [111, 301];
 const CELL = 50, BALL_RADIUS = 5;
+const COMPUTER_LINE = [250, 570];  // the menu's line naming the computer "PvC" plays
+const WORDS_LINE = [250, 676];     // "Click for the rules in words", at the rules screen's bottom
+const YES = [151, 145];            // a corner of the leave box's "Yes"
+// Keys as the page is given them (puppeteer's names) and as the desktop script types them.
+const KEY = {
+  escape: { name: "Escape", code: 27 }, backspace: { name: "Backspace", code: 8 },
+  n: { name: "n", code: 110 }, y: { name: "y", code: 121 }, c: { name: "c", code: 99 },
+  w: { name: "w", code: 119 }, x: { name: "x", code: 120 }, digit2: { name: "2", code: 50 },
+};
+const STORAGE_KEY = "kalvora.settings";
 
 // What the headless desktop program shows at each "picture" step of a script, started with
 // the given command-line arguments.
@@ -49,8 +59,10 @@ function desktopPictures(steps, args = []) {
     }
   }
   script.push("close");
-  // From a directory without a board file, so it reads the copy installed beside it.
-  execFileSync(headlessBin, args, { cwd: dir, env: { ...process.env, KALVORA_SCRIPT: script.join("; ") },
+  // From a directory without a board file, so it reads the copy installed beside it, and
+  // with no settings file (the classic computer unless args choose), as a fresh page has.
+  execFileSync(headlessBin, args, { cwd: dir, env: { ...process.env, KALVORA_SCRIPT: script.join("; "),
+                                                     XDG_CONFIG_HOME: path.join(dir, "config") },
                                   stdio: ["ignore", "ignore", "inherit"], timeout: 60000 });
   const pictures = {};
   for (const [name, file] of Object.entries(files)) pictures[name] = pic.readPpm(file);
@@ -303,28 +315,124 @@ const tests = {
     expectSame("exit-menu-again", await b.canvasRgb(page), await desktopMenu());
   },
 
-  async "strong computer: ?computer=strong answers as the desktop's --computer=strong; the link offers the other"(browser, server) {
+  async "strong computer: ?computer=strong answers as the desktop's --computer=strong, and no link is left"(browser, server) {
     const steps = [{ click: PVC }, { click: [250, 300] }, { picture: "answer" }];
     // The two computers answer this first step differently, so the picture shows which one played.
     const classic = desktopPictures(steps).answer, strong = desktopPictures(steps, ["--computer=strong"]).answer;
     assert.ok(pic.compare(classic, strong).count > 0, "both computers answer alike here: nothing to tell them apart");
-    const link = (page) => page.evaluate(() => {
-      const a = document.getElementById("computer");
-      return { text: a.textContent, href: a.getAttribute("href") };
-    });
     const page = await openGame(browser, server, undefined, "?computer=strong");
     assert.deepStrictEqual(await page.evaluate(() => Module.arguments), ["--computer=strong"]);
-    assert.deepStrictEqual(await link(page), { text: "Play against the classic computer", href: new URL(server.url).pathname });
+    assert.strictEqual(await page.evaluate(() => document.querySelectorAll("a").length), 0, "the corner link is gone");
     await play(page, "strong", steps, 0, ["--computer=strong"]);
     assert.deepStrictEqual(page.errors, []);
     // Without the parameter, or with one the game does not know, the classic computer plays.
     for (const query of ["", "?computer=grandmaster"]) {
       const plain = await openGame(browser, server, undefined, query);
       assert.deepStrictEqual(await plain.evaluate(() => Module.arguments), [], query);
-      assert.deepStrictEqual(await link(plain), { text: "Play against the strong computer", href: "?computer=strong" }, query);
       if (query === "") await play(plain, "classic", steps);
       await plain.close();
     }
+  },
+
+  async "computer line: a click or C switches it, kept in local storage for the next visit; ?computer= overrides it unsaved"(browser, server) {
+    const page = await openGame(browser, server);
+    try {
+      await play(page, "computer-line", [
+        { click: COMPUTER_LINE }, { picture: "strong" },
+        { key: KEY.c }, { picture: "classic" },
+        { click: COMPUTER_LINE }, { picture: "strong-again" },
+      ]);
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=strong\n");
+      // The next visit starts with the strong computer, as the desktop with its file does.
+      const strongMenu = desktopPictures([{ picture: "menu" }], ["--computer=strong"]).menu;
+      await page.reload();
+      await b.waitIdle(page);
+      expectSame("computer-line-next-visit", await b.canvasRgb(page), strongMenu);
+      // The address's choice is for that visit only.
+      const visit = await openGame(browser, server, undefined, "?computer=classic");
+      expectSame("computer-line-address", await b.canvasRgb(visit), await desktopMenu());
+      assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=strong\n");
+      await visit.close();
+      assert.deepStrictEqual(page.errors, []);
+    } finally {
+      await page.evaluate((k) => localStorage.removeItem(k), STORAGE_KEY);
+      await page.close();
+    }
+  },
+
+  async "leaving a match: Escape shows the box, No carries on, Yes goes back to the menu, the score counts it"(browser, server) {
+    const page = await openGame(browser, server);
+    await play(page, "leave", [
+      { click: PVP }, { picture: "kick-off" },
+      { key: KEY.escape }, { picture: "box" },
+      { check: (rgb) => expectColour(rgb, YES, "SEA_GREEN", "the box's Yes") },
+      { key: KEY.n }, { picture: "kick-off-again" },
+      { key: KEY.x }, { picture: "stepped" },
+      { key: KEY.escape }, { click: YES }, { picture: "menu" },
+      // Against the computer a match left counts as lost: the score under the title says so.
+      { click: PVC }, { key: KEY.escape }, { key: KEY.y }, { picture: "menu-after-pvc" },
+    ]);
+    // Escape while the computer answers (its search, then its steps 400 ms apart): the box
+    // comes up in its turn, and "Yes" leaves from there.
+    const desktop = desktopPictures([{ click: PVC }, { key: KEY.escape }, { key: KEY.y },
+                                     { click: PVC }, { key: KEY.escape }, { key: KEY.y }, { picture: "menu" }]);
+    await b.click(page, ...PVC);
+    await b.waitIdle(page);
+    await b.click(page, 250, 300);
+    await page.keyboard.press(KEY.escape.name);
+    await page.waitForFunction(([x, y]) => {
+      const d = document.getElementById("kalvora").getContext("2d").getImageData(x, y, 1, 1).data;
+      return d[0] === 0x20 && d[1] === 0xb2 && d[2] === 0xaa;
+    }, { polling: 5, timeout: 10000 }, YES);
+    await page.keyboard.press(KEY.y.name);
+    await b.waitIdle(page);
+    expectSame("leave-in-the-computers-turn", await b.canvasRgb(page), desktop.menu);
+    assert.deepStrictEqual(page.errors, []);
+  },
+
+  async "keys: a match played with the keys, Undo by Backspace, to the result and its reason"(browser, server) {
+    const page = await openGame(browser, server);
+    // Down the middle column: each step a new point, so the sides take turns; the bottom
+    // side steps back up onto the touched centre (its turn goes on) and takes it back.
+    await play(page, "keys", [
+      { click: PVP },
+      { key: KEY.x }, { picture: "down" },
+      { key: KEY.w }, { picture: "on-the-centre" },
+      { key: KEY.backspace }, { picture: "undone" },
+      { key: KEY.digit2 }, { key: KEY.x }, { key: KEY.digit2 }, { key: KEY.x }, { picture: "row-12" },
+      { key: KEY.digit2 }, { picture: "menu-after-the-result" },
+    ]);
+    assert.deepStrictEqual(page.errors, []);
+  },
+
+  async "rules in words: the bottom line opens them, a key ends them"(browser, server) {
+    // The desktop program takes the click at the rules screen's third check for a key; the
+    // page takes it while the pictures animate: the page in words is the same either way.
+    const desktop = desktopPictures([{ click: HELP }, { click: WORDS_LINE }, { picture: "page" },
+                                     { key: KEY.x }, { picture: "menu" }]);
+    const page = await openGame(browser, server);
+    const menuPresents = await page.evaluate(() => Module.presents);
+    await b.click(page, ...HELP);
+    await page.waitForFunction((n) => Module.presents > n, { polling: 10, timeout: 15000 }, menuPresents);
+    await b.click(page, ...WORDS_LINE);
+    await b.waitIdle(page);
+    expectSame("words-page", await b.canvasRgb(page), desktop.page);
+    const typedAt = await page.evaluate(() => performance.now());
+    await page.keyboard.press(KEY.x.name);
+    await b.waitIdle(page);
+    const menuAt = await page.evaluate(() => Module.presentedAt);
+    console.log(`    the menu drawn ${(menuAt - typedAt).toFixed(0)} ms after the key`);
+    expectSame("words-menu", await b.canvasRgb(page), desktop.menu);
+    // On the pictures' screen too a key brings the menu back at once, not at the next pause
+    // (printed, not asserted: the 50 ms are tested on the headless clock).
+    await b.click(page, ...HELP);
+    await page.waitForFunction((n) => Module.presents > n, { polling: 10, timeout: 15000 },
+                               await page.evaluate(() => Module.presents));
+    const keyAt = await page.evaluate(() => performance.now());
+    await page.keyboard.press(KEY.x.name);
+    await b.waitIdle(page);
+    console.log(`    from the animated rules: the menu ${(await page.evaluate(() => Module.presentedAt) - keyAt).toFixed(0)} ms after the key`);
+    assert.deepStrictEqual(page.errors, []);
   },
 
   async "touch: a tap acts as a click, on the menu and on the pitch"(browser, server) {
@@ -362,7 +470,7 @@ const tests = {
 
   async "the last computer= in the address counts, as the desktop's last --computer= does"(browser, server) {
     for (const [query, args] of [["?computer=classic&computer=strong", ["--computer=strong"]],
-                                 ["?computer=strong&computer=classic", []]]) {
+                                 ["?computer=strong&computer=classic", ["--computer=classic"]]]) {
       const page = await openGame(browser, server, undefined, query);
       assert.deepStrictEqual(await page.evaluate(() => Module.arguments), args, query);
       await page.close();

@@ -1,0 +1,30 @@
+// Leaving a match: Escape at any moment of a match (a human turn, the computer thinking or
+// replaying its path, a result banner) asks "Leave the match? (Y/N)" in a small box.
+#pragma once
+
+// Thrown out of a match, from wherever it stood, when the player has chosen to leave it.
+struct match_left {};
+
+// For as long as it lives, an Escape typed anywhere in the match shows the leave box: on
+// "Yes" (Y or a click on it) match_left is thrown; on "No" (N, Escape or a click on it)
+// the box goes and the match carries on exactly where it was.
+struct leave_on_escape {
+    leave_on_escape();
+    ~leave_on_escape();
+    leave_on_escape(const leave_on_escape&) = delete;
+    leave_on_escape& operator=(const leave_on_escape&) = delete;
+};
+
+// Shows the leave box over the screen and waits for its answer; the screen, the drawing
+// colours and the text style are put back as they were. True for "Yes".
+bool ask_to_leave();
+
+// The box and its two answers, where clicks select them (bounds inclusive). It stands over
+// the top of the pitch, clear of the labels, "Undo" and the banners.
+struct leave_box_layout {
+    int left, top, right, bottom;
+};
+constexpr leave_box_layout LEAVE_BOX{100, 100, 400, 184};
+constexpr leave_box_layout LEAVE_YES{150, 144, 230, 172};
+constexpr leave_box_layout LEAVE_NO{270, 144, 350, 172};
+constexpr int LEAVE_QUESTION_Y = 112;  // the question's first row

@@ -1,0 +1,111 @@
+"""Playing in the real window: the menu's computer line and the settings file it keeps,
+leaving a match with Escape, and a whole match played with the keys."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xwin  # noqa: E402
+
+CENTRE = (250, 350)
+TOP_LABEL = (51, 61)
+BANNER = (111, 301)
+COMPUTER_LINE = (150, 558, 350, 584)  # around the computer line, centred below "Exit"
+SCORE_LINE = (50, 70, 450, 92)        # the run's score under the title
+YES = (151, 145)                      # a corner of the leave box's "Yes"
+
+
+def ball_at(x, y):
+    return ((x + 4, y), xwin.NEAR_WHITE)
+
+
+def region(game, img, box):
+    """The pixels of box (left, top, right, bottom) in a screenshot of the window, which
+    these tests never resize: picture and window coordinates are the same."""
+    left, top, right, bottom = box
+    return [img.pixel(x, y) for y in range(top, bottom + 1) for x in range(left, right + 1)]
+
+
+class ComputerLine(unittest.TestCase):
+    def test_the_line_switches_on_a_click_or_c_and_the_next_run_starts_with_the_choice(self):
+        with xwin.Session() as s:
+            settings = os.path.join(s.config_dir(), "kalvora", "settings")
+            game = s.launch()
+            img = game.wait_for_menu()
+            classic = region(game, img, COMPUTER_LINE)
+            self.assertGreater(classic.count(xwin.SEA_GREEN), 500, "the line stands on the choices' colour")
+            self.assertGreater(classic.count(xwin.WHITE), 100)
+            self.assertIn("no settings file", game.stderr())
+
+            game.click(250, 570)
+            strong = xwin.wait_until("the line to change",
+                                     lambda: (lambda r: r if r != classic else None)(
+                                         region(game, game.screenshot(), COMPUTER_LINE)))
+            with open(settings) as f:
+                self.assertEqual(f.read(), "computer=strong\n")
+            game.key("c")
+            xwin.wait_until("the line back", lambda: region(game, game.screenshot(), COMPUTER_LINE) == classic)
+            with open(settings) as f:
+                self.assertEqual(f.read(), "computer=classic\n")
+            game.key("C")
+            xwin.wait_until("the strong line", lambda: region(game, game.screenshot(), COMPUTER_LINE) == strong)
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+            # The next run reads the file: the strong computer's line at once, quietly.
+            again = s.launch()
+            img = again.wait_for_menu()
+            self.assertEqual(region(again, img, COMPUTER_LINE), strong)
+            again.click(*xwin.MENU_EXIT)
+            again.expect_exit(0)
+            self.assertEqual(again.stderr(), "")
+
+
+class Leaving(unittest.TestCase):
+    def test_escape_shows_the_box_no_carries_on_and_yes_goes_back_to_the_menu(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            game.wait_for_menu()
+            game.click(*xwin.MENU_PVP)
+            before = game.wait_for_pixels([ball_at(*CENTRE), (TOP_LABEL, xwin.SEA_GREEN)], what="the pitch")
+            game.key("Escape")
+            game.wait_for_pixels([(YES, xwin.SEA_GREEN)], what="the leave box")
+            game.key("n")
+            after = game.wait_for_pixels([(YES, xwin.SLATE)], what="the box gone")
+            self.assertEqual(region(game, after, (0, 0, 499, 699)), region(game, before, (0, 0, 499, 699)),
+                             "the screen as it was before the box")
+            game.key("x")  # the match goes on: a step down by key
+            game.wait_for_pixels([ball_at(250, 400)], what="the ball one step down")
+            game.key("Escape")
+            game.wait_for_pixels([(YES, xwin.SEA_GREEN)], what="the leave box again")
+            game.click(*YES)
+            game.wait_for_menu()
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+
+class Keyboard(unittest.TestCase):
+    def test_a_whole_match_played_with_the_keys_then_its_score_on_the_menu(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            menu = game.wait_for_menu()
+            game.click(*xwin.MENU_PVP)
+            game.wait_for_pixels([ball_at(*CENTRE)], what="the pitch")
+            # Straight down the middle column with X (either case), one step a turn, until
+            # the ball goes into the bottom goal (the last point before it is on the border,
+            # so the top side steps on into it): a goal against the bottom side.
+            for i, key in enumerate(["x", "X", "x", "X", "x", "x"]):
+                game.key(key)
+                if i < 5:
+                    game.wait_for_pixels([ball_at(250, 400 + 50 * i)], what="step %d" % (i + 1))
+            game.wait_for_pixels([(BANNER, xwin.RED)], what="the result banner")
+            after = game.wait_for_menu(timeout=15)
+            self.assertNotEqual(region(game, after, SCORE_LINE), region(game, menu, SCORE_LINE),
+                                "the score has counted the match")
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+
+if __name__ == "__main__":
+    unittest.main()
