@@ -74,8 +74,8 @@ void replay(const std::string& steps);
 // One board of the benchmark corpus: where it comes from, and how to set it up: the steps
 // of a match from the shipped board, or (for kind "built") the name of a built board.
 struct corpus_board {
-    std::string kind;   // e.g. "random", "defend", "two-player", "built"
-    std::string board;  // digits of the steps, or the built board's name
+    std::string kind;       // e.g. "random", "defend", "two-player", "built"
+    std::string board;      // digits of the steps, or the built board's name
     std::string path = {};  // where known, the directions of the path the search must choose there
 };
 
