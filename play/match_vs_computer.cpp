@@ -15,8 +15,8 @@ constexpr side COMPUTER_SIDE = BOTTOM_SIDE;  // attacks the top goal
 
 computer_kind opponent = computer_kind::classic;
 
-// One turn of the chosen computer; true when it has no move at all.
-bool computer_plays() { return opponent == computer_kind::strong ? strong_computer() : computer(); }
+// Plays one turn of the chosen computer; true when it had no move at all.
+bool computer_found_no_move() { return opponent == computer_kind::strong ? strong_computer() : computer(); }
 
 // Throws away a click released and the keys typed while no human turn was listening, so
 // that they never count as the human's next move (one flag holds all releases since the
@@ -47,7 +47,7 @@ void play_match_against_computer() {
             if (fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER)) return;  // a lock decided it
             tura = COMPUTER_SIDE;
         } else {
-            if (computer_plays()) {
+            if (computer_found_no_move()) {
                 // The computer cannot move at all: that is its loss, shown like a goal's
                 // banner with the reason under it.
                 setcolor(WHITE);
