@@ -5,14 +5,7 @@
 
 #include <string>
 
-// The two sides of a match. The top side moves first and defends the goal at y = 50.
-enum side { NO_SIDE = 0, TOP_SIDE = 1, BOTTOM_SIDE = 2 };
-
-// Who plays the bottom side: the computer, or a second human at the same mouse.
-enum match_mode { AGAINST_COMPUTER = 1, TWO_PLAYERS = 2 };
-
-// The side that plays after s.
-constexpr side other_side(side s) { return s == TOP_SIDE ? BOTTOM_SIDE : TOP_SIDE; }
+#include "board/sides.h"
 
 // A side's label: "Player" and "Computer" against the computer, else "Player1" and "Player2".
 const char* side_label(side s, match_mode mode);

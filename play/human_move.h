@@ -1,7 +1,7 @@
 // One turn of a human side, played with the mouse or the keys.
 #pragma once
 
-#include "board/match_texts.h"
+#include "board/sides.h"
 
 // Plays one turn of side jucator in a match of mode cati. True when a locked ball decided
 // the match (the lock banner has been shown for its 4000 ms); false when the turn ended

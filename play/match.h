@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "board/match_texts.h"
+#include "board/sides.h"
 
 // A match between two human players, from a fresh pitch to its result; returns when the
 // result has been shown, when the players leave it (Escape, then "Yes"), or when the board

@@ -3,6 +3,7 @@
 #include "play/match_vs_computer.h"
 
 #include "ai/computer_turn.h"
+#include "board/match_texts.h"
 #include "gfx/graphics2.h"
 #include "play/human_move.h"
 #include "play/leave_match.h"

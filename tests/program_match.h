@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ai/strong_search.h"
-#include "board/match_texts.h"
+#include "board/sides.h"
 #include "tests/board_builders.h"
 
 // Who plays a side.
