@@ -17,8 +17,8 @@ struct elem {
 constexpr int PATH_ENTRIES = GRID_SEGMENTS + 1;
 // The summary value a search starts from; any real path beats it.
 constexpr int NO_PATH = 9999999;
-// The column a landing is measured against: nearer it is better.
-constexpr int MIDDLE_COL = 5;
+// The column a landing is measured against, nearer being better: the pitch's centre column.
+constexpr int MIDDLE_COL = CENTRE_COL;
 // A point with exactly this many free segments is one the search never steps onto.
 constexpr int FREE_SEGMENTS_OF_A_CLOSED_POINT = 7;
 
