@@ -33,6 +33,8 @@ using namespace frontier;
 constexpr std::int64_t FIRST_SWEEP_BUDGET = 65536;
 constexpr std::int64_t SWEEP_BUDGET_GROWTH = 2;
 constexpr std::int64_t LAST_SWEEP_BUDGET = std::int64_t{1} << 24;
+// The largest parity bounds of one order kept from one budget round to the next.
+constexpr std::size_t MOST_KEPT_PARITY_ENTRIES = std::size_t{1} << 21;
 // Room for the count: states at one moment, and origins kept for tracing a trail back.
 constexpr std::size_t MOST_STATES = std::size_t{1} << 20;
 constexpr std::size_t MOST_ORIGINS = std::size_t{1} << 24;
@@ -62,6 +64,11 @@ constexpr int MOST_PLAN_STEPS = 5 * CELLS;
 // parity pattern (bit j: slot j odd) and spent flag.
 constexpr std::int16_t IMPOSSIBLE = -10000;
 
+// The orders the cells may be counted in: by rows or by columns, each from either end. The
+// frontier is about as wide as the piece is across the order's lines, so the narrowest
+// way through a piece is the cheapest.
+constexpr int ORDERS = 4;
+
 // Everything one sweep works in, kept from sweep to sweep so it only grows while the
 // program runs (the game has one thread and one count at a time).
 struct sweep_scratch {
@@ -82,7 +89,12 @@ struct sweep_scratch {
     int slot_cell_at[MOST_PLAN_STEPS][MOST_SLOTS];
     std::uint16_t joinable[MOST_PLAN_STEPS][MOST_SLOTS];
     int joined_root[CELLS];  // union-find over cells, for `joinable`
-    std::vector<std::int16_t> parity_most;
+    // The parity bounds of the plan in use, and of each order's plan while one piece is
+    // counted, so that a round with a larger budget does not work them out again (one
+    // table more for those too large to keep).
+    std::vector<std::int16_t> parity_of_order[ORDERS + 1];
+    bool parity_ready[ORDERS] = {};
+    const std::int16_t* parity_most = nullptr;
     std::size_t parity_table_at[MOST_PLAN_STEPS + 1];
     // The best final state of each kind in `last` (SIZE_MAX: none).
     std::size_t best_closed = SIZE_MAX, best_open = SIZE_MAX;
@@ -104,10 +116,6 @@ std::int16_t plus(std::int16_t bound, int gain) {
     return bound == IMPOSSIBLE || gain == NO_SET ? IMPOSSIBLE : static_cast<std::int16_t>(bound + gain);
 }
 
-// The orders the cells may be counted in: by rows or by columns, each from either end. The
-// frontier is about as wide as the piece is across the order's lines, so the narrowest
-// way through a piece is the cheapest.
-constexpr int ORDERS = 4;
 int order_key(int order, int cell) {
     const int by_rows = row_of(cell) * COLS + col_of(cell), by_cols = col_of(cell) * ROWS + row_of(cell);
     switch (order) {
@@ -248,24 +256,35 @@ bool cut_off(std::uint64_t key, int m, int slots) {
 }
 
 // Fills the parity tables for the steps of the plan, from the last back to the first.
-void count_parity_bounds(const int* touched_gain, const int* end_gain, first_cell_gain first_gain) {
+void count_parity_bounds(const int* touched_gain, const int* end_gain, first_cell_gain first_gain,
+                         int order) {
     std::size_t size = 0;
     for (int m = 0; m <= W.steps; ++m) {
         W.parity_table_at[m] = size;
         size += std::size_t{2} << (m < W.steps ? W.plan[m].slots : 1);
     }
-    W.parity_most.resize(size);
+    const bool kept = size <= MOST_KEPT_PARITY_ENTRIES;
+    std::vector<std::int16_t>& table = W.parity_of_order[kept ? order : ORDERS];
+    W.parity_most = nullptr;
+    if (kept && W.parity_ready[order]) {
+        W.parity_most = table.data();
+        return;
+    }
+    table.resize(size);
+    W.parity_ready[order] = kept;
     W.work += static_cast<std::int64_t>(size);  // working them out is work of the count too
     // After the last step only the first cell is left: odd with the end spent elsewhere, or
     // even with none spent, back where the walk began; each with the first cell's gain.
-    std::int16_t* last = &W.parity_most[W.parity_table_at[W.steps]];
+    std::int16_t* const most_of = table.data();
+    W.parity_most = most_of;
+    std::int16_t* last = &most_of[W.parity_table_at[W.steps]];
     last[0] = plus(0, first_gain.even);  // even, not spent
     last[1] = IMPOSSIBLE;                // even, spent: an odd cell left alone
     last[2] = IMPOSSIBLE;                // odd, not spent
     last[3] = plus(0, first_gain.odd);   // odd, spent
     for (int m = W.steps - 1; m >= 0; --m) {
         const plan_step& p = W.plan[m];
-        std::int16_t* here = &W.parity_most[W.parity_table_at[m]];
+        std::int16_t* here = &most_of[W.parity_table_at[m]];
         for (unsigned pattern = 0; pattern < (1u << p.slots); ++pattern)
             for (unsigned spent = 0; spent < 2; ++spent) {
                 std::int16_t most = IMPOSSIBLE;
@@ -348,7 +367,8 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     sweep_result r{NO_SET, NO_SET, false};
     W.best_closed = W.best_open = SIZE_MAX;
     W.last = nullptr;
-    // 1. The orders, cheapest-looking first.
+    // 1. The orders, cheapest-looking first, none with its parity bounds worked out yet.
+    std::fill(W.parity_ready, W.parity_ready + ORDERS, false);
     int orders[ORDERS];
     int live = rank_orders(cells, count, out, orders);
     if (live == 0) return r;
@@ -362,7 +382,7 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
         const bool last_round = budget >= LAST_SWEEP_BUDGET;
         for (int i = 0; i < live && !done;) {
             make_plan_in_order(cells, count, out, orders[i]);
-            count_parity_bounds(touched_gain, end_gain, first_gain);
+            count_parity_bounds(touched_gain, end_gain, first_gain, orders[i]);
             if (first && parity_bound_at(0, 0, false) <= enough) {
                 // Nothing can beat "enough", in any order: say so without a sweep (the empty
                 // set is still closed).
