@@ -40,11 +40,18 @@ struct strong_choice {
     std::int64_t nodes;   // steps tried in all
     bool budget_tripped;  // the work bound ended a deeper look-ahead
     bool own_turns_cut;   // its own turns were more than a listing holds: some were not weighed
+    int own_turns;        // distinct results of its own turn listed
     int listings_cut;     // listings further ahead that their caps ended
+    // Its moves by what the check of the other side's answers showed (a win at once taken,
+    // or no move that keeps it in the match, leaves all three 0).
+    int refuted_moves;    // an answer wins at once
+    int safe_moves;       // proved that no answer wins at once
+    int unchecked_moves;  // the check's cap ended it first
 };
 
 // Chooses a turn for the side to move from the ball (xm, ym) on the live board v, which is
-// read and not changed.
+// read and not changed. It never plays a move after which the other side can win at once
+// while a move not known to allow that exists.
 strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits& limits = {});
 
 // Value of a won position at no distance; a win found further ahead is worth a little less.

@@ -1,0 +1,222 @@
+// The strong computer's root: its own turns listed, a win at once taken, every turn checked
+// for an answer that wins at once, then the look-ahead deepened over the turns not known to
+// lose, two turns at a time, while the work bound allows.
+#include <algorithm>
+#include <cassert>
+
+#include "ai/strong_look_ahead.h"
+
+namespace strong_detail {
+namespace {
+
+using search_detail::col_of;
+using search_detail::row_of;
+
+// What the check of the other side's answers showed of a move.
+enum class safety : std::uint8_t {
+    refuted,  // an answer wins at once
+    safe,     // proved: no answer wins at once
+    unknown,  // the check's cap ended it first
+};
+
+// Steps the exact check of one move's answers may take; the relaxed walk decides most moves
+// before it is needed.
+constexpr std::int64_t SAFETY_STEPS_PER_MOVE = 20'000;
+
+// The root's state for one choice, kept for the whole run so its vectors keep their room.
+struct root_state {
+    std::vector<int> moves;         // results of the root listing that decide nothing at once
+    std::vector<safety> safety_of;  // by result
+    std::vector<int> values;        // by result: the value of the last look-ahead that reached it
+    std::vector<bool> looked_at;    // by result: valued in the current iteration
+};
+
+root_state R;
+
+// Fills the chosen path from result r of the root listing.
+void choose(strong_choice& c, const turn_result& r, int value) {
+    const turn_list& list = S.lists[0];
+    c.found = true;
+    c.steps.assign(list.dirs.begin() + r.first, list.dirs.begin() + r.first + r.steps);
+    c.landing_row = row_of(r.landing);
+    c.landing_col = col_of(r.landing);
+    c.value = value;
+}
+
+// 1. A win at once, when there is one: a goal before a lock, so that the match ends as a
+//    player sees it. Returns false when there is none.
+bool take_a_win(strong_choice& c) {
+    const turn_list& root = S.lists[0];
+    int win = -1;
+    for (int i = 0; i < static_cast<int>(root.results.size()); ++i) {
+        const turn_result& r = root.results[static_cast<std::size_t>(i)];
+        const landing_kind k = classify_landing(S.sides[0], row_of(r.landing), r.locked);
+        if (outcome_of(S.sides[0], k) != outcome::win) continue;
+        if (win < 0 || k == landing_kind::goal_scored) win = i;
+        if (k == landing_kind::goal_scored) break;
+    }
+    if (win < 0) return false;
+    choose(c, root.results[static_cast<std::size_t>(win)], STRONG_WIN);
+    return true;
+}
+
+// 2. Whether the other side can win at once after result r. The relaxed walk proves most
+//    moves safe; the rest are walked exactly, stopping at the first winning answer.
+safety check_answers(const turn_result& r) {
+    const int start = S.b.ball;
+    play_at(0, r);
+    safety s = safety::safe;
+    if (!surely_no_winning_turn(1)) {
+        switch (find_winning_turn(S.b, S.sides[1], SAFETY_STEPS_PER_MOVE, S.nodes)) {
+        case turn_search::found: s = safety::refuted; break;
+        case turn_search::none: s = safety::safe; break;
+        case turn_search::cut: s = safety::unknown; break;
+        }
+    }
+    take_back_at(0, r, start);
+    return s;
+}
+
+// True when no turn that ends on `cell` can leave the other side a winning answer: the
+// relaxed walk from it over the board before the turn finds none. The turn's own segments
+// only take room from that walk, and it uses none at the points the answer can land on
+// (those are untouched, so reaching one would have ended the turn), so their locks are the
+// same.
+bool landing_surely_safe(int cell) {
+    const int ball = S.b.ball;
+    const bool was_touched = S.b.touched[cell];
+    S.b.ball = cell;
+    S.b.touched[cell] = true;
+    const bool safe = surely_no_winning_turn(1);
+    S.b.touched[cell] = was_touched;
+    S.b.ball = ball;
+    return safe;
+}
+
+// Checks every move's answers, the moves best first by worth, so that all are decided
+// before the look-ahead starts. Leaves the moves not known to lose first, in their order.
+void check_safety(strong_choice& c) {
+    const turn_list& root = S.lists[0];
+    R.safety_of.assign(root.results.size(), safety::unknown);
+    std::vector<signed char> landing_safe(CELLS, -1);
+    for (const int i : R.moves) {
+        const turn_result& r = root.results[static_cast<std::size_t>(i)];
+        signed char& by_landing = landing_safe[static_cast<std::size_t>(r.landing)];
+        if (by_landing < 0) by_landing = landing_surely_safe(r.landing) ? 1 : 0;
+        R.safety_of[static_cast<std::size_t>(i)] = by_landing == 1 ? safety::safe : check_answers(r);
+    }
+    std::stable_partition(R.moves.begin(), R.moves.end(),
+                          [](int i) { return R.safety_of[static_cast<std::size_t>(i)] != safety::refuted; });
+    for (const int i : R.moves) {
+        switch (R.safety_of[static_cast<std::size_t>(i)]) {
+        case safety::refuted: ++c.refuted_moves; break;
+        case safety::safe: ++c.safe_moves; break;
+        case safety::unknown: ++c.unchecked_moves; break;
+        }
+    }
+}
+
+// When the bound ends an iteration: its best, unless that is a proven loss while a move
+// it did not reach is not known to lose; then the first such move in the iteration's order
+// (by the last complete iteration's values), proven safe ones before unchecked ones.
+int pick_when_cut(int best_move, int best_value, const std::vector<int>& candidates) {
+    if (best_move >= 0 && best_value > -DECIDED) return best_move;
+    for (const safety wanted : {safety::safe, safety::unknown})
+        for (const int i : candidates)
+            if (!R.looked_at[static_cast<std::size_t>(i)] &&
+                R.safety_of[static_cast<std::size_t>(i)] == wanted &&
+                R.values[static_cast<std::size_t>(i)] > -DECIDED)
+                return i;
+    return best_move;
+}
+
+// 3. Deeper and deeper: each move valued by the other side's best answer, the answers by
+//    the chooser's best reply and so on, down to the far end. The previous iteration's best
+//    goes first; an iteration the bound ends counts for the moves it finished.
+void deepen(strong_choice& c, const strong_limits& limits) {
+    const turn_list& root = S.lists[0];
+    // The moves not known to lose, or all when every one is refuted.
+    std::vector<int> candidates;
+    for (const int i : R.moves)
+        if (R.safety_of[static_cast<std::size_t>(i)] != safety::refuted) candidates.push_back(i);
+    if (candidates.empty()) candidates = R.moves;
+    R.values.assign(root.results.size(), 0);
+    for (const int i : R.moves)
+        if (R.safety_of[static_cast<std::size_t>(i)] == safety::refuted)
+            R.values[static_cast<std::size_t>(i)] = -(STRONG_WIN - 1);
+    const int first = candidates[0];
+    choose(c, root.results[static_cast<std::size_t>(first)],
+           landing_worth(root.results[static_cast<std::size_t>(first)].landing, S.sides[1].attacked_row));
+    const int start = S.b.ball;
+    for (int depth = 1; depth < limits.max_depth; depth += 2) {
+        int alpha = -INFINITE_VALUE;
+        int best_move = -1;
+        R.looked_at.assign(root.results.size(), false);
+        std::vector<int> values = R.values;
+        for (const int i : candidates) {
+            const turn_result& r = root.results[static_cast<std::size_t>(i)];
+            play_at(0, r);
+            const int value = -value_of(1, 1, depth, -INFINITE_VALUE, -alpha);
+            take_back_at(0, r, start);
+            if (S.out_of_budget) break;
+            values[static_cast<std::size_t>(i)] = value;
+            R.looked_at[static_cast<std::size_t>(i)] = true;
+            if (value > alpha) {
+                alpha = value;
+                best_move = i;
+            }
+        }
+        if (S.out_of_budget) {
+            const int pick = pick_when_cut(best_move, alpha, candidates);
+            if (pick >= 0)
+                choose(c, root.results[static_cast<std::size_t>(pick)],
+                       pick == best_move ? alpha : R.values[static_cast<std::size_t>(pick)]);
+            break;
+        }
+        choose(c, root.results[static_cast<std::size_t>(best_move)], alpha);
+        c.depth = depth + 1;
+        R.values = values;
+        if (alpha >= DECIDED || alpha <= -DECIDED) break;
+        // The next look-ahead tries the best first; equals keep their order.
+        std::stable_sort(candidates.begin(), candidates.end(), [](int a, int b) {
+            return R.values[static_cast<std::size_t>(a)] > R.values[static_cast<std::size_t>(b)];
+        });
+    }
+}
+
+}  // namespace
+}  // namespace strong_detail
+
+strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits& limits) {
+    using namespace strong_detail;
+    assert(limits.max_depth <= STRONG_MAX_DEPTH);
+    start_search(rules, limits.node_budget);
+    strong_choice c{};
+    // The chooser's own turns.
+    turn_list& root = S.lists[0];
+    list_turns(S.b, S.sides[0].attacked_row, ROOT_CAPS, root, S.nodes);
+    c.own_turns_cut = root.cut;
+    c.own_turns = static_cast<int>(root.results.size());
+    if (!take_a_win(c)) {
+        R.moves.clear();
+        for (int i = 0; i < static_cast<int>(root.results.size()); ++i) {
+            const turn_result& r = root.results[static_cast<std::size_t>(i)];
+            if (landing_outcome(S.sides[0], row_of(r.landing), r.locked) == outcome::open)
+                R.moves.push_back(i);
+        }
+        if (R.moves.empty()) {
+            // Nothing keeps it in the match: the first finished turn, if there is one.
+            if (!root.results.empty()) choose(c, root.results[0], -STRONG_WIN);
+        } else {
+            sort_by_worth(R.moves, root, S.sides[1].attacked_row);
+            check_safety(c);
+            // The look-ahead's bound is counted from here: the check above is its own work.
+            S.budget = S.nodes + limits.node_budget;
+            deepen(c, limits);
+        }
+    }
+    c.nodes = S.nodes;
+    c.budget_tripped = S.out_of_budget;
+    c.listings_cut = S.listings_cut;
+    return c;
+}
