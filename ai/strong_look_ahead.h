@@ -35,9 +35,7 @@ int landing_worth(int cell, int defended_row);
 // ordinary landing, a loss below them.
 int landing_value(const side_rules& s, int cell, bool locked);
 
-// Listing caps: the chooser's own turn is listed in full as far as the bound allows; the
-// turns further ahead, of which there are many, with less room each.
-constexpr listing_caps ROOT_CAPS = {400'000, 8'000'000};
+// Caps of the listings of the turns after the chooser's, of which there are many.
 constexpr listing_caps INNER_CAPS = {3'000, 90'000};
 
 // The state of the one look-ahead running (the game has one thread and one choice at a time).
@@ -50,6 +48,7 @@ struct searcher {
     bool out_of_budget = false;
     int listings_cut = 0;
     std::array<turn_list, MOST_PLIES> lists;
+    turn_list other_root;  // a second listing of the chooser's turns, when the first was cut
     std::array<std::vector<int>, MOST_PLIES> order;
     std::vector<int> worth;  // scratch of sort_by_worth, by result
 };

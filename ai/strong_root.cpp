@@ -105,6 +105,7 @@ void check_safety(strong_choice& c) {
         if (by_landing < 0) by_landing = landing_surely_safe(r.landing) ? 1 : 0;
         R.safety_of[static_cast<std::size_t>(i)] = by_landing == 1 ? safety::safe : check_answers(r);
     }
+    c.refuted_moves = c.safe_moves = c.unchecked_moves = 0;
     std::stable_partition(R.moves.begin(), R.moves.end(),
                           [](int i) { return R.safety_of[static_cast<std::size_t>(i)] != safety::refuted; });
     for (const int i : R.moves) {
@@ -184,6 +185,44 @@ void deepen(strong_choice& c, const strong_limits& limits) {
     }
 }
 
+// The chooser's turns that decide nothing at once, best first by worth.
+void collect_moves() {
+    const turn_list& root = S.lists[0];
+    R.moves.clear();
+    for (int i = 0; i < static_cast<int>(root.results.size()); ++i) {
+        const turn_result& r = root.results[static_cast<std::size_t>(i)];
+        if (landing_outcome(S.sides[0], row_of(r.landing), r.locked) == outcome::open) R.moves.push_back(i);
+    }
+    sort_by_worth(R.moves, root, S.sides[0].defended_row);
+}
+
+// 2. The moves collect_moves found, their answers checked. A listing its cap cut has left turns out, and the
+//    walk tries the turns towards the goal first, so the turns it left out are those that
+//    head away, where defence is: when none of the listed moves is proved safe, the turns
+//    are listed again heading away first, and that listing is kept when it has a move proved
+//    safe (or, failing that, more moves not known to lose).
+void moves_checked(strong_choice& c, const strong_limits& limits) {
+    check_safety(c);
+    if (!S.lists[0].cut || c.safe_moves > 0) return;
+    turn_list& root = S.lists[0];
+    std::swap(root, S.other_root);
+    list_turns(S.b, S.sides[0].defended_row, {limits.root_results, limits.root_steps}, root, S.nodes);
+    strong_choice again{};
+    collect_moves();
+    if (!R.moves.empty()) check_safety(again);
+    const int not_refuted = c.safe_moves + c.unchecked_moves;
+    if (again.safe_moves > 0 || again.safe_moves + again.unchecked_moves > not_refuted) {
+        c.refuted_moves = again.refuted_moves;
+        c.safe_moves = again.safe_moves;
+        c.unchecked_moves = again.unchecked_moves;
+        c.listed_away_first = true;
+        return;
+    }
+    std::swap(root, S.other_root);
+    collect_moves();
+    check_safety(again);
+}
+
 }  // namespace
 }  // namespace strong_detail
 
@@ -192,27 +231,24 @@ strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits&
     assert(limits.max_depth <= STRONG_MAX_DEPTH);
     start_search(rules, limits.node_budget);
     strong_choice c{};
-    // The chooser's own turns.
+    // 1. The chooser's own turns, listed towards its goal first; a win at once is taken.
     turn_list& root = S.lists[0];
-    list_turns(S.b, S.sides[0].attacked_row, ROOT_CAPS, root, S.nodes);
+    list_turns(S.b, S.sides[0].attacked_row, {limits.root_results, limits.root_steps}, root, S.nodes);
     c.own_turns_cut = root.cut;
     c.own_turns = static_cast<int>(root.results.size());
     if (!take_a_win(c)) {
-        R.moves.clear();
-        for (int i = 0; i < static_cast<int>(root.results.size()); ++i) {
-            const turn_result& r = root.results[static_cast<std::size_t>(i)];
-            if (landing_outcome(S.sides[0], row_of(r.landing), r.locked) == outcome::open)
-                R.moves.push_back(i);
-        }
-        if (R.moves.empty()) {
+        collect_moves();
+        if (R.moves.empty() && !root.cut) {
             // Nothing keeps it in the match: the first finished turn, if there is one.
             if (!root.results.empty()) choose(c, root.results[0], -STRONG_WIN);
         } else {
-            sort_by_worth(R.moves, root, S.sides[1].attacked_row);
-            check_safety(c);
-            // The look-ahead's bound is counted from here: the check above is its own work.
+            moves_checked(c, limits);
+            // 3. The look-ahead's bound is counted from here: the check above is its own work.
             S.budget = S.nodes + limits.node_budget;
-            deepen(c, limits);
+            if (!R.moves.empty())
+                deepen(c, limits);
+            else if (!S.lists[0].results.empty())
+                choose(c, S.lists[0].results[0], -STRONG_WIN);
         }
     }
     c.nodes = S.nodes;

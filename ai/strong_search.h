@@ -24,10 +24,17 @@ constexpr std::int64_t STRONG_NODE_BUDGET = 2'000'000;
 // The deepest look-ahead tried, in turns (the chooser's and the answers to it).
 constexpr int STRONG_MAX_DEPTH = 6;
 
+// Caps of the listing of the chooser's own turns: far above what boards met in play have,
+// so that only a huge touched region cuts it.
+constexpr int STRONG_ROOT_RESULTS = 400'000;
+constexpr std::int64_t STRONG_ROOT_STEPS = 8'000'000;
+
 // The work bounds of one choice (tests and benchmarks vary them; the game uses the defaults).
 struct strong_limits {
     std::int64_t node_budget = STRONG_NODE_BUDGET;
     int max_depth = STRONG_MAX_DEPTH;
+    int root_results = STRONG_ROOT_RESULTS;
+    std::int64_t root_steps = STRONG_ROOT_STEPS;
 };
 
 // What one choice found and what it cost.
@@ -35,13 +42,15 @@ struct strong_choice {
     bool found;              // false when the side has no turn it can finish
     std::vector<int> steps;  // directions of the chosen path, from the ball
     int landing_row, landing_col;
-    int value;            // of the position for the chooser, at the depth reached
-    int depth;            // the deepest look-ahead completed for every move
-    std::int64_t nodes;   // steps tried in all
-    bool budget_tripped;  // the work bound ended a deeper look-ahead
-    bool own_turns_cut;   // its own turns were more than a listing holds: some were not weighed
-    int own_turns;        // distinct results of its own turn listed
-    int listings_cut;     // listings further ahead that their caps ended
+    int value;               // of the position for the chooser, at the depth reached
+    int depth;               // the deepest look-ahead completed for every move
+    std::int64_t nodes;      // steps tried in all
+    bool budget_tripped;     // the work bound ended a deeper look-ahead
+    bool own_turns_cut;      // its own turns were more than a listing holds: some were not weighed
+    bool listed_away_first;  // the cut listing had no move proved safe, so its turns were listed
+                             // again heading away from its goal first, and those were weighed
+    int own_turns;           // distinct results of its own turn listed
+    int listings_cut;        // listings further ahead that their caps ended
     // Its moves by what the check of the other side's answers showed (a win at once taken,
     // or no move that keeps it in the match, leaves all three 0).
     int refuted_moves;    // an answer wins at once
