@@ -50,7 +50,8 @@ struct searcher {
     std::array<turn_list, MOST_PLIES> lists;
     turn_list other_root;  // a second listing of the chooser's turns, when the first was cut
     std::array<std::vector<int>, MOST_PLIES> order;
-    std::vector<int> worth;  // scratch of sort_by_worth, by result
+    std::vector<int> worth;   // scratch of sort_by_worth, by result
+    std::vector<int> sorted;  // scratch of sort_by_worth, the order being built
 };
 
 // The look-ahead's state.

@@ -22,6 +22,8 @@ enum class safety : std::uint8_t {
 // Steps the exact check of one move's answers may take; the relaxed walk decides most moves
 // before it is needed.
 constexpr std::int64_t SAFETY_STEPS_PER_MOVE = 20'000;
+// Steps the checks of all moves may take together; the moves left then stay unchecked.
+constexpr std::int64_t SAFETY_STEPS = 4'000'000;
 
 // The root's state for one choice, kept for the whole run so its vectors keep their room.
 struct root_state {
@@ -99,7 +101,9 @@ void check_safety(strong_choice& c) {
     const turn_list& root = S.lists[0];
     R.safety_of.assign(root.results.size(), safety::unknown);
     std::vector<signed char> landing_safe(CELLS, -1);
+    const std::int64_t most = S.nodes + SAFETY_STEPS;
     for (const int i : R.moves) {
+        if (S.nodes >= most) break;
         const turn_result& r = root.results[static_cast<std::size_t>(i)];
         signed char& by_landing = landing_safe[static_cast<std::size_t>(r.landing)];
         if (by_landing < 0) by_landing = landing_surely_safe(r.landing) ? 1 : 0;

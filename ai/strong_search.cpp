@@ -88,12 +88,22 @@ int far_end_value(int ply, int mover) {
 bool surely_no_winning_turn(int mover) { return best_reachable_landing(mover) < WINNING_LANDING_WORTH; }
 
 void sort_by_worth(std::vector<int>& order, const turn_list& list, int defended) {
+    // A counting sort: worths are whole numbers in a small range, and it is stable.
+    constexpr int LOWEST = -COLS, BUCKETS = WINNING_LANDING_WORTH - LOWEST + 1;
+    int count[BUCKETS + 1] = {};
     S.worth.resize(list.results.size());
+    for (const int i : order) {
+        const int w = landing_worth(list.results[static_cast<std::size_t>(i)].landing, defended);
+        assert(w >= LOWEST && w <= WINNING_LANDING_WORTH);
+        S.worth[static_cast<std::size_t>(i)] = w;
+        ++count[WINNING_LANDING_WORTH - w + 1];  // best first: bucket 0 holds the highest worth
+    }
+    for (int b = 1; b <= BUCKETS; ++b) count[b] += count[b - 1];
+    S.sorted.resize(order.size());
     for (const int i : order)
-        S.worth[static_cast<std::size_t>(i)] = landing_worth(list.results[i].landing, defended);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int c) {
-        return S.worth[static_cast<std::size_t>(a)] > S.worth[static_cast<std::size_t>(c)];
-    });
+        S.sorted[static_cast<std::size_t>(
+            count[WINNING_LANDING_WORTH - S.worth[static_cast<std::size_t>(i)]]++)] = i;
+    order.swap(S.sorted);
 }
 
 void play_at(int ply, const turn_result& r) {

@@ -18,9 +18,10 @@ constexpr std::int64_t STEPS_BETWEEN_WINDOW_CHECKS = 4096;
 
 // The states met in one listing, by their 128-bit names: an open-addressing table whose
 // entries belong to the listing whose stamp they carry, so a new listing starts empty
-// without clearing anything. It starts small and doubles when a listing fills half of it,
-// up to a most, so that only a board with a huge touched region costs the memory.
-constexpr int FIRST_TABLE_BITS = 16;
+// without clearing anything. A listing starts on a small front part of the table, which
+// stays in the processor's cache, and doubles it when half full, up to a most, so that only
+// a board with a huge touched region costs the memory and the slower probes.
+constexpr int FIRST_TABLE_BITS = 10;
 constexpr int MOST_TABLE_BITS = 20;
 
 struct state_entry {
@@ -31,8 +32,10 @@ struct state_entry {
 // The scratch state of the one listing running, kept for the whole run of the program.
 struct listing {
     std::vector<state_entry> table = std::vector<state_entry>(std::size_t{1} << FIRST_TABLE_BITS);
+    std::uint32_t mask = 0;  // the listing uses entries 0..mask
     std::uint32_t stamp = 0;
     std::uint32_t states = 0;
+    std::vector<key128> moving;  // the entries of a listing while its part of the table doubles
     std::uint8_t path[GRID_SEGMENTS];
     int depth = 0;
     turn_list nothing_listed;  // the walk's output while it looks for one winning turn
@@ -40,37 +43,48 @@ struct listing {
 
 listing L;
 
-std::uint32_t table_mask() { return static_cast<std::uint32_t>(L.table.size() - 1); }
+// A new stamp: every entry belongs to an earlier listing.
+void new_stamp() {
+    if (++L.stamp == 0) {
+        // The stamp went round: every entry would look current, so clear them once.
+        for (state_entry& e : L.table) e.stamp = 0;
+        L.stamp = 1;
+    }
+}
 
 // Puts an entry of the current listing into its slot; the key is not in the table.
 void insert_state(const key128& key) {
-    std::uint32_t i = static_cast<std::uint32_t>(key.lo) & table_mask();
-    while (L.table[i].stamp == L.stamp) i = (i + 1) & table_mask();
+    std::uint32_t i = static_cast<std::uint32_t>(key.lo) & L.mask;
+    while (L.table[i].stamp == L.stamp) i = (i + 1) & L.mask;
     L.table[i] = {key, L.stamp};
 }
 
-// Doubles the table, keeping the current listing's entries.
+// Doubles the listing's part of the table, keeping its entries.
 void grow_table() {
-    std::vector<state_entry> old(L.table.size() * 2);
-    old.swap(L.table);
-    for (const state_entry& e : old)
-        if (e.stamp == L.stamp) insert_state(e.key);
+    const std::size_t size = (std::size_t{L.mask} + 1) * 2;
+    L.moving.clear();
+    for (std::uint32_t i = 0; i <= L.mask; ++i)
+        if (L.table[i].stamp == L.stamp) L.moving.push_back(L.table[i].key);
+    if (L.table.size() < size) L.table.resize(size);
+    new_stamp();
+    L.mask = static_cast<std::uint32_t>(size - 1);
+    for (const key128& k : L.moving) insert_state(k);
 }
 
 // True when the state is new to this listing (it is then recorded), false when met before
 // or when the table is full at its most (the listing is then cut).
 bool first_visit(const key128& key, bool& full) {
-    if (L.states >= L.table.size() / 2) {
-        if (L.table.size() >= (std::size_t{1} << MOST_TABLE_BITS)) {
+    if (L.states >= (L.mask + 1) / 2) {
+        if (L.mask + 1 >= (1u << MOST_TABLE_BITS)) {
             full = true;
             return false;
         }
         grow_table();
     }
-    std::uint32_t i = static_cast<std::uint32_t>(key.lo) & table_mask();
+    std::uint32_t i = static_cast<std::uint32_t>(key.lo) & L.mask;
     while (L.table[i].stamp == L.stamp) {
         if (L.table[i].key == key) return false;
-        i = (i + 1) & table_mask();
+        i = (i + 1) & L.mask;
     }
     L.table[i] = {key, L.stamp};
     ++L.states;
@@ -153,11 +167,8 @@ namespace {
 
 // A fresh listing: a new stamp, nothing recorded.
 void start_listing() {
-    if (++L.stamp == 0) {
-        // The stamp went round: every entry would look current, so clear them once.
-        for (state_entry& e : L.table) e.stamp = 0;
-        L.stamp = 1;
-    }
+    new_stamp();
+    L.mask = (1u << FIRST_TABLE_BITS) - 1;
     L.states = 0;
     L.depth = 0;
 }

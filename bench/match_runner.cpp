@@ -310,6 +310,7 @@ int main(int argc, char** argv) {
         // No matches: one choice on every board of the search benchmark's corpus (positions
         // from play of every kind, and the boards built to be hard), timed `repeat` times.
         tally t;
+        std::vector<std::pair<double, std::string>> slowest;
         for (const corpus_board& b : read_shipped_corpus()) {
             set_up_board(b);
             std::vector<double> ms;
@@ -323,8 +324,15 @@ int main(int argc, char** argv) {
             t.moves.push_back({choice.nodes, choice.depth, choice.budget_tripped, choice.own_turns_cut,
                                choice.listings_cut, choice.refuted_moves, choice.safe_moves,
                                choice.unchecked_moves, false, median_of(ms)});
+            slowest.push_back({median_of(ms), b.kind + " " + b.board.substr(0, 30) + ": " +
+                                                  std::to_string(choice.own_turns) + " own turns, " +
+                                                  std::to_string(choice.nodes) + " steps, depth " +
+                                                  std::to_string(choice.depth)});
         }
         report("one choice on each board of bench/boards/corpus.txt (no matches)", t);
+        std::sort(slowest.rbegin(), slowest.rend());
+        for (std::size_t k = 0; k < slowest.size() && k < 8; ++k)
+            std::printf("  %.1f ms: %s\n", slowest[k].first, slowest[k].second.c_str());
     }
     if (pairing == "baseline") {
         // The classic computer in the strong one's place, for comparison.
