@@ -85,6 +85,13 @@ void take_back_at(int ply, const turn_result& r, int start);
 // 0 with S.out_of_budget set when the bound ended it.
 int value_of(int ply, int mover, int depth, int alpha, int beta);
 
+// The value for the side that moved into the position on S.b (the mover at `ply` being the
+// other side), within (alpha, beta) for the side that moved: first a window of width one
+// asks whether it beats alpha, and only a move that does is searched again in the whole
+// window. A move that does not beat alpha gets a value no higher than alpha, as alpha-beta
+// gives it.
+int probe_then_search(int ply, int mover, int depth, int alpha, int beta);
+
 // The look-ahead's value of the position on the live board for the side to move under
 // `rules`, `turns` turns ahead, with no work bound (tests compare it with plain minimax).
 int look_ahead_value(const strong_rules& rules, int turns);

@@ -161,7 +161,8 @@ void deepen(strong_choice& c, const strong_limits& limits) {
         for (const int i : candidates) {
             const turn_result& r = root.results[static_cast<std::size_t>(i)];
             play_at(0, r);
-            const int value = -value_of(1, 1, depth, -INFINITE_VALUE, -alpha);
+            const int value = best_move < 0 ? -value_of(1, 1, depth, -INFINITE_VALUE, INFINITE_VALUE)
+                                            : probe_then_search(1, 1, depth, alpha, INFINITE_VALUE);
             take_back_at(0, r, start);
             if (S.out_of_budget) break;
             values[static_cast<std::size_t>(i)] = value;

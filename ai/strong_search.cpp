@@ -166,6 +166,13 @@ outcome list_and_sort(int ply, int mover, int first) {
 
 }  // namespace
 
+int probe_then_search(int ply, int mover, int depth, int alpha, int beta) {
+    // Values are whole numbers, so a window of width one asks "better than alpha?" alone.
+    const int probe = -value_of(ply, mover, depth, -alpha - 1, -alpha);
+    if (S.out_of_budget || probe <= alpha || probe >= beta) return probe;
+    return -value_of(ply, mover, depth, -beta, -alpha);
+}
+
 int value_of(int ply, int mover, int depth, int alpha, int beta) {
     if (S.nodes >= S.budget) {
         S.out_of_budget = true;
@@ -194,7 +201,8 @@ int value_of(int ply, int mover, int depth, int alpha, int beta) {
     }
     // A listing cut before it met an open turn: valued as the far end of a look-ahead.
     if (S.order[ply].empty()) return far_end_value(ply, mover);
-    // 3. Alpha-beta over the open turns.
+    // 3. Alpha-beta over the open turns: the first searched in the whole window, the others
+    //    first asked whether they beat the best so far.
     const turn_list& list = S.lists[ply];
     const int alpha_at_start = alpha;
     int best = -INFINITE_VALUE;
@@ -203,7 +211,8 @@ int value_of(int ply, int mover, int depth, int alpha, int beta) {
     for (const int i : S.order[ply]) {
         const turn_result& r = list.results[static_cast<std::size_t>(i)];
         play_at(ply, r);
-        const int value = -value_of(ply + 1, 1 - mover, depth - 1, -beta, -alpha);
+        const int value = best_result < 0 ? -value_of(ply + 1, 1 - mover, depth - 1, -beta, -alpha)
+                                          : probe_then_search(ply + 1, 1 - mover, depth - 1, alpha, beta);
         take_back_at(ply, r, start);
         if (S.out_of_budget) return 0;
         if (value > best) {

@@ -127,7 +127,7 @@ TEST(strong_look_ahead, node_signature_is_pinned) {
         for (const int d : c.steps) turns = (turns ^ static_cast<std::uint64_t>(d)) * 1099511628211ull;
         turns = (turns ^ 9u) * 1099511628211ull;
     }
-    EXPECT_EQ(nodes, 969'480);
+    EXPECT_EQ(nodes, 967'577);
     EXPECT_EQ(turns, 753'771'959'043'266'960u);
 }
 
