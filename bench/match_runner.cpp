@@ -6,7 +6,7 @@
 // computer's choices cost: steps, look-ahead depth, the work bound's trips and wall times
 // (figures to read, not to assert).
 //
-//   match_runner [--matches N] [--seed S] [--repeat R] [--show 1] [--audit 1]
+//   match_runner [--matches N] [--seed S] [--repeat R] [--show 1] [--audit 1] [--quiet-openings 0|1]
 //                [--pairing classic|two-turn|defend|baseline|corpus|compare|all]
 //                [--budget B] [--depth D] [--other-budget B] [--other-depth D]
 //
@@ -16,7 +16,10 @@
 // --audit 1 every strong move is checked for an answer that wins at once while another move
 // had none (every turn walked in full; slow). --budget and --depth set the strong computer's
 // limits; `compare` plays them against --other-budget and --other-depth, seed by seed, each
-// side once, for at most N matches.
+// side once, for at most N matches. The openings of the pairings that have them (four random
+// turns) are quiet by default: one that leaves the side to move a win at once, which decides
+// a pair of matches one each whatever the programs, is played again with the seed's next
+// numbers; --quiet-openings 0 keeps every opening.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,6 +45,7 @@ struct tally {
 
 bool show_losses = false;
 bool audit = false;
+bool quiet_openings = true;
 
 void count(tally& t, const match_record& m, side strong_side, std::uint32_t seed) {
     if (m.winner == NO_SIDE) {
@@ -174,9 +178,9 @@ void compare(std::uint32_t seed, int matches, const strong_limits& first, const 
     for (int k = 0; played + 2 <= matches; ++k) {
         const std::uint32_t s = seed + static_cast<std::uint32_t>(k);
         for (int first_on_top = 1; first_on_top >= 0; --first_on_top) {
-            const match_record m =
-                play_program_match(match_player::strong, match_player::strong, s, OPENING_TURNS,
-                                   first_on_top ? first : second, first_on_top ? second : first, 1, false);
+            const match_record m = play_program_match(
+                match_player::strong, match_player::strong, s, OPENING_TURNS, first_on_top ? first : second,
+                first_on_top ? second : first, 1, false, quiet_openings);
             ++played;
             const side first_side = first_on_top ? TOP_SIDE : BOTTOM_SIDE;
             if (m.winner == NO_SIDE) {
@@ -223,10 +227,10 @@ tally both_sides(match_player opponent, std::uint32_t seed, int matches, const s
     for (int k = 0; k < matches / 2; ++k) {
         const std::uint32_t s = seed + static_cast<std::uint32_t>(k);
         const match_record on_top = play_program_match(match_player::strong, opponent, s, OPENING_TURNS,
-                                                       limits, limits, repeat, audit);
+                                                       limits, limits, repeat, audit, quiet_openings);
         count(t, on_top, TOP_SIDE, s);
         const match_record below = play_program_match(opponent, match_player::strong, s, OPENING_TURNS,
-                                                      limits, limits, repeat, audit);
+                                                      limits, limits, repeat, audit, quiet_openings);
         count(t, below, BOTTOM_SIDE, s);
         progress(2 * (k + 1), t);
     }
@@ -256,6 +260,8 @@ int main(int argc, char** argv) {
             show_losses = std::atoi(value) != 0;
         else if (option == "--audit")
             audit = std::atoi(value) != 0;
+        else if (option == "--quiet-openings")
+            quiet_openings = std::atoi(value) != 0;
         else if (option == "--budget")
             limits.node_budget = std::atoll(value);
         else if (option == "--depth")
@@ -299,7 +305,7 @@ int main(int argc, char** argv) {
             const std::uint32_t s = seed + static_cast<std::uint32_t>(k);
             count(t,
                   play_program_match(match_player::defend, match_player::strong, s, 0, limits, limits, repeat,
-                                     audit),
+                                     audit, false),
                   BOTTOM_SIDE, s);
             progress(k + 1, t);
         }

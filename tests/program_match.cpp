@@ -41,14 +41,29 @@ std::vector<int> classic_path(side mover) {
 
 // Plays a few random turns from the shipped board, none of them ending the match; tries
 // again from the start until such an opening is found.
-void play_opening(int turns, std::mt19937& rng, match_record& m) {
+// True when the side to move (the top one after an even number of turns) can win at once
+// or cannot move: such an opening decides the match for whoever moves first.
+bool opening_decides(int turns) {
+    if (open_steps().empty()) return true;
+    const bool top = turns % 2 == 0;
+    const side_rules rules = {top ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW, top ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW,
+                              false};
+    strong_detail::play_board b = strong_detail::board_from_globals();
+    std::int64_t steps = 0;
+    return strong_detail::find_winning_turn(b, rules, 10'000'000, steps) == strong_detail::turn_search::found;
+}
+
+// Plays a few random turns from the shipped board, none of them ending the match (and, when
+// `quiet`, leaving no win at once to the side to move); tries again from the start until
+// such an opening is found.
+void play_opening(int turns, std::mt19937& rng, match_record& m, bool quiet) {
     for (;;) {
         load_shipped_board();
         m.steps.clear();
         bool ok = true;
         for (int t = 0; t < turns && ok; ++t)
             ok = play_human_turn(human_policy::random, t % 2 == 0 ? 1 : 2, rng, m.steps) && !ball_in_goal();
-        if (ok) return;
+        if (ok && !(quiet && opening_decides(turns))) return;
     }
 }
 
@@ -87,7 +102,7 @@ std::string broken_turn_rule(const std::vector<int>& dirs) {
 
 match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
                                 const strong_limits& limits, int time_repeats) {
-    return play_program_match(top, bottom, seed, opening_turns, limits, limits, time_repeats, false);
+    return play_program_match(top, bottom, seed, opening_turns, limits, limits, time_repeats, false, false);
 }
 
 namespace {
@@ -146,10 +161,10 @@ bool safety_audit(const std::vector<int>& dirs, int attacked_row, bool opponent_
 
 match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
                                 const strong_limits& top_limits, const strong_limits& bottom_limits,
-                                int time_repeats, bool audit) {
+                                int time_repeats, bool audit, bool quiet_opening) {
     match_record m;
     std::mt19937 rng(seed);
-    play_opening(opening_turns, rng, m);
+    play_opening(opening_turns, rng, m, quiet_opening);
     m.turns = opening_turns;
     side mover = opening_turns % 2 == 0 ? TOP_SIDE : BOTTOM_SIDE;
     for (; m.turns < MATCH_TURN_LIMIT; ++m.turns, mover = other_side(mover)) {

@@ -58,10 +58,12 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
                                 int time_repeats = 1);
 
 // The same with the strong computer's limits by side (for a strong computer on both sides),
-// and, with `audit` set, every strong move checked by safety_audit.
+// with `audit` set every strong move checked by safety_audit, and with `quiet_opening` set
+// an opening that leaves the side to move a win at once (or no move) played again with the
+// seed's next numbers: from such an opening whoever moves first wins, whatever its strength.
 match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
                                 const strong_limits& top_limits, const strong_limits& bottom_limits,
-                                int time_repeats, bool audit);
+                                int time_repeats, bool audit, bool quiet_opening);
 
 // True when the path (directions from the ball) lets the other side win at once by a goal
 // or a lock while another turn of the mover would not: every result of the mover's turn and
