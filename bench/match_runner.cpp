@@ -289,10 +289,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf(
-        "seeds %u..%u, %d random opening turns, %d turns at most, each choice timed %d times, work bound "
-        "%lld "
-        "steps, depth %d\n",
-        seed, seed + static_cast<std::uint32_t>(matches) - 1, OPENING_TURNS, MATCH_TURN_LIMIT, repeat,
+        "seeds from %u (a pairing with both sides plays each seed twice), %d random opening turns (%s), %d "
+        "turns at most, each choice timed %d times, work bound %lld steps, depth %d\n",
+        seed, OPENING_TURNS, quiet_openings ? "none leaving a win at once" : "any", MATCH_TURN_LIMIT, repeat,
         static_cast<long long>(limits.node_budget), limits.max_depth);
     if (pairing == "classic" || pairing == "all")
         report("strong against classic", both_sides(match_player::classic, seed, matches, limits, repeat));
