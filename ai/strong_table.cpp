@@ -12,9 +12,10 @@ using search_detail::key128;
 constexpr int TABLE_BITS = 17;
 constexpr std::uint32_t TABLE_SIZE = 1u << TABLE_BITS;
 
-// The table, kept for the whole run of the program.
+// The table, kept for the whole run of the program once the strong computer first chooses
+// (a game against the classic computer never allocates it).
 struct position_table {
-    std::vector<table_entry> slots = std::vector<table_entry>(TABLE_SIZE);
+    std::vector<table_entry> slots;
     std::uint32_t stamp = 0;
 };
 
@@ -27,6 +28,7 @@ table_entry& slot_of(const key128& key) {
 }  // namespace
 
 void forget_table() {
+    if (T.slots.empty()) T.slots.resize(TABLE_SIZE);
     if (++T.stamp == 0) {
         for (table_entry& e : T.slots) e.stamp = 0;
         T.stamp = 1;
