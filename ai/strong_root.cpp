@@ -45,8 +45,8 @@ void choose(strong_choice& c, const turn_result& r, int value) {
     c.value = value;
 }
 
-// 1. A win at once, when there is one: a goal before a lock, so that the match ends as a
-//    player sees it. Returns false when there is none.
+// A win at once, when there is one: a goal before a lock, so that the match ends as a
+// player sees it. Returns false when there is none.
 bool take_a_win(strong_choice& c) {
     const turn_list& root = S.lists[0];
     int win = -1;
@@ -62,8 +62,8 @@ bool take_a_win(strong_choice& c) {
     return true;
 }
 
-// 2. Whether the other side can win at once after result r. The relaxed walk proves most
-//    moves safe; the rest are walked exactly, stopping at the first winning answer.
+// Whether the other side can win at once after result r. The relaxed walk proves most
+// moves safe; the rest are walked exactly, stopping at the first winning answer.
 safety check_answers(const turn_result& r) {
     const int start = S.b.ball;
     play_at(0, r);
@@ -135,9 +135,9 @@ int pick_when_cut(int best_move, int best_value, const std::vector<int>& candida
     return best_move;
 }
 
-// 3. Deeper and deeper: each move valued by the other side's best answer, the answers by
-//    the chooser's best reply and so on, down to the far end. The previous iteration's best
-//    goes first; an iteration the bound ends counts for the moves it finished.
+// Deeper and deeper: each move valued by the other side's best answer, the answers by the
+// chooser's best reply and so on, down to the far end. The previous iteration's best goes
+// first; an iteration the bound ends counts for the moves it finished.
 void deepen(strong_choice& c, const strong_limits& limits) {
     const turn_list& root = S.lists[0];
     // The moves not known to lose, or all when every one is refuted.
@@ -201,11 +201,11 @@ void collect_moves() {
     sort_by_worth(R.moves, root, S.sides[0].defended_row);
 }
 
-// 2. The moves collect_moves found, their answers checked. A listing its cap cut has left turns out, and the
-//    walk tries the turns towards the goal first, so the turns it left out are those that
-//    head away, where defence is: when none of the listed moves is proved safe, the turns
-//    are listed again heading away first, and that listing is kept when it has a move proved
-//    safe (or, failing that, more moves not known to lose).
+// The moves collect_moves found, their answers checked. A listing its cap cut has left turns
+// out, and the walk tries the turns towards the goal first, so the turns it left out are
+// those that head away, where defence is: when none of the listed moves is proved safe, the
+// turns are listed again heading away first, and that listing is kept when it has a move
+// proved safe (or, failing that, more moves not known to lose).
 void moves_checked(strong_choice& c, const strong_limits& limits) {
     check_safety(c);
     if (!S.lists[0].cut || c.safe_moves > 0) return;
@@ -247,8 +247,10 @@ strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits&
             // Nothing keeps it in the match: the first finished turn, if there is one.
             if (!root.results.empty()) choose(c, root.results[0], -STRONG_WIN);
         } else {
+            // 2. Every move's answers checked for a win at once.
             moves_checked(c, limits);
-            // 3. The look-ahead's bound is counted from here: the check above is its own work.
+            // 3. The look-ahead over the moves not known to lose; its bound is counted from
+            //    here, the check above being its own work.
             S.budget = S.nodes + limits.node_budget;
             if (!R.moves.empty())
                 deepen(c, limits);
