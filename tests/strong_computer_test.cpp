@@ -1,8 +1,9 @@
 // The strong computer: its listing of a turn's distinct results, every one of them once; it
-// takes a win that is open at once, avoids a move after which the
-// human scores at once when another move avoids it, chooses the same on the same position,
-// plays only turns the rules allow in whole seeded matches, and plays its path on screen
-// as the classic computer plays its own.
+// takes a win that is open at once, avoids a move after which the human scores at once when
+// another move avoids it (also when its bound ends the look-ahead at once, or its own listing
+// is cut), classifies every landing alike at the far end and one turn deeper, chooses the
+// same on the same position, plays only turns the rules allow in whole seeded matches, and
+// plays its path on screen as the classic computer plays its own.
 #include <algorithm>
 #include <functional>
 #include <set>
