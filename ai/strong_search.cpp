@@ -1,119 +1,63 @@
-// The strong computer's look-ahead: a minimax over whole turns with alpha-beta cut-offs,
-// deepened two turns at a time while the work bound allows. A position is decided by the
+// The strong computer's look-ahead: a minimax over whole turns with alpha-beta cut-offs and
+// a table of positions shared by the deepening iterations. A position is decided by the
 // game's own rules (a goal, a ball locked at the end of a turn, a side that cannot finish
-// a turn); otherwise it is valued by how near its goal the side to move can land.
-#include "ai/strong_search.h"
-
+// a turn), every landing classified once by classify_landing; otherwise it is valued by how
+// near its goal the side to move can land.
 #include <algorithm>
-#include <array>
 #include <cassert>
 
-#include "ai/turn_results.h"
+#include "ai/strong_look_ahead.h"
+#include "ai/strong_table.h"
 
 namespace strong_detail {
-namespace {
 
 using search_detail::col_of;
+using search_detail::key128;
 using search_detail::row_of;
 
-// What a result decides at once, for the side that plays it.
-enum class outcome { open, win, loss };
+searcher S;
 
-// Listing caps: the chooser's own turn is listed in full as far as the bound allows; the
-// turns further ahead, of which there are many, with less room each.
-constexpr listing_caps ROOT_CAPS = {20'000, 600'000};
-constexpr listing_caps INNER_CAPS = {2'000, 60'000};
-
-// A landing's worth for the side that lands: rows away from its own goal count most, then
-// nearness to the middle column, where the goals are.
-constexpr int WORTH_PER_ROW = 8;
 int landing_worth(int cell, int defended_row) {
     return modul(row_of(cell) - defended_row) * WORTH_PER_ROW - modul(col_of(cell) - CENTRE_COL);
 }
 
-// Beyond any value a position can have.
-constexpr int INFINITE_VALUE = STRONG_WIN + 1;
-// Room for the turns of one look-ahead: the chooser's, the answers, and the last listing.
-constexpr int MOST_PLIES = STRONG_MAX_DEPTH + 2;
-
-// The state of the one look-ahead running (the game has one thread and one choice at a time).
-struct searcher {
-    int goal_row[2];   // by side: 0 the chooser, 1 the other
-    bool is_human[2];  // a side whose own lock test makes a locked landing its loss
-    play_board b;
-    std::int64_t nodes = 0;
-    std::int64_t budget = 0;
-    bool out_of_budget = false;
-    int listings_cut = 0;
-    std::array<turn_list, MOST_PLIES> lists;
-    std::array<std::vector<int>, MOST_PLIES> order;
-};
-
-searcher S;
-
-// What result r decides at once for the side `mover` (0 the chooser, 1 the other) that plays it.
-outcome judge(const turn_result& r, int mover) {
-    const int row = row_of(r.landing);
-    if (S.is_human[mover] && r.locked) return outcome::loss;  // its own lock test ends the match
-    if (row == S.goal_row[mover]) return outcome::win;
-    if (row == S.goal_row[1 - mover]) return outcome::loss;
-    // The side to move next finds the ball locked and cannot step.
-    if (r.locked) return outcome::win;
-    return outcome::open;
-}
-
-// Orders the results listed in `order` best first by landing worth for the side defending
-// `defended`, equals in listing order; each worth is worked out once.
-void sort_by_worth(std::vector<int>& order, const turn_list& list, int defended) {
-    static std::vector<int> worth;
-    worth.resize(list.results.size());
-    for (const int i : order)
-        worth[static_cast<std::size_t>(i)] = landing_worth(list.results[i].landing, defended);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int c) {
-        return worth[static_cast<std::size_t>(a)] > worth[static_cast<std::size_t>(c)];
-    });
-}
-
-// Lists the mover's turns at `ply` and keeps, best first by landing worth, those that decide
-// nothing at once. Returns the outcome of the position for the mover when one of its
-// results wins, or when a complete listing has none that leaves it in the match; otherwise
-// outcome::open.
-outcome list_and_sort(int ply, int mover, const listing_caps& caps) {
-    turn_list& list = S.lists[ply];
-    list_turns(S.b, S.goal_row[mover], caps, list, S.nodes);
-    if (list.cut) ++S.listings_cut;
-    std::vector<int>& order = S.order[ply];
-    order.clear();
-    for (int i = 0; i < static_cast<int>(list.results.size()); ++i) {
-        const outcome o = judge(list.results[i], mover);
-        if (o == outcome::win) return outcome::win;
-        if (o == outcome::open) order.push_back(i);
+int landing_value(const side_rules& s, int cell, bool locked) {
+    switch (landing_outcome(s, row_of(cell), locked)) {
+    case outcome::win: return WINNING_LANDING_WORTH;
+    case outcome::loss: return LOSING_LANDING_WORTH;
+    case outcome::open: break;
     }
-    // No turn keeps the mover in the match: a loss, unless the cap cut the listing first.
-    if (order.empty()) return list.cut ? outcome::open : outcome::loss;
-    sort_by_worth(order, list, S.goal_row[1 - mover]);
-    return outcome::open;
+    return landing_worth(cell, s.defended_row);
 }
 
-// Worth, above any landing on the pitch, of a landing that wins.
-constexpr int WINNING_LANDING_WORTH = (BOTTOM_GOAL_ROW - TOP_GOAL_ROW + 1) * WORTH_PER_ROW;
+void start_search(const strong_rules& rules, std::int64_t budget) {
+    const int other_goal = rules.attacked_row == TOP_GOAL_ROW ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW;
+    S.sides[0] = {rules.attacked_row, other_goal, false};
+    S.sides[1] = {other_goal, rules.attacked_row, rules.opponent_is_human};
+    S.b = board_from_globals();
+    S.used = {0, 0};
+    S.nodes = 0;
+    S.budget = budget;
+    S.out_of_budget = false;
+    S.listings_cut = 0;
+    forget_table();
+}
 
-// The far end of the look-ahead: how near its goal the mover can land this turn, read from
-// the points it can reach through touched points without listing its turns. A segment is
-// taken as free however often the walk passes it, so the worth may be more than a turn can
-// get; but a landing the walk cannot find, no turn finds, so finding none is exact: the
-// mover has no turn that keeps it in the match.
-int reach_worth(int ply, int mover) {
+namespace {
+
+// The best landing value the relaxed walk finds for the mover (LOSING_LANDING_WORTH when
+// every landing it finds loses, or it finds none).
+int best_reachable_landing(int mover) {
     using search_detail::dir_bit;
     using search_detail::step_offset;
-    const int defended = S.goal_row[1 - mover];
-    int best = -INFINITE_VALUE;
+    const side_rules& s = S.sides[mover];
+    int best = LOSING_LANDING_WORTH;
     int queue[CELLS];
     bool seen[CELLS] = {};
     int head = 0, tail = 0;
     queue[tail++] = S.b.ball;
     seen[S.b.ball] = true;
-    while (head < tail) {
+    while (head < tail && best < WINNING_LANDING_WORTH) {
         const int c = queue[head++];
         count_look_ahead_step(S.nodes);
         for (int d = 1; d <= 8; ++d) {
@@ -126,141 +70,175 @@ int reach_worth(int ply, int mover) {
                 }
                 continue;
             }
-            // A landing: locked once the step is taken when its other segments are all used.
+            // A landing: its one segment used is the step into it, so its lock is exact.
             const bool locked = (S.b.closed[to] | dir_bit(opposite(d))) == 0xFF;
-            const int row = row_of(to);
-            int worth;
-            if (S.is_human[mover] && locked)
-                continue;  // its own lock test would end the match against it
-            else if (row == S.goal_row[mover] || locked)
-                worth = WINNING_LANDING_WORTH;
-            else if (row == defended)
-                continue;
-            else
-                worth = landing_worth(to, defended);
-            if (worth > best) best = worth;
+            best = std::max(best, landing_value(s, to, locked));
         }
     }
-    return best == -INFINITE_VALUE ? -(STRONG_WIN - ply) : best;
+    return best;
 }
 
-// Value of the position for the mover, `depth` turns ahead, within (alpha, beta).
+}  // namespace
+
+int far_end_value(int ply, int mover) {
+    const int best = best_reachable_landing(mover);
+    return best == LOSING_LANDING_WORTH ? -(STRONG_WIN - ply) : best;
+}
+
+bool surely_no_winning_turn(int mover) { return best_reachable_landing(mover) < WINNING_LANDING_WORTH; }
+
+void sort_by_worth(std::vector<int>& order, const turn_list& list, int defended) {
+    // A counting sort: worths are whole numbers in a small range, and it is stable.
+    constexpr int LOWEST = -COLS, BUCKETS = WINNING_LANDING_WORTH - LOWEST + 1;
+    int count[BUCKETS + 1] = {};
+    S.worth.resize(list.results.size());
+    for (const int i : order) {
+        const int w = landing_worth(list.results[static_cast<std::size_t>(i)].landing, defended);
+        assert(w >= LOWEST && w <= WINNING_LANDING_WORTH);
+        S.worth[static_cast<std::size_t>(i)] = w;
+        ++count[WINNING_LANDING_WORTH - w + 1];  // best first: bucket 0 holds the highest worth
+    }
+    for (int b = 1; b <= BUCKETS; ++b) count[b] += count[b - 1];
+    S.sorted.resize(order.size());
+    for (const int i : order)
+        S.sorted[static_cast<std::size_t>(
+            count[WINNING_LANDING_WORTH - S.worth[static_cast<std::size_t>(i)]]++)] = i;
+    order.swap(S.sorted);
+}
+
+void play_at(int ply, const turn_result& r) {
+    play_result(S.b, S.lists[ply], r);
+    S.used ^= r.used;
+}
+
+void take_back_at(int ply, const turn_result& r, int start) {
+    take_back_result(S.b, S.lists[ply], r, start);
+    S.used ^= r.used;
+}
+
+namespace {
+
+// The key of the position on S.b: the segments used since the root, the ball's point and
+// the side to move.
+key128 position_key(int mover) {
+    key128 k = S.used;
+    k ^= search_detail::KEYS.point[S.b.ball];
+    if (mover == 1) k.hi = ~k.hi;
+    return k;
+}
+
+// A decided value is stored counted from the position, and read back counted from the root.
+int to_table(int value, int ply) {
+    if (value >= DECIDED) return value + ply;
+    if (value <= -DECIDED) return value - ply;
+    return value;
+}
+int from_table(int value, int ply) {
+    if (value >= DECIDED) return value - ply;
+    if (value <= -DECIDED) return value + ply;
+    return value;
+}
+
+// Lists the mover's turns at `ply` and keeps, best first by landing worth, those that decide
+// nothing at once; the table's best result for the position, `first`, goes first. Returns
+// the outcome of the position for the mover when one of its results wins, or when a complete
+// listing has none that leaves it in the match; otherwise outcome::open.
+outcome list_and_sort(int ply, int mover, int first) {
+    turn_list& list = S.lists[ply];
+    const side_rules& s = S.sides[mover];
+    list_turns(S.b, s.attacked_row, INNER_CAPS, list, S.nodes);
+    if (list.cut) ++S.listings_cut;
+    std::vector<int>& order = S.order[ply];
+    order.clear();
+    for (int i = 0; i < static_cast<int>(list.results.size()); ++i) {
+        const turn_result& r = list.results[static_cast<std::size_t>(i)];
+        const outcome o = landing_outcome(s, row_of(r.landing), r.locked);
+        if (o == outcome::win) return outcome::win;
+        if (o == outcome::open) order.push_back(i);
+    }
+    // No turn keeps the mover in the match: a loss, unless the cap cut the listing first.
+    if (order.empty()) return list.cut ? outcome::open : outcome::loss;
+    sort_by_worth(order, list, s.defended_row);
+    const auto at = std::find(order.begin(), order.end(), first);
+    if (at != order.end()) std::rotate(order.begin(), at, at + 1);
+    return outcome::open;
+}
+
+}  // namespace
+
+int probe_then_search(int ply, int mover, int depth, int alpha, int beta) {
+    // Values are whole numbers, so a window of width one asks "better than alpha?" alone.
+    const int probe = -value_of(ply, mover, depth, -alpha - 1, -alpha);
+    if (S.out_of_budget || probe <= alpha || probe >= beta) return probe;
+    return -value_of(ply, mover, depth, -beta, -alpha);
+}
+
 int value_of(int ply, int mover, int depth, int alpha, int beta) {
     if (S.nodes >= S.budget) {
         S.out_of_budget = true;
         return 0;
     }
-    if (depth == 0) return reach_worth(ply, mover);
-    const outcome now = list_and_sort(ply, mover, INNER_CAPS);
-    if (now == outcome::win) return STRONG_WIN - ply;
-    if (now == outcome::loss) return -(STRONG_WIN - ply);
+    if (depth == 0) return far_end_value(ply, mover);
+    // 1. What the table knows: a value at this depth that settles the window, and the best
+    //    result of an earlier look (a shallower iteration's, or another order's) to try first.
+    const key128 key = position_key(mover);
+    int first = -1;
+    if (const table_entry* e = find_position(key)) {
+        first = e->best;
+        if (e->depth == depth) {
+            const int v = from_table(e->value, ply);
+            if (e->bound == value_bound::exact) return v;
+            if (e->bound == value_bound::at_least && v >= beta) return v;
+            if (e->bound == value_bound::at_most && v <= alpha) return v;
+        }
+    }
+    // 2. The mover's turns: decided at once, or ordered for the search.
+    const outcome now = list_and_sort(ply, mover, first);
+    if (now != outcome::open) {
+        const int v = now == outcome::win ? STRONG_WIN - ply : -(STRONG_WIN - ply);
+        record_position(key, depth, to_table(v, ply), value_bound::exact, -1);
+        return v;
+    }
     // A listing cut before it met an open turn: valued as the far end of a look-ahead.
-    if (S.order[ply].empty()) return reach_worth(ply, mover);
+    if (S.order[ply].empty()) return far_end_value(ply, mover);
+    // 3. Alpha-beta over the open turns: the first searched in the whole window, the others
+    //    first asked whether they beat the best so far.
     const turn_list& list = S.lists[ply];
+    const int alpha_at_start = alpha;
     int best = -INFINITE_VALUE;
+    int best_result = -1;
     const int start = S.b.ball;
     for (const int i : S.order[ply]) {
-        const turn_result& r = list.results[i];
-        play_result(S.b, list, r);
-        const int value = -value_of(ply + 1, 1 - mover, depth - 1, -beta, -alpha);
-        take_back_result(S.b, list, r, start);
+        const turn_result& r = list.results[static_cast<std::size_t>(i)];
+        play_at(ply, r);
+        const int value = best_result < 0 ? -value_of(ply + 1, 1 - mover, depth - 1, -beta, -alpha)
+                                          : probe_then_search(ply + 1, 1 - mover, depth - 1, alpha, beta);
+        take_back_at(ply, r, start);
         if (S.out_of_budget) return 0;
-        if (value > best) best = value;
+        if (value > best) {
+            best = value;
+            best_result = i;
+        }
         if (best > alpha) alpha = best;
         if (alpha >= beta) break;
+    }
+    // 4. Remembered. A cut listing's best is only what the listed turns give the mover: its
+    //    value is kept as a lower bound, never as the position's value.
+    value_bound bound = best <= alpha_at_start ? value_bound::at_most
+                        : best >= beta         ? value_bound::at_least
+                                               : value_bound::exact;
+    if (list.cut && bound != value_bound::at_least) {
+        record_position(key, -1, 0, value_bound::exact, best_result);
+    } else {
+        record_position(key, depth, to_table(best, ply), bound, best_result);
     }
     return best;
 }
 
-// Fills the chosen path from result r of the root listing.
-void choose(strong_choice& c, const turn_result& r, int value) {
-    const turn_list& list = S.lists[0];
-    c.found = true;
-    c.steps.assign(list.dirs.begin() + r.first, list.dirs.begin() + r.first + r.steps);
-    c.landing_row = row_of(r.landing);
-    c.landing_col = col_of(r.landing);
-    c.value = value;
+int look_ahead_value(const strong_rules& rules, int turns) {
+    assert(turns <= STRONG_MAX_DEPTH + 1);
+    start_search(rules, INT64_MAX);
+    return value_of(0, 0, turns, -INFINITE_VALUE, INFINITE_VALUE);
 }
 
-}  // namespace
 }  // namespace strong_detail
-
-strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits& limits) {
-    using namespace strong_detail;
-    assert(limits.max_depth <= STRONG_MAX_DEPTH);
-    S.goal_row[0] = rules.attacked_row;
-    S.goal_row[1] = rules.attacked_row == TOP_GOAL_ROW ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW;
-    S.is_human[0] = false;
-    S.is_human[1] = rules.opponent_is_human;
-    S.b = board_from_globals();
-    S.nodes = 0;
-    S.budget = limits.node_budget;
-    S.out_of_budget = false;
-    S.listings_cut = 0;
-
-    strong_choice c{};
-    c.found = false;
-    // 1. The chooser's own turns. A win at once is taken; with nothing that keeps it in the
-    //    match, the first finished turn is played, if there is one.
-    turn_list& root = S.lists[0];
-    list_turns(S.b, S.goal_row[0], ROOT_CAPS, root, S.nodes);
-    c.own_turns_cut = root.cut;
-    //    Of the wins, a goal is taken before a lock, so that the match ends as a player sees it.
-    std::vector<int> moves;
-    int win = -1;
-    for (int i = 0; i < static_cast<int>(root.results.size()); ++i) {
-        const outcome o = judge(root.results[i], 0);
-        const bool goal = row_of(root.results[i].landing) == rules.attacked_row;
-        if (o == outcome::win &&
-            (win < 0 || (goal && row_of(root.results[win].landing) != rules.attacked_row)))
-            win = i;
-        if (o == outcome::open) moves.push_back(i);
-    }
-    if (win >= 0) {
-        choose(c, root.results[win], STRONG_WIN);
-        c.nodes = S.nodes;
-        return c;
-    }
-    if (moves.empty()) {
-        if (!root.results.empty()) choose(c, root.results[0], -STRONG_WIN);
-        c.nodes = S.nodes;
-        return c;
-    }
-    // 2. Best first by where they land; until a look-ahead completes, the first is the choice.
-    const int defended = S.goal_row[1];
-    sort_by_worth(moves, root, defended);
-    choose(c, root.results[moves[0]], landing_worth(root.results[moves[0]].landing, defended));
-    // 3. Deeper and deeper: each move valued by the other side's best answer, the answers by
-    //    the chooser's best reply and so on, down to a listing of the side to move. The
-    //    previous choice is tried first; a look-ahead the bound ends still counts for the
-    //    moves it finished, since they are valued alike.
-    const int start = S.b.ball;
-    for (int depth = 1; depth <= limits.max_depth; depth += 2) {
-        int alpha = -INFINITE_VALUE;
-        int best_move = -1;
-        std::vector<int> values(root.results.size(), -INFINITE_VALUE);
-        for (const int i : moves) {
-            const turn_result& r = root.results[i];
-            play_result(S.b, root, r);
-            const int value = -value_of(1, 1, depth, -INFINITE_VALUE, -alpha);
-            take_back_result(S.b, root, r, start);
-            if (S.out_of_budget) break;
-            values[i] = value;
-            if (value > alpha) {
-                alpha = value;
-                best_move = i;
-            }
-        }
-        if (best_move >= 0) {
-            choose(c, root.results[best_move], alpha);
-            if (!S.out_of_budget) c.depth = depth + 1;
-        }
-        if (S.out_of_budget || alpha >= STRONG_WIN - MOST_PLIES || alpha <= -(STRONG_WIN - MOST_PLIES)) break;
-        // The next look-ahead tries the best first; equals keep their order.
-        std::stable_sort(moves.begin(), moves.end(), [&](int a, int b) { return values[a] > values[b]; });
-    }
-    c.nodes = S.nodes;
-    c.budget_tripped = S.out_of_budget;
-    c.listings_cut = S.listings_cut;
-    return c;
-}

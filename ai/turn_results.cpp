@@ -4,6 +4,7 @@
 #include "ai/turn_results.h"
 
 #include <cassert>
+#include <vector>
 
 #include "gfx/graphics2.h"
 
@@ -17,38 +18,73 @@ constexpr std::int64_t STEPS_BETWEEN_WINDOW_CHECKS = 4096;
 
 // The states met in one listing, by their 128-bit names: an open-addressing table whose
 // entries belong to the listing whose stamp they carry, so a new listing starts empty
-// without clearing anything.
-constexpr int STATE_TABLE_BITS = 17;
-constexpr std::uint32_t STATE_TABLE_SIZE = 1u << STATE_TABLE_BITS;
-// A listing stops when its table is this full, long before probing gets slow.
-constexpr std::uint32_t MOST_STATES = STATE_TABLE_SIZE / 2;
+// without clearing anything. A listing starts on a small front part of the table, which
+// stays in the processor's cache, and doubles it when half full, up to a most, so that only
+// a board with a huge touched region costs the memory and the slower probes.
+constexpr int FIRST_TABLE_BITS = 10;
+constexpr int MOST_TABLE_BITS = 20;
 
 struct state_entry {
     key128 key;
     std::uint32_t stamp;
 };
 
+// The scratch state of the one listing running, kept for the whole run of the program.
 struct listing {
-    state_entry table[STATE_TABLE_SIZE];
+    std::vector<state_entry> table = std::vector<state_entry>(std::size_t{1} << FIRST_TABLE_BITS);
+    std::uint32_t mask = 0;  // the listing uses entries 0..mask
     std::uint32_t stamp = 0;
     std::uint32_t states = 0;
+    std::vector<key128> moving;  // the entries of a listing while its part of the table doubles
     std::uint8_t path[GRID_SEGMENTS];
     int depth = 0;
+    turn_list nothing_listed;  // the walk's output while it looks for one winning turn
 };
 
 listing L;
 
-// True when the state is new to this listing (it is then recorded), false when met before
-// or when the table is full (the listing is then cut).
-bool first_visit(const key128& key, bool& full) {
-    if (L.states >= MOST_STATES) {
-        full = true;
-        return false;
+// A new stamp: every entry belongs to an earlier listing.
+void new_stamp() {
+    if (++L.stamp == 0) {
+        // The stamp went round: every entry would look current, so clear them once.
+        for (state_entry& e : L.table) e.stamp = 0;
+        L.stamp = 1;
     }
-    std::uint32_t i = static_cast<std::uint32_t>(key.lo) & (STATE_TABLE_SIZE - 1);
+}
+
+// Puts an entry of the current listing into its slot; the key is not in the table.
+void insert_state(const key128& key) {
+    std::uint32_t i = static_cast<std::uint32_t>(key.lo) & L.mask;
+    while (L.table[i].stamp == L.stamp) i = (i + 1) & L.mask;
+    L.table[i] = {key, L.stamp};
+}
+
+// Doubles the listing's part of the table, keeping its entries.
+void grow_table() {
+    const std::size_t size = (std::size_t{L.mask} + 1) * 2;
+    L.moving.clear();
+    for (std::uint32_t i = 0; i <= L.mask; ++i)
+        if (L.table[i].stamp == L.stamp) L.moving.push_back(L.table[i].key);
+    if (L.table.size() < size) L.table.resize(size);
+    new_stamp();
+    L.mask = static_cast<std::uint32_t>(size - 1);
+    for (const key128& k : L.moving) insert_state(k);
+}
+
+// True when the state is new to this listing (it is then recorded), false when met before
+// or when the table is full at its most (the listing is then cut).
+bool first_visit(const key128& key, bool& full) {
+    if (L.states >= (L.mask + 1) / 2) {
+        if (L.mask + 1 >= (1u << MOST_TABLE_BITS)) {
+            full = true;
+            return false;
+        }
+        grow_table();
+    }
+    std::uint32_t i = static_cast<std::uint32_t>(key.lo) & L.mask;
     while (L.table[i].stamp == L.stamp) {
         if (L.table[i].key == key) return false;
-        i = (i + 1) & (STATE_TABLE_SIZE - 1);
+        i = (i + 1) & L.mask;
     }
     L.table[i] = {key, L.stamp};
     ++L.states;
@@ -67,6 +103,8 @@ struct walk {
     turn_list& out;
     std::int64_t& steps;
     std::int64_t steps_at_start;
+    const side_rules* wins_for = nullptr;  // set: look for one winning turn, list nothing
+    bool won = false;                      // a winning turn was found
 };
 
 // Tries every step from `here`, the turn's segments named by `used`.
@@ -91,11 +129,13 @@ void walk_from(walk& w, int here, const key128& used) {
         bool full = false;
         if (!w.b.touched[to]) {
             // An untouched point ends the turn: a result, unless this one was found already.
-            if (first_visit(next, full)) {
+            if (w.wins_for != nullptr) {
+                w.won = landing_outcome(*w.wins_for, row_of(to), w.b.closed[to] == 0xFF) == outcome::win;
+            } else if (first_visit(next, full)) {
                 const auto first = static_cast<std::uint32_t>(w.out.dirs.size());
                 w.out.dirs.insert(w.out.dirs.end(), L.path, L.path + L.depth);
                 w.out.results.push_back(
-                    {to, first, static_cast<std::uint16_t>(L.depth), w.b.closed[to] == 0xFF});
+                    {to, first, static_cast<std::uint16_t>(L.depth), w.b.closed[to] == 0xFF, next});
             }
         } else if (w.b.closed[to] != 0xFF && first_visit(next, full)) {
             walk_from(w, to, next);
@@ -103,7 +143,7 @@ void walk_from(walk& w, int here, const key128& used) {
         --L.depth;
         free_segment(w.b.closed, here, d);
         if (full) w.out.cut = true;
-        if (w.out.cut) return;
+        if (w.out.cut || w.won) return;
     }
 }
 
@@ -123,21 +163,47 @@ play_board board_from_globals() {
     return b;
 }
 
+namespace {
+
+// A fresh listing: a new stamp, nothing recorded.
+void start_listing() {
+    new_stamp();
+    L.mask = (1u << FIRST_TABLE_BITS) - 1;
+    L.states = 0;
+    L.depth = 0;
+}
+
+}  // namespace
+
 void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps) {
     assert(b.touched[b.ball]);
     out.results.clear();
     out.dirs.clear();
     out.cut = false;
-    if (++L.stamp == 0) {
-        // The stamp went round: every entry would look current, so clear them once.
-        for (state_entry& e : L.table) e.stamp = 0;
-        L.stamp = 1;
-    }
-    L.states = 0;
-    L.depth = 0;
+    start_listing();
     walk w{goal_row < row_of(b.ball) ? UP_FIRST : DOWN_FIRST, b, caps, out, steps, steps};
     walk_from(w, b.ball, key128{0, 0});
     assert(L.depth == 0);
+}
+
+turn_search find_winning_turn(play_board& b, const side_rules& rules, std::int64_t max_steps,
+                              std::int64_t& steps) {
+    assert(b.touched[b.ball]);
+    // No result is listed, so the cap on results never applies.
+    const listing_caps caps = {1, max_steps};
+    L.nothing_listed.cut = false;
+    start_listing();
+    walk w{rules.attacked_row < row_of(b.ball) ? UP_FIRST : DOWN_FIRST,
+           b,
+           caps,
+           L.nothing_listed,
+           steps,
+           steps,
+           &rules};
+    walk_from(w, b.ball, key128{0, 0});
+    assert(L.depth == 0);
+    if (w.won) return turn_search::found;
+    return L.nothing_listed.cut ? turn_search::cut : turn_search::none;
 }
 
 void play_result(play_board& b, const turn_list& list, const turn_result& r) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/landing_kind.h"
 #include "ai/segment_bits.h"
 
 namespace strong_detail {
@@ -28,10 +29,11 @@ play_board board_from_globals();
 
 // One distinct result of a turn.
 struct turn_result {
-    int landing;          // cell where the turn ends (untouched before it)
-    std::uint32_t first;  // index of its first step in turn_list::dirs
-    std::uint16_t steps;  // number of steps
-    bool locked;          // every segment of the landing point used once the turn is played
+    int landing;                 // cell where the turn ends (untouched before it)
+    std::uint32_t first;         // index of its first step in turn_list::dirs
+    std::uint16_t steps;         // number of steps
+    bool locked;                 // every segment of the landing point used once the turn is played
+    search_detail::key128 used;  // the exclusive-or of the keys of the segments it used
 };
 
 // The results of one turn from a position, in the order a depth-first walk first reaches them.
@@ -53,6 +55,16 @@ struct listing_caps {
 // every point the walk tries first the steps towards `goal_row`, the goal the side attacks,
 // so that a cap, when it ends the walk, leaves out the turns that head away from it.
 void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps);
+
+// What a search for one winning turn found.
+enum class turn_search { found, none, cut };
+
+// Looks for a turn of the side to move from b.ball that wins at once under `rules` (a goal,
+// or a lock the side is not under its own test for), walking as list_turns does and stopping
+// at the first; `none` is a proof that there is no such turn, `cut` means the cap on steps
+// ended the walk first. b is left as it was.
+turn_search find_winning_turn(play_board& b, const side_rules& rules, std::int64_t max_steps,
+                              std::int64_t& steps);
 
 // Plays result r of `list` (listed from b.ball) on b: its segments used, the ball on the
 // landing point, which becomes touched, as the next turn finds it.

@@ -4,3 +4,6 @@ game_test(path_search_test path_search_test.cpp)
 game_test(trail_bound_test trail_bound_test.cpp)
 # The window answering while a long search runs.
 game_test(search_window_test search_window_test.cpp)
+# The strong computer's look-ahead against plain minimax, its winning-turn search against
+# the full listing, and its node signature.
+game_test(strong_look_ahead_test strong_look_ahead_test.cpp)

@@ -5,7 +5,9 @@
 #include <chrono>
 
 #include "ai/path_search.h"
+#include "ai/turn_results.h"
 #include "tests/reference_search.h"
+#include "tests/two_turn_searcher.h"
 
 namespace {
 
@@ -39,14 +41,29 @@ std::vector<int> classic_path(side mover) {
 
 // Plays a few random turns from the shipped board, none of them ending the match; tries
 // again from the start until such an opening is found.
-void play_opening(int turns, std::mt19937& rng, match_record& m) {
+// True when the side to move (the top one after an even number of turns) can win at once
+// or cannot move: such an opening decides the match for whoever moves first.
+bool opening_decides(int turns) {
+    if (open_steps().empty()) return true;
+    const bool top = turns % 2 == 0;
+    const side_rules rules = {top ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW, top ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW,
+                              false};
+    strong_detail::play_board b = strong_detail::board_from_globals();
+    std::int64_t steps = 0;
+    return strong_detail::find_winning_turn(b, rules, 10'000'000, steps) == strong_detail::turn_search::found;
+}
+
+// Plays a few random turns from the shipped board, none of them ending the match (and, when
+// `quiet`, leaving no win at once to the side to move); tries again from the start until
+// such an opening is found.
+void play_opening(int turns, std::mt19937& rng, match_record& m, bool quiet) {
     for (;;) {
         load_shipped_board();
         m.steps.clear();
         bool ok = true;
         for (int t = 0; t < turns && ok; ++t)
             ok = play_human_turn(human_policy::random, t % 2 == 0 ? 1 : 2, rng, m.steps) && !ball_in_goal();
-        if (ok) return;
+        if (ok && !(quiet && opening_decides(turns))) return;
     }
 }
 
@@ -85,9 +102,69 @@ std::string broken_turn_rule(const std::vector<int>& dirs) {
 
 match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
                                 const strong_limits& limits, int time_repeats) {
+    return play_program_match(top, bottom, seed, opening_turns, limits, limits, time_repeats, false, false);
+}
+
+namespace {
+
+// Whether an answer from the position on b wins at once for the side under `rules`: every
+// turn walked, no cap that matters.
+bool answer_wins(strong_detail::play_board& b, const side_rules& rules) {
+    std::int64_t steps = 0;
+    return strong_detail::find_winning_turn(b, rules, INT64_MAX, steps) == strong_detail::turn_search::found;
+}
+
+}  // namespace
+
+bool safety_audit(const std::vector<int>& dirs, int attacked_row, bool opponent_is_human) {
+    using namespace strong_detail;
+    const int defended_row = attacked_row == TOP_GOAL_ROW ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW;
+    const side_rules mover = {attacked_row, defended_row, false};
+    const side_rules answerer = {defended_row, attacked_row, opponent_is_human};
+    play_board b = board_from_globals();
+    const int start = b.ball;
+    // 1. The move played.
+    int at = start;
+    for (const int d : dirs) {
+        search_detail::use_segment(b.closed, at, d);
+        at += search_detail::step_offset(d);
+    }
+    const bool landing_was_touched = b.touched[at];
+    b.ball = at;
+    b.touched[at] = true;
+    const bool played_gives = answer_wins(b, answerer);
+    b.touched[at] = landing_was_touched;
+    b.ball = start;
+    const int landing = at;
+    const bool landing_locked = b.closed[landing] == 0xFF;
+    at = start;
+    for (const int d : dirs) {
+        search_detail::free_segment(b.closed, at, d);
+        at += search_detail::step_offset(d);
+    }
+    const bool decided =
+        landing_outcome(mover, search_detail::row_of(landing), landing_locked) != outcome::open;
+    if (!played_gives || decided) return false;
+    // 2. Any other result that keeps the mover in the match and leaves no winning answer.
+    turn_list all;
+    std::int64_t steps = 0;
+    list_turns(b, attacked_row, {100'000'000, INT64_MAX}, all, steps);
+    for (const turn_result& r : all.results) {
+        if (landing_outcome(mover, search_detail::row_of(r.landing), r.locked) != outcome::open) continue;
+        play_result(b, all, r);
+        const bool gives = answer_wins(b, answerer);
+        take_back_result(b, all, r, start);
+        if (!gives) return true;
+    }
+    return false;
+}
+
+match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
+                                const strong_limits& top_limits, const strong_limits& bottom_limits,
+                                int time_repeats, bool audit, bool quiet_opening) {
     match_record m;
     std::mt19937 rng(seed);
-    play_opening(opening_turns, rng, m);
+    play_opening(opening_turns, rng, m, quiet_opening);
     m.turns = opening_turns;
     side mover = opening_turns % 2 == 0 ? TOP_SIDE : BOTTOM_SIDE;
     for (; m.turns < MATCH_TURN_LIMIT; ++m.turns, mover = other_side(mover)) {
@@ -111,7 +188,11 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
             std::vector<int> dirs;
             if (who == match_player::classic) {
                 dirs = classic_path(mover);
+            } else if (who == match_player::two_turn) {
+                std::int64_t steps = 0;
+                dirs = two_turn_searcher_path(mover == BOTTOM_SIDE ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW, steps);
             } else {
+                const strong_limits& limits = mover == TOP_SIDE ? top_limits : bottom_limits;
                 const strong_rules rules = {mover == BOTTOM_SIDE ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW,
                                             other == match_player::defend};
                 // Timed `time_repeats` times (the median kept); every repeat must choose alike.
@@ -128,8 +209,12 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
                     choice = again;
                 }
                 std::sort(ms.begin(), ms.end());
+                const bool gave = audit && choice.found &&
+                                  safety_audit(choice.steps, rules.attacked_row, rules.opponent_is_human);
                 m.strong_moves.push_back({choice.nodes, choice.depth, choice.budget_tripped,
-                                          choice.own_turns_cut, choice.listings_cut, ms[ms.size() / 2]});
+                                          choice.own_turns_cut, choice.listings_cut, choice.refuted_moves,
+                                          choice.safe_moves, choice.unchecked_moves, gave,
+                                          ms[ms.size() / 2]});
                 note = " value " + std::to_string(choice.value) + ", " + std::to_string(choice.depth) +
                        " turns looked ahead, " + std::to_string(choice.nodes) + " steps";
                 if (choice.found) {

@@ -14,9 +14,10 @@
 
 // Who plays a side.
 enum class match_player {
-    strong,   // the strong computer
-    classic,  // the classic computer (on the top side it attacks the bottom goal, as mirrored)
-    defend,   // the looking-ahead human of the benchmarks (top side only)
+    strong,    // the strong computer
+    classic,   // the classic computer (on the top side it attacks the bottom goal, as mirrored)
+    defend,    // the looking-ahead human of the benchmarks (top side only)
+    two_turn,  // the full two-turn minimax searcher (tests/two_turn_searcher.h)
 };
 
 // What one choice of the strong computer cost.
@@ -26,7 +27,9 @@ struct strong_move_cost {
     bool tripped;
     bool own_turns_cut;
     int listings_cut;
-    double ms;  // wall time of the choice, the median of its repeats (figures only, never asserted)
+    int refuted_moves, safe_moves, unchecked_moves;  // as strong_choice has them
+    bool gave_a_win;  // it played a move whose answer wins at once, another being safe (safety_audit)
+    double ms;        // wall time of the choice, the median of its repeats (figures only, never asserted)
 };
 
 // How a match went.
@@ -53,6 +56,19 @@ constexpr int MATCH_TURN_LIMIT = 300;
 match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed,
                                 int opening_turns = OPENING_TURNS, const strong_limits& limits = {},
                                 int time_repeats = 1);
+
+// The same with the strong computer's limits by side (for a strong computer on both sides),
+// with `audit` set every strong move checked by safety_audit, and with `quiet_opening` set
+// an opening that leaves the side to move a win at once (or no move) played again with the
+// seed's next numbers: from such an opening whoever moves first wins, whatever its strength.
+match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
+                                const strong_limits& top_limits, const strong_limits& bottom_limits,
+                                int time_repeats, bool audit, bool quiet_opening);
+
+// True when the path (directions from the ball) lets the other side win at once by a goal
+// or a lock while another turn of the mover would not: every result of the mover's turn and
+// every answer walked in full. The board is left as it was.
+bool safety_audit(const std::vector<int>& dirs, int attacked_row, bool opponent_is_human);
 
 // Checks that the path (directions from the ball) is a turn the rules allow on the live
 // board: every step along a segment free at both ends, every point but the last touched when

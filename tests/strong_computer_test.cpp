@@ -1,8 +1,9 @@
 // The strong computer: its listing of a turn's distinct results, every one of them once; it
-// takes a win that is open at once, avoids a move after which the
-// human scores at once when another move avoids it, chooses the same on the same position,
-// plays only turns the rules allow in whole seeded matches, and plays its path on screen
-// as the classic computer plays its own.
+// takes a win that is open at once, avoids a move after which the human scores at once when
+// another move avoids it (also when its bound ends the look-ahead at once, or its own listing
+// is cut), classifies every landing alike at the far end and one turn deeper, chooses the
+// same on the same position, plays only turns the rules allow in whole seeded matches, and
+// plays its path on screen as the classic computer plays its own.
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ai/computer_turn.h"
+#include "ai/strong_look_ahead.h"
 #include "ai/strong_search.h"
 #include "ai/turn_results.h"
 #include "board/timing.h"
@@ -150,47 +152,157 @@ INSTANTIATE_TEST_SUITE_P(
         // step that locks the ball, a win too, but the goal is taken.
         board_case{"at_the_end_of_a_bounce", false, {4, 5}, {{{4, 5}, {3, 1, 1, 8}}, {{4, 5}, {8}}}, {}}));
 
-class strong_defends : public headless_test, public ::testing::WithParamInterface<board_case> {};
+// The limits a defence is checked under: the look-ahead the tests use elsewhere; a bound
+// that ends the look-ahead before it has valued any move; and the listing of the computer's
+// own turns cut after its first result, which on these boards is a move that gives a goal.
+struct defence_case {
+    board_case board;
+    const char* limits_name;
+    strong_limits limits;
+};
+
+void PrintTo(const defence_case& c, std::ostream* os) { *os << c.board.name << "_" << c.limits_name; }
+
+class strong_defends : public headless_test, public ::testing::WithParamInterface<defence_case> {};
 
 TEST_P(strong_defends, no_move_after_which_the_human_scores_at_once_when_another_avoids_it) {
-    build(GetParam());
+    build(GetParam().board);
     int safe = 0;
     ASSERT_GT(moves_that_give_a_goal(&safe), 0) << "no move gives the human a goal";
     ASSERT_GT(safe, 0) << "no move avoids it";
-    const strong_choice choice = choose_strong_turn(AGAINST_HUMAN, SMALL);
+    const strong_choice choice = choose_strong_turn(AGAINST_HUMAN, GetParam().limits);
     ASSERT_TRUE(choice.found);
     ASSERT_EQ(broken_turn_rule(choice.steps), "");
+    if (GetParam().limits.root_results == 1) {
+        EXPECT_TRUE(choice.own_turns_cut) << "the cut was not reported";
+    }
     play_choice(choice);
     EXPECT_FALSE(can_land_on_row(BOTTOM_GOAL_ROW, true)) << "landed on (" << xm << ", " << ym << ")";
 }
 
+const board_case DEFENCE_BOARDS[] = {
+    // Up one looks best, but from there the human bounces down a touched column into the
+    // goal (left with a free segment, so the human's own lock test does not stop it);
+    // down one, the human has a step that scores nothing.
+    {"up_into_a_bounce",
+     false,
+     {6, 5},
+     {{{6, 5}, {1}}, {{5, 5}, {4, 5, 5, 5, 5, 5, 5, 6}}, {{13, 5}, {3}}, {{6, 5}, {5}}, {{7, 5}, {7, 7}}},
+     {}},
+    // The same on the right, the bounce going down the seventh column.
+    {"up_right_into_a_bounce",
+     false,
+     {4, 5},
+     {{{4, 5}, {2}}, {{3, 6}, {4, 5, 5, 5, 5, 5, 5, 5, 5, 6}}, {{13, 6}, {7}}, {{4, 5}, {7}}, {{4, 4}, {7}}},
+     {}},
+    // Near its own goal on an open pitch: a step down to the last row lets the human in.
+    {"in_front_of_its_own_goal", true, {11, 5}, {}, {}}};
+
+std::vector<defence_case> defence_cases() {
+    std::vector<defence_case> cases;
+    for (const board_case& b : DEFENCE_BOARDS) {
+        cases.push_back({b, "small_look_ahead", SMALL});
+        cases.push_back({b, "bound_trips_at_once", {1, 4}});
+        if (!b.open) cases.push_back({b, "own_listing_cut", {SMALL.node_budget, 4, 1, STRONG_ROOT_STEPS}});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, strong_defends, ::testing::ValuesIn(defence_cases()));
+
+// One classification of a landing: the far end of the look-ahead (read without listing the
+// turns) and the judgement of each listed turn one turn deeper value every landing alike.
+// On these boards the side to move has one turn, so the two must agree exactly.
+struct landing_case {
+    const char* name;
+    board_case board;
+    int mover;  // 0 the computer (the bottom side), 1 the human (the top side, under its own lock test)
+    landing_kind kind;
+};
+
+void PrintTo(const landing_case& c, std::ostream* os) { *os << c.name; }
+
+class landing_classification : public headless_test, public ::testing::WithParamInterface<landing_case> {};
+
+TEST_P(landing_classification, the_far_end_and_the_turn_judged_agree) {
+    using namespace strong_detail;
+    const landing_case& c = GetParam();
+    build(c.board);
+    start_search(AGAINST_HUMAN, INT64_MAX);
+    const side_rules& mover = S.sides[c.mover];
+    turn_list list;
+    std::int64_t steps = 0;
+    list_turns(S.b, mover.attacked_row, {1000, 100'000}, list, steps);
+    ASSERT_EQ(list.results.size(), 1u) << "the board should leave one turn";
+    const turn_result& r = list.results[0];
+    EXPECT_EQ(classify_landing(mover, search_detail::row_of(r.landing), r.locked), c.kind);
+    const int judged = landing_value(mover, r.landing, r.locked);
+    const int far_end = far_end_value(0, c.mover);
+    if (judged == LOSING_LANDING_WORTH) {
+        EXPECT_EQ(far_end, -STRONG_WIN) << "the far end should see a loss";
+    } else {
+        EXPECT_EQ(far_end, judged);
+    }
+    // One turn deeper, through the look-ahead itself: the same landing decides the same.
+    if (c.mover == 0) {
+        const int one_turn = look_ahead_value(AGAINST_HUMAN, 1);
+        switch (outcome_of(mover, c.kind)) {
+        case outcome::win: EXPECT_EQ(one_turn, STRONG_WIN); break;
+        case outcome::loss: EXPECT_EQ(one_turn, -STRONG_WIN); break;
+        case outcome::open:
+            EXPECT_NE(one_turn, STRONG_WIN);
+            EXPECT_NE(one_turn, -STRONG_WIN);
+            break;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    boards, strong_defends,
+    boards, landing_classification,
     ::testing::Values(
-        // Up one looks best, but from there the human bounces down a touched column into the
-        // goal (left with a free segment, so the human's own lock test does not stop it);
-        // down one, the human has a step that scores nothing.
-        board_case{"up_into_a_bounce",
-                   false,
-                   {6, 5},
-                   {{{6, 5}, {1}},
-                    {{5, 5}, {4, 5, 5, 5, 5, 5, 5, 6}},
-                    {{13, 5}, {3}},
-                    {{6, 5}, {5}},
-                    {{7, 5}, {7, 7}}},
-                   {}},
-        // The same on the right, the bounce going down the seventh column.
-        board_case{"up_right_into_a_bounce",
-                   false,
-                   {4, 5},
-                   {{{4, 5}, {2}},
-                    {{3, 6}, {4, 5, 5, 5, 5, 5, 5, 5, 5, 6}},
-                    {{13, 6}, {7}},
-                    {{4, 5}, {7}},
-                    {{4, 4}, {7}}},
-                   {}},
-        // Near its own goal on an open pitch: a step down to the last row lets the human in.
-        board_case{"in_front_of_its_own_goal", true, {11, 5}, {}, {}}));
+        // The goal corners have one free segment on the shipped board, so a landing there
+        // leaves the ball locked: in the computer's own goal it is an own goal all the same.
+        landing_case{"computer_into_its_own_goal_corner",
+                     {"", false, {12, 5}, {{{12, 5}, {6}}}, {}},
+                     0,
+                     landing_kind::own_goal},
+        landing_case{"computer_into_the_attacked_goal_corner",
+                     {"", false, {2, 5}, {{{2, 5}, {8}}}, {}},
+                     0,
+                     landing_kind::goal_scored},
+        // The human's own lock test runs before the goal is looked at.
+        landing_case{"human_into_the_attacked_goal_corner",
+                     {"", false, {12, 5}, {{{12, 5}, {6}}}, {}},
+                     1,
+                     landing_kind::lock},
+        landing_case{"human_into_its_own_goal_corner",
+                     {"", false, {2, 5}, {{{2, 5}, {8}}}, {}},
+                     1,
+                     landing_kind::lock},
+        landing_case{"computer_into_the_middle_of_the_goal",
+                     {"", false, {2, 5}, {{{2, 5}, {1}}, {{1, 5}, {3}}}, {}},
+                     0,
+                     landing_kind::goal_scored},
+        landing_case{"human_into_the_middle_of_its_own_goal",
+                     {"", false, {2, 5}, {{{2, 5}, {1}}, {{1, 5}, {3}}}, {}},
+                     1,
+                     landing_kind::own_goal},
+        landing_case{"computer_locks_the_ball_on_the_pitch",
+                     {"", false, {7, 5}, {{{7, 5}, {3}}}, {}},
+                     0,
+                     landing_kind::lock},
+        landing_case{"human_locks_the_ball_on_the_pitch",
+                     {"", false, {7, 5}, {{{7, 5}, {3}}}, {}},
+                     1,
+                     landing_kind::lock},
+        landing_case{"computer_lands_on_the_pitch",
+                     {"", false, {7, 5}, {{{7, 5}, {3}}, {{7, 6}, {3}}}, {}},
+                     0,
+                     landing_kind::ordinary},
+        landing_case{"computer_through_a_touched_point_to_its_own_goal_corner",
+                     {"", false, {11, 5}, {{{11, 5}, {5, 6}}}, {}},
+                     0,
+                     landing_kind::own_goal}));
 
 // The strong computer on the board and on screen.
 using strong_computer_turn = headless_test;

@@ -1,0 +1,99 @@
+// The strong computer's look-ahead, the parts its root (ai/strong_root.cpp) and its tests
+// use: the search's state, the value of a landing, the far end's value and the alpha-beta
+// search over whole turns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ai/landing_kind.h"
+#include "ai/strong_search.h"
+#include "ai/turn_results.h"
+
+namespace strong_detail {
+
+// Beyond any value a position can have.
+constexpr int INFINITE_VALUE = STRONG_WIN + 1;
+// Room for the turns of one look-ahead: the chooser's, the answers, and the last listing.
+constexpr int MOST_PLIES = STRONG_MAX_DEPTH + 2;
+// A value at least this far from 0 is a decided match (a win or a loss some turns ahead).
+constexpr int DECIDED = STRONG_WIN - MOST_PLIES;
+
+// A landing's worth for the side that lands: rows away from its own goal count most, then
+// nearness to the middle column, where the goals are.
+constexpr int WORTH_PER_ROW = 8;
+// Worth, above any landing on the pitch, of a landing that wins.
+constexpr int WINNING_LANDING_WORTH = (BOTTOM_GOAL_ROW - TOP_GOAL_ROW + 1) * WORTH_PER_ROW;
+// Worth, below any landing on the pitch, of a landing that loses.
+constexpr int LOSING_LANDING_WORTH = -WINNING_LANDING_WORTH;
+
+// Worth of an ordinary landing on `cell` for the side that defends `defended_row`.
+int landing_worth(int cell, int defended_row);
+
+// Worth of a landing for the side that lands, by its one classification: a win above every
+// ordinary landing, a loss below them.
+int landing_value(const side_rules& s, int cell, bool locked);
+
+// Caps of the listings of the turns after the chooser's, of which there are many.
+constexpr listing_caps INNER_CAPS = {3'000, 90'000};
+
+// The state of the one look-ahead running (the game has one thread and one choice at a time).
+struct searcher {
+    side_rules sides[2];  // by side: 0 the chooser, 1 the other
+    play_board b;
+    search_detail::key128 used;  // keys of the segments the turns played since the root used
+    std::int64_t nodes = 0;
+    std::int64_t budget = 0;
+    bool out_of_budget = false;
+    int listings_cut = 0;
+    std::array<turn_list, MOST_PLIES> lists;
+    turn_list other_root;  // a second listing of the chooser's turns, when the first was cut
+    std::array<std::vector<int>, MOST_PLIES> order;
+    std::vector<int> worth;   // scratch of sort_by_worth, by result
+    std::vector<int> sorted;  // scratch of sort_by_worth, the order being built
+};
+
+// The look-ahead's state.
+extern searcher S;
+
+// Sets the state up for a choice on the live board v: the sides' rules, the board, no work
+// done, the position table empty.
+void start_search(const strong_rules& rules, std::int64_t budget);
+
+// The far end of the look-ahead: how near its goal the mover (0 the chooser, 1 the other)
+// can land this turn, read from the points it reaches through touched points without listing
+// its turns, each landing valued by landing_value. A segment is taken as free however often
+// the walk passes it, so the value may be more than a turn can get; but a landing the walk
+// cannot find, no turn finds, so finding none that keeps the mover in the match is exact:
+// -(STRONG_WIN - ply).
+int far_end_value(int ply, int mover);
+
+// True when the relaxed walk of far_end_value finds no landing that wins at once for the
+// mover: a proof that it has no winning turn.
+bool surely_no_winning_turn(int mover);
+
+// Orders the results listed in `order` best first by landing worth for the side defending
+// `defended`, equals in listing order; each worth is worked out once.
+void sort_by_worth(std::vector<int>& order, const turn_list& list, int defended);
+
+// Plays result r of the listing at `ply` on S.b, and takes it back.
+void play_at(int ply, const turn_result& r);
+void take_back_at(int ply, const turn_result& r, int start);
+
+// Value of the position on S.b for the mover, `depth` turns ahead, within (alpha, beta);
+// 0 with S.out_of_budget set when the bound ended it.
+int value_of(int ply, int mover, int depth, int alpha, int beta);
+
+// The value for the side that moved into the position on S.b (the mover at `ply` being the
+// other side), within (alpha, beta) for the side that moved: first a window of width one
+// asks whether it beats alpha, and only a move that does is searched again in the whole
+// window. A move that does not beat alpha gets a value no higher than alpha, as alpha-beta
+// gives it.
+int probe_then_search(int ply, int mover, int depth, int alpha, int beta);
+
+// The look-ahead's value of the position on the live board for the side to move under
+// `rules`, `turns` turns ahead, with no work bound (tests compare it with plain minimax).
+int look_ahead_value(const strong_rules& rules, int turns);
+
+}  // namespace strong_detail
