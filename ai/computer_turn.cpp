@@ -32,12 +32,6 @@ void draw_step(int a, int b, int c, int d) {
     fillellipse(c, d, BALL_RADIUS, BALL_RADIUS);
 }
 
-// Marks the segment that leaves `from` in direction dir used at both ends.
-void use_segment(punct& from, punct& to, int dir) {
-    from.setV(1, dir);
-    to.setV(1, opposite(dir));
-}
-
 // Plays the path held in Best on the board and on screen. The ball globals move only
 // with the last step, to the landing point's stored position.
 void replay_best() {
@@ -49,7 +43,7 @@ void replay_best() {
         punct& p = v[Best[i].x][Best[i].y];
         punct& q = v[Best[i + 1].x][Best[i + 1].y];
         p.setHIT(1);
-        use_segment(p, q, Best[i].dir);
+        set_segment_used(Best[i].x, Best[i].y, Best[i].dir, 1);
         draw_step(p.getX(), p.getY(), q.getX(), q.getY());
         delay(STEP_PAUSE_MS);
     }
@@ -60,7 +54,7 @@ void replay_best() {
     draw_step(p.getX(), p.getY(), landing.getX(), landing.getY());
     xm = Best[0].x;
     ym = Best[0].y;
-    use_segment(p, landing, Best[n].dir);
+    set_segment_used(Best[n].x, Best[n].y, Best[n].dir, 1);
     mingeX = v[xm][ym].getX();
     mingeY = v[xm][ym].getY();
     delay(STEP_PAUSE_MS);

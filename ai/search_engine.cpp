@@ -51,6 +51,7 @@
 #include "ai/segment_bits.h"
 #include "ai/trail_bound.h"
 #include "ai/transposition.h"
+#include "ai/window_checks.h"
 #include "gfx/graphics2.h"
 
 namespace search_detail {
@@ -63,8 +64,6 @@ constexpr int NO_LANDING = INT_MAX;
 int landing_rank(int row, int col) { return row * RANK_PER_ROW + modul(col - MIDDLE_COL); }
 // A point with exactly this many segments not free is one the search refuses to enter.
 constexpr int CLOSED_POINT_USED = 8 - FREE_SEGMENTS_OF_A_CLOSED_POINT;
-// Steps between two calls that let the window answer while a long search runs.
-constexpr std::int64_t STEPS_BETWEEN_WINDOW_CHECKS = 4096;
 // The same for the longest-trail counts, in states looked at (some milliseconds' worth).
 constexpr std::int64_t COUNT_WORK_BETWEEN_WINDOW_CHECKS = 1'000'000;
 
@@ -105,13 +104,14 @@ struct engine {
 
 engine E;
 
+// True when the inchis refusal keeps the search off the cell: it has exactly one segment not
+// free. For a touched cell that only changes by entering or leaving it, so it holds for the
+// whole subtree.
+bool blocked(int cell) { return E.avoid_closed && count_bits(E.b.closed[cell]) == CLOSED_POINT_USED; }
+
 // True when the search may step from `from` in direction d (free at this end) onto its
 // neighbour, given the inchis refusal.
-bool can_step(int from, int d) {
-    if (E.b.closed[from] & dir_bit(d)) return false;
-    const int to = from + step_offset(d);
-    return !(E.avoid_closed && count_bits(E.b.closed[to]) == CLOSED_POINT_USED);
-}
+bool can_step(int from, int d) { return !(E.b.closed[from] & dir_bit(d)) && !blocked(from + step_offset(d)); }
 
 // Counts one tentative step. Every so many steps the window takes in its pending events,
 // so that it can be closed while a long search runs; what the window does is never read
@@ -151,10 +151,6 @@ void load_board(int start) {
         }
     }
 }
-
-// True when the search can never enter the touched cell again in this subtree: it has
-// exactly one segment not free, and that only changes by entering or leaving it.
-bool blocked(int cell) { return E.avoid_closed && count_bits(E.b.closed[cell]) == CLOSED_POINT_USED; }
 
 // Scans the component of `here`: the touched cells a path can still reach over free
 // segments, never through a blocked cell. The key also names the free segments towards

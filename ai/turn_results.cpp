@@ -6,15 +6,13 @@
 #include <cassert>
 #include <vector>
 
+#include "ai/window_checks.h"
 #include "gfx/graphics2.h"
 
 namespace strong_detail {
 namespace {
 
 using namespace search_detail;
-
-// Steps between two calls that let the window answer while a long look-ahead runs.
-constexpr std::int64_t STEPS_BETWEEN_WINDOW_CHECKS = 4096;
 
 // The states met in one listing, by their 128-bit names: an open-addressing table whose
 // entries belong to the listing whose stamp they carry, so a new listing starts empty

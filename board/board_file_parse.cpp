@@ -62,7 +62,13 @@ std::string read_integer(std::streambuf& in, int& value, bool& at_end) {
     if (ch != eof && !is_space(ch)) shown += "...";
     // The bytes quoted may be anything (a NUL, a terminal's escape sequence): quoted as
     // printable text, so the message survives the screen and the terminal intact.
-    return "\"" + printable(shown) + "\" is not an integer" + (too_large ? " (out of range)" : "");
+    // Built up piece by piece: one long sum of strings trips a false alarm of GCC 12's
+    // -Wrestrict at -O3.
+    std::string message = "\"";
+    message += printable(shown);
+    message += "\" is not an integer";
+    if (too_large) message += " (out of range)";
+    return message;
 }
 
 std::string record_prefix(int k) { return "record " + std::to_string(k) + ": "; }

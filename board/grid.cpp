@@ -17,3 +17,8 @@ int xm;
 int ym;
 
 int modul(int x) { return x < 0 ? -x : x; }
+
+void set_segment_used(int row, int col, int d, int used) {
+    v[row][col].setV(used, d);
+    v[row + dl[d]][col + dc[d]].setV(used, opposite(d));
+}

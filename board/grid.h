@@ -60,5 +60,9 @@ constexpr bool is_point_of_play(int row, int col) {
     return false;
 }
 
+// Marks the segment leaving the point (row, col) in direction d used (1) or free (0) at
+// both of its ends, as every step and every take-back does.
+void set_segment_used(int row, int col, int d, int used);
+
 // True for a cell inside the 15 by 11 grid.
 constexpr bool is_in_grid(int row, int col) { return row >= 0 && row < ROWS && col >= 0 && col < COLS; }

@@ -3,7 +3,11 @@
 #pragma once
 
 constexpr int KEY_QUEUE_SIZE = 255;  // oldest character dropped when full
-constexpr int ESCAPE_CHAR = 27;      // the character the Escape key types
+// The characters keys without text of their own type, the same in every backend.
+constexpr int ESCAPE_CHAR = 27;
+constexpr int ENTER_CHAR = 13;
+constexpr int BACKSPACE_CHAR = 8;
+constexpr int TAB_CHAR = 9;
 
 struct input_queue {
     bool released = false;  // a button was released since mouseup() last said so

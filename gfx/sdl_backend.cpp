@@ -24,12 +24,6 @@ namespace {
 // during the sleep ends it at once, so a click is not held back.
 constexpr int IDLE_WAIT_MS = 16;
 
-// Characters Enter, Backspace and Tab type (Escape's is the input queue's); they bring no
-// text-input event.
-constexpr int ENTER_CHAR = 13;
-constexpr int BACKSPACE_CHAR = 8;
-constexpr int TAB_CHAR = 9;
-
 SDL_Window* window = nullptr;
 SDL_Surface* frame = nullptr;   // the window's whole picture in RGB, bars included
 const canvas* shown = nullptr;  // the canvas last presented, kept for repaints

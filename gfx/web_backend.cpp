@@ -28,11 +28,6 @@ constexpr int IDLE_WAIT_MS = 16;
 constexpr int WAITING_POLLS = 3;
 constexpr int WAITING_SLEEP_MS = 250;
 
-// Characters Enter, Backspace and Tab type, as on the desktop (Escape's is the input queue's).
-constexpr int ENTER_CHAR = 13;
-constexpr int BACKSPACE_CHAR = 8;
-constexpr int TAB_CHAR = 9;
-
 // Mouse buttons of a browser event that count: left and right.
 constexpr unsigned short LEFT_BUTTON = 0;
 constexpr unsigned short RIGHT_BUTTON = 2;

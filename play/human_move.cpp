@@ -91,11 +91,10 @@ int step_direction(int mouseX, int mouseY) {
 // The step on the board and on screen; recording it for a take-back is the caller's.
 void make_step(int d, int mouseX, int mouseY) {
     int altX = mingeX, altY = mingeY;
-    ball_point().setV(1, d);
+    set_segment_used(xm, ym, d, 1);
     ball_point().setHIT(1);
     xm += dl[d];
     ym += dc[d];
-    ball_point().setV(1, opposite(d));
     mingeX = mouseX;
     mingeY = mouseY;
 
@@ -128,8 +127,7 @@ void take_back(undo_entry from) {
 
     for (int d = 1; d <= 8; ++d)
         if (xm + dl[d] == from.x && ym + dc[d] == from.y) {
-            ball_point().setV(0, d);
-            v[from.x][from.y].setV(0, opposite(d));
+            set_segment_used(xm, ym, d, 0);
             break;
         }
     xm = from.x;

@@ -132,7 +132,7 @@ TEST_F(board_file_test, a_pipe_swapped_in_after_the_file_is_found_never_blocks_t
     const pid_t reader = fork();
     ASSERT_GE(reader, 0);
     if (reader == 0) {
-        std::freopen("/dev/null", "w", stderr);
+        if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(4);
         alarm(HANG_ALARM_SECONDS);
         const std::string pipe_refused = board_path() + ": is not a plain file";
         int plain = 0, pipes = 0, other = 0;

@@ -52,10 +52,7 @@ inline void closed_board() {
 }
 
 // Marks the segment leaving (row, col) in direction d used (1) or free (0) at both ends.
-inline void set_segment(int row, int col, int d, int flag) {
-    v[row][col].setV(flag, d);
-    v[row + dl[d]][col + dc[d]].setV(flag, opposite(d));
-}
+inline void set_segment(int row, int col, int d, int flag) { set_segment_used(row, col, d, flag); }
 
 // Everything the board holds, flag 0 included (nothing may write it).
 struct board_snapshot {
