@@ -88,7 +88,8 @@ struct sweep_scratch {
     // still be joined to by segments not decided yet (bit k: slot k), through any cells.
     int slot_cell_at[MOST_PLAN_STEPS][MOST_SLOTS];
     std::uint16_t joinable[MOST_PLAN_STEPS][MOST_SLOTS];
-    int joined_root[CELLS];  // union-find over cells, for `joinable`
+    bool all_joinable[MOST_PLAN_STEPS];  // every slot can still be joined to the first
+    int joined_root[CELLS];              // union-find over cells, for `joinable`
     // The parity bounds of the plan in use, and of each order's plan while one piece is
     // counted, so that a round with a larger budget does not work them out again (one
     // table more for those too large to keep).
@@ -219,6 +220,7 @@ void find_joinable_slots(const int* cells, int count) {
                 if (root[k] == root[j]) together |= static_cast<std::uint16_t>(1u << k);
             W.joinable[m][j] = together;
         }
+        W.all_joinable[m] = W.joinable[m][0] == (1u << p.slots) - 1;
     }
 }
 
@@ -226,6 +228,7 @@ void find_joinable_slots(const int* cells, int count) {
 // cell's part by the segments still to come, directly or through other parts (a part joins
 // whatever its slots can be joined to): the state can never be finished.
 bool cut_off(std::uint64_t key, int m, int slots) {
+    if (W.all_joinable[m]) return false;  // the usual case, told without looking at the state
     const int first_label = static_cast<int>(key & CODE_MASK) >> 1;
     std::uint16_t first_reach = W.joinable[m][0];
     std::uint16_t reach[NEW_LABEL + 1] = {};
