@@ -9,7 +9,7 @@ ExternalProject_Add(native_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${KALVORA_NATIVE_DIR}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DKALVORA_TESTS=OFF -DKALVORA_BENCH=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${KALVORA_NATIVE_DIR} --target glyph_baker kalvora_headless search_paths
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${KALVORA_NATIVE_DIR} --target glyph_baker kalvora_headless search_paths strong_turns
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${KALVORA_NATIVE_DIR}/bin/glyph_baker)

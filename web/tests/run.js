@@ -8,7 +8,7 @@
 // The page is served as it is deployed: the build installed into a folder of its own.
 "use strict";
 const assert = require("assert");
-const { execFileSync } = require("child_process");
+const { execFile, execFileSync } = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const os = require("os");
@@ -592,12 +592,38 @@ const tests = {
     assert.ok(a.length > 400, `only ${a.length} boards searched`);
     assert.deepStrictEqual(w, a);
   },
+
+  async "strong computer: the same turn as WebAssembly under node as natively, on the benchmark corpus"() {
+    // Each line names its board (index and kind) and ends its compared part at the tab.
+    const lines = (out) => out.trim().split("\n").map((l) => l.split("\t")[0]);
+    // The two run side by side: each takes minutes on the whole corpus.
+    const run = (file, args) => new Promise((resolve, reject) => {
+      execFile(file, args, { encoding: "utf8", maxBuffer: 64 << 20 }, (e, out) => (e ? reject(e) : resolve(lines(out))));
+    });
+    const [native, wasm] = await Promise.all([
+      run(path.join(nativeDir, "bin", "strong_turns"), []),
+      run(process.execPath, ["--no-experimental-fetch", path.join(buildDir, "bin", "strong_turns.js")]),
+    ]);
+    const boards = corpusBoards();
+    assert.strictEqual(native.length, boards.length, "the native program left boards out");
+    for (let i = 0; i < native.length; ++i) {
+      assert.strictEqual(wasm[i], native[i], `board ${i} (${boards[i]}): WebAssembly chose otherwise`);
+    }
+    assert.strictEqual(wasm.length, native.length, "WebAssembly left boards out");
+  },
 };
 
 // What `cmake --install` of the web build gives, and nothing else.
 const SITE_FILES = ["index.html", "kalvora.js", "kalvora.svg", "kalvora.wasm", "kalvora.webmanifest",
                     "service-worker.js"];
 const sourceDir = path.resolve(__dirname, "..", "..");
+
+// The boards of bench/boards/corpus.txt, as their lines give them (comments and blank lines
+// left out), in the order the check programs take them.
+function corpusBoards() {
+  return fs.readFileSync(path.join(sourceDir, "bench", "boards", "corpus.txt"), "utf8").split("\n")
+    .map((l) => l.replace(/#.*/, "").trim()).filter((l) => l !== "");
+}
 
 // The game's version, as CMakeLists.txt's project() gives it.
 function projectVersion() {
