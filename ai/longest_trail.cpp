@@ -252,9 +252,20 @@ bool count_block(block& b, const bool* is_end, first_cell_gain at_attach, int en
 // The gains of an attachment below the start: none.
 constexpr first_cell_gain PLAIN_ATTACHMENT{0, 0};
 
+// Forgets what was chosen in the block being traced.
+void clear_traced(const block& b) {
+    for (int i = 0; i < b.cells; ++i) T.piece_chosen[T.block_cells[b.first_cell + i]] = 0;
+}
+
+// Marks one segment chosen for the block being traced, at both its ends.
+void choose(const edge& e) {
+    T.piece_chosen[e.cell] |= dir_bit(e.dir);
+    T.piece_chosen[e.cell + step_offset(e.dir)] |= dir_bit(opposite(e.dir));
+}
+
 // The segments of the block's best walk of one kind, from the trace its count just kept.
 void keep_traced_set(const block& b, bool open, std::vector<edge>& set) {
-    for (int i = 0; i < b.cells; ++i) T.piece_chosen[T.block_cells[b.first_cell + i]] = 0;
+    clear_traced(b);
     trace_sweep(open, T.piece_chosen);
     for (int i = 0; i < b.edges; ++i) {
         const edge e = T.block_edges[b.first_edge + i];
@@ -331,25 +342,15 @@ void add_traced(const block& b, const bool* is_end) {
     for (int k = 0; k < n; ++k) trace_below(reached[k], odd[k], is_end);
 }
 
-void clear_traced(const block& b) {
-    for (int i = 0; i < b.cells; ++i) T.piece_chosen[T.block_cells[b.first_cell + i]] = 0;
-}
-
 // Adds the segments of the block's best walk of the kind asked for to the trail, and what
 // hangs below the cells it reaches: as its memory kept them, or counted again with a trace.
 void trace_block(int index, bool open, bool start_once, const bool* is_end) {
     const block& b = T.blocks[static_cast<std::size_t>(index)];
     clear_traced(b);
     if (b.edges == 1) {
-        if (!open) return;
-        const edge e = T.block_edges[b.first_edge];
-        T.piece_chosen[e.cell] |= dir_bit(e.dir);
-        T.piece_chosen[e.cell + step_offset(e.dir)] |= dir_bit(opposite(e.dir));
+        if (open) choose(T.block_edges[b.first_edge]);  // a bridge is crossed or left out
     } else if (b.known != nullptr) {
-        for (const edge e : open ? b.known->open_set : b.known->closed_set) {
-            T.piece_chosen[e.cell] |= dir_bit(e.dir);
-            T.piece_chosen[e.cell + step_offset(e.dir)] |= dir_bit(opposite(e.dir));
-        }
+        for (const edge e : open ? b.known->open_set : b.known->closed_set) choose(e);
     } else {
         block copy = b;
         count_block(copy, is_end, start_once ? first_cell_gain{NO_SET, 0} : PLAIN_ATTACHMENT, SWEEP_EXACT,
@@ -364,10 +365,7 @@ void trace_upper(bool open, const bool* is_end) {
     const block& b = T.upper;
     clear_traced(b);
     if (b.edges == 1) {
-        if (!open) return;
-        const edge e = T.block_edges[static_cast<std::size_t>(b.first_edge)];
-        T.piece_chosen[e.cell] |= dir_bit(e.dir);
-        T.piece_chosen[e.cell + step_offset(e.dir)] |= dir_bit(opposite(e.dir));
+        if (open) choose(T.block_edges[static_cast<std::size_t>(b.first_edge)]);
     } else {
         trace_sweep(open, T.piece_chosen);
     }

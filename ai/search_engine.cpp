@@ -36,9 +36,9 @@
 // steps along it without counting again, which only spares a count: a trail known to be long
 // enough is entered and tried in the plain order like any other.
 //
-// The safety bound on all the work (steps and the states the counts look at) is a net for
-// boards nobody has met; when it trips, Best holds the best path found so far. Every so many steps the window
-// takes in its pending events, which never feeds back into the search.
+// The safety bound on all the work (steps and the counts' work) is a net for boards nobody
+// has met; when it trips, Best holds the best path found so far. Every so many steps the
+// window takes in its pending events, which never feeds back into the search.
 #include "ai/search_engine.h"
 
 #include <algorithm>
@@ -82,7 +82,8 @@ struct engine {
     std::int64_t nodes;
     std::int64_t node_limit;               // on all the work: steps and the counts' states
     std::int64_t states_at_start;          // trail_count_work() when the search began
-    std::int64_t count_work_at_last_look;  // trail_count_work() when the window last answered
+    std::int64_t count_work;               // the counts' work in this search, after the last count
+    std::int64_t count_work_at_last_look;  // count_work when the window last answered
     bool stopped;
     // Scratch of the component scan.
     std::uint32_t seen[CELLS];
@@ -120,8 +121,9 @@ void count_step() {
     if (++E.nodes % STEPS_BETWEEN_WINDOW_CHECKS == 0) handle_pending_events();
 }
 
-// All the work of this search so far: its steps and the states its counts looked at.
-std::int64_t work_done() { return E.nodes + trail_count_work() - E.states_at_start; }
+// All the work of this search so far: its steps and its counts' work (kept up to date by
+// every count, so the bound's test at every step stays two loads and an add).
+std::int64_t work_done() { return E.nodes + E.count_work; }
 
 // Free segments from the cell to touched cells: the ones a path can pass along.
 std::uint8_t live(int cell) { return static_cast<std::uint8_t>(~E.b.closed[cell] & E.b.to_touched[cell]); }
@@ -214,8 +216,9 @@ int most_steps_to(const component& k, int rank, int enough) {
     const auto count = [&](int below) {
         const int longest =
             longest_trail_steps(E.queue, k.cells, E.out, E.is_end, below, start_once, E.trail);
-        if (trail_count_work() - E.count_work_at_last_look >= COUNT_WORK_BETWEEN_WINDOW_CHECKS) {
-            E.count_work_at_last_look = trail_count_work();
+        E.count_work = trail_count_work() - E.states_at_start;
+        if (E.count_work - E.count_work_at_last_look >= COUNT_WORK_BETWEEN_WINDOW_CHECKS) {
+            E.count_work_at_last_look = E.count_work;
             handle_pending_events();
         }
         return longest;
@@ -434,7 +437,8 @@ search_result search_path(int row, int col, step_rule rule, search_limits limits
     const int start = start_search(row, col, rule == step_rule::avoid_closed);
     E.nodes = 0;
     E.states_at_start = trail_count_work();
-    E.count_work_at_last_look = E.states_at_start;
+    E.count_work = 0;
+    E.count_work_at_last_look = 0;
     E.node_limit = std::min(limits.node_limit, limits.plain_order_steps);
     E.stopped = false;
     forget_positions();
@@ -448,7 +452,7 @@ search_result search_path(int row, int col, step_rule rule, search_limits limits
         hunt_from(start);
         assert(ind == 1);
     }
-    return {Best[0], E.nodes, E.stopped, work_done() - E.nodes};
+    return {Best[0], E.nodes, E.stopped, E.count_work};
 }
 
 std::int64_t count_continuous_moves(int row, int col, step_rule rule) {
