@@ -3,6 +3,7 @@
 #include "play/leave_match.h"
 
 #include "gfx/graphics2.h"
+#include "play/match.h"
 
 namespace {
 
@@ -88,4 +89,13 @@ bool ask_to_leave() {
     setbkcolor(background);
     settextstyle(font, HORIZ_DIR, size);
     return a == answer::yes;
+}
+
+void play_leavable_match(void (*match)(), match_mode mode) {
+    leave_on_escape leaving;
+    try {
+        match();
+    } catch (const match_left&) {
+        count_match_left(mode);
+    }
 }

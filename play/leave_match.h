@@ -2,6 +2,8 @@
 // replaying its path, a result banner) asks "Leave the match? (Y/N)" in a small box.
 #pragma once
 
+#include "board/sides.h"
+
 // Thrown out of a match, from wherever it stood, when the player has chosen to leave it.
 struct match_left {};
 
@@ -14,6 +16,10 @@ struct leave_on_escape {
     leave_on_escape(const leave_on_escape&) = delete;
     leave_on_escape& operator=(const leave_on_escape&) = delete;
 };
+
+// Plays a match (one of the match loops) that Escape may leave at any moment; a match left
+// is counted in the run's score as count_match_left says.
+void play_leavable_match(void (*match)(), match_mode mode);
 
 // Shows the leave box over the screen and waits for its answer; the screen, the drawing
 // colours and the text style are put back as they were. True for "Yes".

@@ -69,11 +69,4 @@ void set_computer_kind(computer_kind kind) { opponent = kind; }
 
 computer_kind chosen_computer_kind() { return opponent; }
 
-void joc_PvC() {
-    leave_on_escape leaving;
-    try {
-        play_match_against_computer();
-    } catch (const match_left&) {
-        count_match_left(AGAINST_COMPUTER);
-    }
-}
+void joc_PvC() { play_leavable_match(play_match_against_computer, AGAINST_COMPUTER); }

@@ -26,11 +26,4 @@ void play_two_player_match() {
 
 }  // namespace
 
-void joc() {
-    leave_on_escape leaving;
-    try {
-        play_two_player_match();
-    } catch (const match_left&) {
-        count_match_left(TWO_PLAYERS);
-    }
-}
+void joc() { play_leavable_match(play_two_player_match, TWO_PLAYERS); }
