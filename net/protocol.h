@@ -1,0 +1,118 @@
+// The messages of an online match between a player's game and the server: one WebSocket
+// text message each, lower-case ASCII words separated by single spaces. Both ends parse
+// strictly: a message that is too long, has a stray byte, a word too many or too few, or a
+// value out of range is refused whole, never half read.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/sides.h"
+
+namespace net {
+
+// The longest message either end sends or accepts: a whole match's turns fit, since every
+// segment of the grid is used once at most.
+constexpr std::size_t MAX_MESSAGE = 2048;
+// The most steps one turn can have: one per segment of the 15 by 11 grid.
+constexpr std::size_t MAX_TURN_STEPS = 584;
+// A room code: this many letters, read out to a friend.
+constexpr std::size_t ROOM_CODE_LENGTH = 8;
+// The letters of a room code: upper-case, without I, L and O, which look like 1 and 0.
+constexpr std::string_view ROOM_CODE_LETTERS = "ABCDEFGHJKMNPQRSTUVWXYZ";
+// A side's secret token: 128 random bits as 32 lower-case hexadecimal digits.
+constexpr std::size_t TOKEN_LENGTH = 32;
+
+// One turn as sent: its steps, each a direction 1..8 (clockwise from up, as on the board).
+using turn_steps = std::vector<int>;
+
+// What a player's game asks of the server.
+enum class request_kind {
+    create,  // "create": a new room; the creator plays the top side, moving first
+    join,    // "join CODE": the second side of the room with that code
+    rejoin,  // "rejoin TOKEN": back into the match the token belongs to, after a lost connection
+    turn,    // "turn 3418": the side's whole turn, its steps as digits
+    resign,  // "resign": the side leaves the match and loses it
+};
+
+// A request, parsed.
+struct request {
+    request_kind kind = request_kind::create;
+    std::string code;   // join
+    std::string token;  // rejoin
+    turn_steps steps;   // turn
+};
+
+// Why a match ended, as the server reports it.
+enum class end_reason {
+    goal,     // "goal": a turn ended with the ball on a goal line
+    lock,     // "lock": the ball was left locked
+    stuck,    // "stuck": the side to move cannot finish a turn
+    resign,   // "resign": a side left the match
+    forfeit,  // "forfeit": a side stayed away longer than the server waits
+};
+
+// Why the server refused a request. The connection stays open unless noted.
+enum class refusal {
+    malformed,      // "malformed": not a request (the server closes after repeated ones)
+    no_room,        // "no-room": no open room has that code
+    room_full,      // "room-full": the room has both its sides
+    bad_token,      // "bad-token": no match has that token
+    not_in_match,   // "not-in-match": a turn or resignation before creating or joining
+    already_in,     // "already-in": this connection already plays a match
+    not_your_turn,  // "not-your-turn": the other side is to move, or the match waits for it
+    illegal_turn,   // "illegal-turn": the steps are not a whole legal turn from the position
+    match_over,     // "match-over": the match has its result
+    slow_down,      // "slow-down": too many requests; the server closes if they go on
+    busy,           // "busy": the server holds as many rooms as it can
+};
+
+// What the server tells a player's game.
+enum class notice_kind {
+    created,  // "created CODE TOKEN": the room is open; read the code out to a friend
+    joined,   // "joined TOKEN": this game plays the bottom side of the room
+    start,    // "start": both sides are in; the top side moves
+    state,    // "state SIDE TURN...": after a rejoin, the side this game plays and every turn so far
+    played,   // "played SIDE STEPS": a side's turn was accepted, sent to both sides
+    away,     // "away SIDE": that side lost its connection; it may come back for a while
+    back,     // "back SIDE": that side is connected again
+    end,      // "end SIDE REASON": the match is over and SIDE won it
+    refused,  // "refused WHY": the last request was refused
+};
+
+// A notice, parsed.
+struct notice {
+    notice_kind kind = notice_kind::start;
+    std::string code;                      // created
+    std::string token;                     // created, joined
+    side who = NO_SIDE;                    // state (this game's side), played, away, back, end (the winner)
+    std::vector<turn_steps> turns;         // state: every accepted turn so far, top side's first
+    turn_steps steps;                      // played
+    end_reason reason = end_reason::goal;  // end
+    refusal why = refusal::malformed;      // refused
+};
+
+// Parses a request; nothing for anything that is not exactly one.
+std::optional<request> parse_request(std::string_view text);
+// The text of a request, as parse_request reads it.
+std::string format_request(const request& r);
+
+// Parses a notice; nothing for anything that is not exactly one.
+std::optional<notice> parse_notice(std::string_view text);
+// The text of a notice, as parse_notice reads it. A state longer than MAX_MESSAGE cannot
+// happen, since a whole match uses at most every segment once.
+std::string format_notice(const notice& n);
+
+// True for a well-formed room code: ROOM_CODE_LENGTH letters of ROOM_CODE_LETTERS.
+bool is_room_code(std::string_view s);
+// True for a well-formed token: TOKEN_LENGTH lower-case hexadecimal digits.
+bool is_token(std::string_view s);
+
+// The word of a refusal ("not-your-turn"), and of an end reason ("goal").
+std::string_view refusal_word(refusal r);
+std::string_view end_reason_word(end_reason r);
+
+}  // namespace net
