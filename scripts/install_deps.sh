@@ -11,7 +11,10 @@
 # unknown to apt. On systems without apt-get it prints what to install and goes on.
 set -eu
 
-PLAY="g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core"
+# Boost.Beast and Asio carry online matches (the game and its server); the server keeps its
+# matches in SQLite and its secrets with libsodium.
+PLAY="g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+libboost-dev libsqlite3-dev libsodium-dev"
 TEST="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
 x11-utils python3 clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils devscripts"
 # emcc's link step needs acorn (node-acorn); the browser tests drive Chromium with puppeteer-core.
