@@ -38,11 +38,6 @@ constexpr bool touched_at_start(int row, int col) {
     return (row == PITCH_FIRST_ROW || row == PITCH_LAST_ROW) && col != CENTRE_COL;
 }
 
-void use_segment(value_board& b, int d) {
-    b.used[cell_index(b.row, b.col)] |= bit(d);
-    b.used[cell_index(b.row + STEP_DELTAS[d][0], b.col + STEP_DELTAS[d][1])] |= bit(opposite(d));
-}
-
 }  // namespace
 
 value_board fresh_board() {
@@ -67,6 +62,16 @@ bool step_open(const value_board& b, int d) {
            (b.used[cell_index(r, c)] & bit(opposite(d))) == 0;
 }
 
+bool play_step(value_board& b, int d) {
+    if (!step_open(b, d)) return false;
+    b.used[cell_index(b.row, b.col)] |= bit(d);
+    b.used[cell_index(b.row + STEP_DELTAS[d][0], b.col + STEP_DELTAS[d][1])] |= bit(opposite(d));
+    b.touched[cell_index(b.row, b.col)] = true;
+    b.row += STEP_DELTAS[d][0];
+    b.col += STEP_DELTAS[d][1];
+    return true;
+}
+
 bool ball_locked(const value_board& b) { return b.used[cell_index(b.row, b.col)] == ALL_DIRECTIONS; }
 
 turn_result play_turn(value_board& board, side mover, std::span<const int> steps) {
@@ -76,11 +81,7 @@ turn_result play_turn(value_board& board, side mover, std::span<const int> steps
         const int d = steps[i];
         const bool last = i + 1 == steps.size();
         // 2. The step along a free segment; the point left behind is touched.
-        if (!step_open(b, d)) return {};
-        use_segment(b, d);
-        b.touched[cell_index(b.row, b.col)] = true;
-        b.row += STEP_DELTAS[d][0];
-        b.col += STEP_DELTAS[d][1];
+        if (!play_step(b, d)) return {};
         const bool ends = !b.touched[cell_index(b.row, b.col)];
         // 3. A locked ball decides the match at once, even on an untouched point: the mover
         // has lost.

@@ -39,6 +39,11 @@ bool step_open(const value_board& b, int d);
 // has lost.
 bool ball_locked(const value_board& b);
 
+// One step of a turn, as the human turn makes it: along the free segment in direction d,
+// which is used from then on, touching the point the ball leaves. False, with the board
+// unchanged, when that segment is not free. Whether the turn goes on is the caller's test.
+bool play_step(value_board& b, int d);
+
 // How a match stands after a turn, as the game decides it.
 enum class turn_verdict {
     illegal,  // not a whole legal turn from the position: the board is unchanged
