@@ -10,7 +10,7 @@
 namespace {
 
 EMSCRIPTEN_WEBSOCKET_T socket_handle = 0;  // 0: no link
-bool open = false;
+bool is_open = false;
 bool reported = false;  // "closed" or "failed" was queued for this link
 std::deque<link_event> queue;
 
@@ -25,7 +25,7 @@ bool current(int handle) { return socket_handle != 0 && handle == socket_handle;
 
 EM_BOOL on_open(int, const EmscriptenWebSocketOpenEvent* e, void*) {
     if (!current(e->socket)) return true;
-    open = true;
+    is_open = true;
     push(link_event_kind::opened);
     return true;
 }
@@ -40,7 +40,8 @@ EM_BOOL on_message(int, const EmscriptenWebSocketMessageEvent* e, void*) {
 void ended() {
     if (reported) return;
     reported = true;
-    push(open ? link_event_kind::closed : link_event_kind::failed, open ? "" : "the connection was refused");
+    push(is_open ? link_event_kind::closed : link_event_kind::failed,
+         is_open ? "" : "the connection was refused");
 }
 
 EM_BOOL on_error(int, const EmscriptenWebSocketErrorEvent* e, void*) {
@@ -65,7 +66,7 @@ void link_backend_open(const ws_url& url) {
     attributes.url = address.c_str();
     attributes.protocols = nullptr;
     const EMSCRIPTEN_WEBSOCKET_T handle = emscripten_websocket_new(&attributes);
-    open = reported = false;
+    is_open = reported = false;
     if (handle <= 0) {
         reported = true;
         push(link_event_kind::failed, "the browser refused the address");
@@ -79,7 +80,7 @@ void link_backend_open(const ws_url& url) {
 }
 
 void link_backend_send(const std::string& text) {
-    if (socket_handle != 0 && open) emscripten_websocket_send_utf8_text(socket_handle, text.c_str());
+    if (socket_handle != 0 && is_open) emscripten_websocket_send_utf8_text(socket_handle, text.c_str());
 }
 
 std::optional<link_event> link_backend_take() {
@@ -97,7 +98,7 @@ void link_backend_close() {
         emscripten_websocket_delete(socket_handle);
     }
     socket_handle = 0;
-    open = false;
+    is_open = false;
     queue.clear();
 }
 

@@ -38,4 +38,4 @@ constexpr int COMPUTER_BOX_SLACK = 4;  // pixels around the line's text that sti
 // The line that opens the online screen: below the credit line, centred, on the choices'
 // colour, selected as the computer line is.
 constexpr const char* ONLINE_LINE = "Play a friend online";
-constexpr int ONLINE_LINE_Y = 640;
+constexpr int ONLINE_LINE_Y = 668;
