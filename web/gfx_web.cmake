@@ -1,8 +1,9 @@
 # The drawing layer of the browser page, included from gfx/CMakeLists.txt in emscripten
 # builds. The page has no FreeType, so text comes from tables that the project's glyph
 # baker renders with FreeType at build time. The baker (and the native programs the
-# page's tests compare with) are built by a native build of this same tree in
-# <build>/native, configured and built as one step of this build.
+# page's tests compare with or play against: the headless game, the server) are built by
+# a native build of this same tree in <build>/native, configured and built as one step of
+# this build.
 include(ExternalProject)
 set(KALVORA_NATIVE_DIR ${CMAKE_BINARY_DIR}/native CACHE INTERNAL "native build of the tools")
 ExternalProject_Add(native_tools
@@ -10,6 +11,7 @@ ExternalProject_Add(native_tools
   BINARY_DIR ${KALVORA_NATIVE_DIR}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DKALVORA_TESTS=OFF -DKALVORA_BENCH=OFF
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${KALVORA_NATIVE_DIR} --target glyph_baker kalvora_headless search_paths strong_turns
+                read_room_code kalvora-server
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${KALVORA_NATIVE_DIR}/bin/glyph_baker)

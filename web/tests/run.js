@@ -613,6 +613,8 @@ const tests = {
   },
 };
 
+Object.assign(tests, require("./online")(nativeDir, headlessBin));
+
 // What `cmake --install` of the web build gives, and nothing else.
 const SITE_FILES = ["index.html", "kalvora.js", "kalvora.svg", "kalvora.wasm", "kalvora.webmanifest",
                     "service-worker.js"];
