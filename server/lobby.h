@@ -95,6 +95,8 @@ private:
     void finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record);
     void to_both(const match& m, const std::string& text, std::vector<outgoing>& out);
     void drop(std::int64_t id);
+    // Runs a write to the store; false, logged, when it failed.
+    bool stored(const std::function<void()>& write);
     std::string new_code();
 
     lobby_limits limits_;

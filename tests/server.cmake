@@ -19,3 +19,13 @@ add_dependencies(online_peer kalvora-server)
 add_executable(server_match_test server_match_test.cpp)
 target_link_libraries(server_match_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_match_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
+
+# The match database and matches restored from it.
+add_executable(server_store_test server_store_test.cpp)
+target_link_libraries(server_store_test PRIVATE server_core GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_store_test DISCOVERY_TIMEOUT 60)
+
+# The real server killed, connections cut, sides that never come back.
+add_executable(server_fault_test server_fault_test.cpp)
+target_link_libraries(server_fault_test PRIVATE online_peer server_core GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_fault_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
