@@ -29,3 +29,8 @@ gtest_discover_tests(server_store_test DISCOVERY_TIMEOUT 60)
 add_executable(server_fault_test server_fault_test.cpp)
 target_link_libraries(server_fault_test PRIVATE online_peer server_core GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_fault_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
+
+# The server's limits and the page's files, without a network.
+add_executable(server_guard_test server_guard_test.cpp)
+target_link_libraries(server_guard_test PRIVATE server_core GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_guard_test DISCOVERY_TIMEOUT 60)
