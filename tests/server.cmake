@@ -34,3 +34,13 @@ gtest_discover_tests(server_fault_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS se
 add_executable(server_guard_test server_guard_test.cpp)
 target_link_libraries(server_guard_test PRIVATE server_core GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_guard_test DISCOVERY_TIMEOUT 60)
+
+# Hostile messages and connections against the real server program.
+add_executable(server_hostile_test server_hostile_test.cpp)
+target_link_libraries(server_hostile_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_hostile_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
+
+# The page's files over HTTP from the real server program.
+add_executable(server_files_test server_files_test.cpp)
+target_link_libraries(server_files_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_files_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
