@@ -299,6 +299,7 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
     conns_.erase(s);
     m.conn[seat_of(who)] = 0;
     m.away_since[seat_of(who)] = now;
+    deadlines_.emplace(now + limits_.rejoin_window, m.id);
     const conn_id other = m.conn[1 - seat_of(who)];
     if (other != 0) out.push_back({other, notice_with_side(net::notice_kind::away, who)});
     log_("match " + std::to_string(m.id) + ": " + side_name(who) + " side away");
@@ -306,9 +307,19 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
 
 void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
     now_ = now;
-    // 1. Sides away too long: the first to have gone forfeits.
+    // 1. The matches with a deadline passed (some may have seen their side come back, or
+    // ended since), and whether finished matches are due to be forgotten.
+    std::set<std::int64_t> due;
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+        due.insert(deadlines_.begin()->second);
+        deadlines_.erase(deadlines_.begin());
+    }
+    // 2. Sides away too long: the first to have gone forfeits.
     std::vector<std::pair<std::int64_t, side>> forfeits;
-    for (const auto& [id, m] : live_) {
+    for (std::int64_t id : due) {
+        auto it = live_.find(id);
+        if (it == live_.end()) continue;
+        const std::unique_ptr<match>& m = it->second;
         side gone = NO_SIDE;
         clock::time_point since = clock::time_point::max();
         for (side s : {TOP_SIDE, BOTTOM_SIDE}) {
@@ -332,20 +343,14 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
         log_("match " + std::to_string(id) + ": the " + side_name(gone) + " side stayed away too long");
         finish(m, other_side(gone), net::end_reason::forfeit, out, true);
     }
-    // 2. Finished matches no late rejoin can ask for any more.
-    std::erase_if(finished_, [now](const auto& f) { return f.second.until <= now; });
+    // 3. Finished matches no late rejoin can ask for any more.
+    if (due.contains(FORGET_FINISHED))
+        std::erase_if(finished_, [now](const auto& f) { return f.second.until <= now; });
 }
 
 std::optional<clock::time_point> lobby::next_deadline() const {
-    std::optional<clock::time_point> next;
-    auto consider = [&next](clock::time_point t) {
-        if (!next || t < *next) next = t;
-    };
-    for (const auto& [id, m] : live_)
-        for (std::size_t i = 0; i < 2; ++i)
-            if (m->joined[i] && m->conn[i] == 0) consider(m->away_since[i] + limits_.rejoin_window);
-    for (const auto& [h, f] : finished_) consider(f.until);
-    return next;
+    if (deadlines_.empty()) return std::nullopt;
+    return deadlines_.begin()->first;
 }
 
 void lobby::restore(std::vector<match> matches, clock::time_point now) {
@@ -353,6 +358,7 @@ void lobby::restore(std::vector<match> matches, clock::time_point now) {
         auto m = std::make_unique<match>(std::move(loaded));
         m->conn = {0, 0};
         m->away_since = {now, now};
+        deadlines_.emplace(now + limits_.rejoin_window, m->id);
         // The board again from the turns: the referee's own position, never one read back.
         // A stored turn the referee refuses (a database changed by hand) leaves the match out.
         m->board = fresh_board();
@@ -383,6 +389,7 @@ void lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgo
     log_("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
          std::string(net::end_reason_word(why)) + ")");
     const clock::time_point until = now_ + limits_.rejoin_window;
+    deadlines_.emplace(until, FORGET_FINISHED);
     for (side s : {TOP_SIDE, BOTTOM_SIDE}) {
         const std::size_t i = seat_of(s);
         if (!m.joined[i]) continue;

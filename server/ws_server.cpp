@@ -40,6 +40,7 @@ struct hub {
     std::unordered_map<conn_id, std::weak_ptr<ws_session>> sessions;
     conn_id next_conn = 1;
     asio::steady_timer expiry{io};
+    std::optional<clock::time_point> armed;  // when the expiry timer is set to go off
 
     void deliver(std::vector<outgoing>& out);
     void schedule_expiry();
@@ -218,6 +219,8 @@ void hub::deliver(std::vector<outgoing>& out) {
 
 void hub::schedule_expiry() {
     const std::optional<clock::time_point> next = matches.next_deadline();
+    if (next == armed) return;
+    armed = next;
     if (!next) {
         expiry.cancel();
         return;
@@ -225,6 +228,7 @@ void hub::schedule_expiry() {
     expiry.expires_at(*next);
     expiry.async_wait([this](beast::error_code ec) {
         if (ec) return;  // cancelled or moved
+        armed.reset();
         std::vector<outgoing> out;
         matches.expire(clock::now(), out);
         deliver(out);
@@ -346,6 +350,8 @@ void accept_next(tcp::acceptor& acceptor, hub& h) {
             const tcp::endpoint peer = socket.remote_endpoint(peer_ec);
             const std::string address = peer_ec ? "" : peer.address().to_string();
             if (!peer_ec && h.limits.admit(address, clock::now())) {
+                // Notices are small and each is awaited: no waiting to fill a segment.
+                socket.set_option(tcp::no_delay(true), peer_ec);
                 std::make_shared<http_session>(h, std::move(socket), admission(h, address))->start();
             } else {
                 h.log("a connection refused: too many from its address");
@@ -361,7 +367,7 @@ void accept_next(tcp::acceptor& acceptor, hub& h) {
 int serve(const network_options& options, lobby& matches,
           const std::function<void(const std::string&)>& log) {
     asio::io_context io{1};
-    hub h{io, matches, options, log, guard(options.limits), {}, 1, asio::steady_timer(io)};
+    hub h{io, matches, options, log, guard(options.limits), {}, 1, asio::steady_timer(io), std::nullopt};
     tcp::acceptor acceptor(io);
     beast::error_code ec;
     const asio::ip::address address = asio::ip::make_address(options.address, ec);

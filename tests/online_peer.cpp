@@ -151,6 +151,7 @@ struct peer::impl {
 peer::peer(unsigned short port, const std::string& origin) : impl_(std::make_unique<impl>()) {
     tcp::endpoint where(asio::ip::make_address("127.0.0.1"), port);
     beast::get_lowest_layer(impl_->ws).connect(where);
+    beast::get_lowest_layer(impl_->ws).set_option(tcp::no_delay(true));
     if (!origin.empty())
         impl_->ws.set_option(websocket::stream_base::decorator(
             [origin](websocket::request_type& req) { req.set(beast::http::field::origin, origin); }));
