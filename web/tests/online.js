@@ -17,7 +17,7 @@ const BANNER = [111, 301];              // a corner of a result banner
 const BOTTOM_GOAL_BALL = [254, 650];    // inside the ball on the bottom goal's middle point
 const PATIENCE_MS = 20000;
 
-module.exports = function onlineTests(nativeDir, headlessBin) {
+module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
   const serverBin = path.join(nativeDir, "bin", "kalvora-server");
   const readerBin = path.join(nativeDir, "bin", "read_room_code");
 
@@ -59,15 +59,18 @@ module.exports = function onlineTests(nativeDir, headlessBin) {
   async function pageCode(page) {
     const file = path.join(os.tmpdir(), `kalvora-code-${process.pid}.ppm`);
     const until = Date.now() + PATIENCE_MS;
+    let rgb = null;
     while (Date.now() < until) {
-      const rgb = await b.canvasRgb(page);
+      rgb = await b.canvasRgb(page);
       fs.writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${pic.W} ${pic.H}\n255\n`, "latin1"), rgb]));
       const code = codeOn(file);
       fs.rmSync(file, { force: true });
       if (code) return code;
       await new Promise((r) => setTimeout(r, 100));
     }
-    throw new Error("the page showed no code");
+    const shown = path.join(picturesDir, "online-no-code-page.png");
+    pic.writePng(shown, rgb);
+    throw new Error(`the page showed no code: ${shown}`);
   }
 
   // The page opened from the server, without waiting for it to wait for input: a page that
