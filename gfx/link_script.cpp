@@ -16,6 +16,7 @@ struct state {
     std::vector<ws_url> opens;
     bool linked = false;  // link_open was called and no close or loss followed
     bool up = false;      // "opened" was queued for this link
+    bool accepting = false;
 };
 
 state s;
@@ -25,6 +26,7 @@ void queue(link_event_kind kind, std::string text = {}) { s.queue.push_back({kin
 }  // namespace
 
 void reset() { s = state{}; }
+void accept_connections() { s.accepting = true; }
 void on_open(std::function<void(const ws_url&)> peer) { s.open_peer = std::move(peer); }
 void on_send(std::function<void(const std::string&)> peer) { s.send_peer = std::move(peer); }
 
@@ -57,8 +59,10 @@ void link_backend_open(const ws_url& url) {
     s.opens.push_back(url);
     if (s.open_peer)
         s.open_peer(url);
-    else
+    else if (s.accepting)
         link_script::opened();
+    else
+        link_script::failed("no server");
 }
 
 void link_backend_send(const std::string& text) {

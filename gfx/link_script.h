@@ -12,10 +12,13 @@
 
 namespace link_script {
 
-// Starts afresh: no link, no peer, nothing recorded. Every connection opens at once.
+// Starts afresh: no link, no peer, nothing recorded, and no server: every connection fails
+// at once (as a game in a test that plays no online match finds).
 void reset();
+// A server: from now on every connection opens at once.
+void accept_connections();
 // Called at each link_open with its address: the peer queues "opened" or "failed" (with
-// opened() or failed()). Without one, every connection opens.
+// opened() or failed()), in place of the plain answer above.
 void on_open(std::function<void(const ws_url&)> peer);
 // Called with each message the game sends over an open link: the peer answers with notice().
 void on_send(std::function<void(const std::string&)> peer);

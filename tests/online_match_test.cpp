@@ -67,6 +67,7 @@ protected:
     void SetUp() override {
         headless_test::SetUp();
         link_script::reset();
+        link_script::accept_connections();
         old_ = fs::current_path();
         dir_ = fs::temp_directory_path() / ("kalvora_online_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -141,7 +142,6 @@ TEST_F(online_match, turns_go_out_as_digits_and_the_friend_s_come_back_on_the_pi
 }
 
 TEST_F(online_match, the_bottom_side_waits_for_the_top_side_s_turn_and_escape_resigns) {
-    link_script::reset();
     scripted_peer peer{"bottom", {}};
     peer.install();
     const run_score before = score_of_run();
