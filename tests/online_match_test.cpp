@@ -360,6 +360,23 @@ TEST_F(online_screen_test, a_server_that_cannot_be_reached_is_said_and_escape_go
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
+TEST_F(online_screen_test, the_menu_s_online_line_opens_the_screen_and_escape_comes_back) {
+    record_deliveries();
+    headless::click(250, 650);  // above the line: nothing
+    headless::click(250, ONLINE_LINE_Y + 5);
+    headless::key(ESC);
+    headless::click(EXIT_X, EXIT_Y);
+    meniu();
+    ASSERT_EQ(deliveries.size(), 4u);
+    const int create_x = (WINDOW_W - text_width(SERIF_FONT, CHOICE_TEXT_SIZE, CREATE_TEXT)) / 2;
+    EXPECT_FALSE(text_drawn(deliveries[1].screen, create_x, CREATE_Y, CREATE_TEXT, WHITE, SEA_GREEN,
+                            SERIF_FONT, CHOICE_TEXT_SIZE));
+    EXPECT_TRUE(shows_text(deliveries[2].screen, create_x, CREATE_Y, CREATE_TEXT, WHITE, SEA_GREEN,
+                           SERIF_FONT, CHOICE_TEXT_SIZE));
+    EXPECT_TRUE(link_script::opens().empty()) << "the screen connects only for a choice";
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
 TEST(online_texts, the_status_lines_fit_beside_the_pitch) {
     for (const char* text : {FRIEND_AWAY_TEXT, FRIEND_BACK_TEXT, LINK_LOST_TEXT, LINK_BACK_TEXT})
         EXPECT_LE(ONLINE_STATUS_X + text_width(SERIF_FONT, 1, text), WINDOW_W - 10) << text;
