@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -40,10 +41,16 @@ public:
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const std::string env_script = "KALVORA_SCRIPT=" + script;
-        const std::string env_config = "XDG_CONFIG_HOME=" + (dir / "config").string();
-        std::vector<char*> envp{const_cast<char*>(env_script.c_str()), const_cast<char*>(env_config.c_str()),
-                                nullptr};
+        // This process's environment (the sanitizers' options among it), with the script
+        // and a settings directory of the game's own.
+        std::vector<std::string> env{"KALVORA_SCRIPT=" + script,
+                                     "XDG_CONFIG_HOME=" + (dir / "config").string()};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "KALVORA_SCRIPT=", 15) != 0 && std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         const std::string old = fs::current_path();
         fs::current_path(dir);
         const int started = posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data());
