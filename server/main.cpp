@@ -6,7 +6,8 @@
 //                       [--message-rate N] [--handshake-seconds N] [--idle-seconds N]
 //                       [--help] [--version]
 //
-//   --listen ADDR:PORT     where to listen (default 127.0.0.1:7613; port 0 picks a free one)
+//   --listen ADDR:PORT     where to listen: a numeric IPv4 or IPv6 address ([::1]:7613) and a port
+//                          (default 127.0.0.1:7613; port 0 picks a free one)
 //   --database FILE        the SQLite database of matches (default kalvora-server.db in the
 //                          working directory; created when missing)
 //   --rejoin-seconds N     how long a side that lost its connection may take to come back

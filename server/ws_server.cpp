@@ -193,7 +193,8 @@ private:
         shut();
         std::vector<outgoing> out;
         hub_.matches.on_closed(id_, clock::now(), out);
-        hub_.log("connection " + std::to_string(id_) + " closed");
+        hub_.log("connection " + std::to_string(id_) + " closed; " + std::to_string(record_.refused) +
+                 " of its requests refused");
         hub_.deliver(out);
     }
 
