@@ -196,5 +196,5 @@ int main(int argc, char** argv) {
     std::vector<server::match> open = store->open_matches();
     log_line("loaded " + std::to_string(open.size()) + " open matches");
     matches.restore(std::move(open), server::clock::now());
-    return server::serve(net_options, matches, log_line);
+    return server::serve(net_options, matches, &*store, log_line);
 }
