@@ -40,7 +40,8 @@
 // the server accepts connections. Room codes and tokens never appear in it; matches and
 // connections are named by number ("match 12", "connection 40").
 // Exit status: 0 after SIGTERM or SIGINT (or --help, --version), 1 when the server could
-// not start (cannot listen, cannot open the database), 2 for a bad command line.
+// not start (cannot listen, cannot open the database, --web-root not a directory) or its
+// database failed while it ran, 2 for a bad command line.
 //
 // The database (WAL mode, synchronous FULL): see server/store.cpp for the schema. Every
 // accepted turn is committed there before it is sent to either side; on start every match
@@ -48,6 +49,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -181,6 +183,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!net_options.web_root.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(net_options.web_root, ec)) {
+            log_line("cannot serve the page: " + net_options.web_root + " is not a directory");
+            return 1;
+        }
+    }
     if (!server::start_random()) {
         log_line("cannot start: no random source");
         return 1;
