@@ -72,10 +72,6 @@ void show_message(const std::string& first, const std::string& code = {}, const 
     if (!second.empty()) write_centred(second.c_str(), SERIF_FONT, LINE_SIZE, MESSAGE2_Y, SLATE);
 }
 
-constexpr const char* CHOICE_KEYS = "C: create a match   J: join   Escape: back to the menu";
-constexpr const char* WAIT_KEYS = "Escape: back";
-constexpr const char* TYPE_KEYS = "Type the code, then Enter   Backspace: erase   Escape: back";
-
 // What a wait on the server ended with.
 struct waited {
     std::optional<link_event> event;  // nothing when Escape was typed

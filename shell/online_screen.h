@@ -37,4 +37,8 @@ constexpr int MESSAGE2_Y = 470;  // the second message line
 constexpr int SERVER_LINE_Y = 620;
 constexpr int KEYS_LINE_Y = 650;
 constexpr const char* CREATE_TEXT = "Create a match";
+// The keys' line at each moment: choosing, waiting for the server or the friend, typing.
+constexpr const char* CHOICE_KEYS = "C: create   J: join   Escape: menu";
+constexpr const char* WAIT_KEYS = "Escape: back";
+constexpr const char* TYPE_KEYS = "Enter: join   Backspace: erase   Escape: back";
 constexpr const char* JOIN_TEXT = "Join";

@@ -377,9 +377,15 @@ TEST_F(online_screen_test, the_menu_s_online_line_opens_the_screen_and_escape_co
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
-TEST(online_texts, the_status_lines_fit_beside_the_pitch) {
+TEST(online_texts, the_status_lines_and_the_screen_s_lines_fit_the_window) {
     for (const char* text : {FRIEND_AWAY_TEXT, FRIEND_BACK_TEXT, LINK_LOST_TEXT, LINK_BACK_TEXT})
         EXPECT_LE(ONLINE_STATUS_X + text_width(SERIF_FONT, 1, text), WINDOW_W - 10) << text;
+    for (const char* text :
+         {CHOICE_KEYS, WAIT_KEYS, TYPE_KEYS, "Your match's code: read it out to your friend",
+          "Server: ws://127.0.0.1:7613/play"})
+        EXPECT_LE(text_width(SERIF_FONT, 1, text), WINDOW_W - 20) << text;
+    EXPECT_LE(text_width(SERIF_FONT, CHOICE_TEXT_SIZE, CREATE_TEXT), WINDOW_W - 20);
+    EXPECT_LE(text_width(BOLD_MONO_FONT, CODE_SIZE, "WWWWWWWW"), WINDOW_W - 20);
 }
 
 TEST(online_code, typed_letters_are_upper_cased_and_only_code_letters_count) {
