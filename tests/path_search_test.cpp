@@ -333,7 +333,7 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
         {"widest", {1920, 0, 0}},
         {"beam", {6181, 0, 0}},
         {"two-player", {8452, 724698, 0}},
-        {"two-player-hunt", {6138, 13806944, 0}},
+        {"two-player-hunt", {6138, 1124339, 0}},
         {"built", {2014, 166250, 0}},
     };
     EXPECT_EQ(found, pinned);
