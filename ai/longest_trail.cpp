@@ -557,7 +557,10 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
     return choice.longest;
 }
 
-void forget_counted_blocks() { T.remembered.clear(); }
+void forget_counted_blocks() {
+    T.remembered.clear();
+    forget_kept_piece();
+}
 
 std::int64_t trail_count_work() { return sweep_work(); }
 

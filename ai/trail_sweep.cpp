@@ -90,15 +90,21 @@ struct sweep_scratch {
     std::uint16_t joinable[MOST_PLAN_STEPS][MOST_SLOTS];
     bool all_joinable[MOST_PLAN_STEPS];  // every slot can still be joined to the first
     int joined_root[CELLS];              // union-find over cells, for `joinable`
-    // The parity bounds of the plan in use, and of each order's plan while one piece is
-    // counted, so that a round with a larger budget does not work them out again (one
-    // table more for those too large to keep).
+    // The parity bounds of the plan in use, and of each order's plan of the piece counted
+    // last, so that neither a round with a larger budget nor the next count of the same
+    // piece works them out again (one table more for those too large to keep).
     std::vector<std::int16_t> parity_of_order[ORDERS + 1];
     bool parity_ready[ORDERS] = {};
     const std::int16_t* parity_most = nullptr;
     std::size_t parity_table_at[MOST_PLAN_STEPS + 1];
     // The best final state of each kind in `last` (SIZE_MAX: none).
     std::size_t best_closed = SIZE_MAX, best_open = SIZE_MAX;
+    // The piece the kept parity bounds are of, as it was asked for: its cells in order, and
+    // by cell its segments and gains. The hunt asks for one piece with one "enough" after
+    // another, and its bounds and the order that finished it do not depend on "enough".
+    std::vector<int> kept_cells, kept_segments_and_gains;
+    first_cell_gain kept_first_gain{NO_SET, NO_SET};
+    int finished_order = -1;  // the order that last finished the kept piece; -1: none yet
 };
 
 sweep_scratch W;
@@ -310,6 +316,29 @@ void count_parity_bounds(const int* touched_gain, const int* end_gain, first_cel
     }
 }
 
+// Keeps the parity bounds worked out and the order that finished when the piece is the one
+// counted last; otherwise it becomes that piece, with neither.
+void start_piece(const int* cells, int count, const std::uint8_t* out, const int* touched_gain,
+                 const int* end_gain, first_cell_gain first_gain) {
+    bool same = count == static_cast<int>(W.kept_cells.size()) && first_gain.even == W.kept_first_gain.even &&
+                first_gain.odd == W.kept_first_gain.odd;
+    for (int i = 0; i < count && same; ++i) {
+        const int c = cells[i];
+        same = c == W.kept_cells[i] && out[c] == W.kept_segments_and_gains[3 * i] &&
+               touched_gain[c] == W.kept_segments_and_gains[3 * i + 1] &&
+               end_gain[c] == W.kept_segments_and_gains[3 * i + 2];
+    }
+    if (same) return;
+    W.kept_cells.assign(cells, cells + count);
+    W.kept_segments_and_gains.clear();
+    for (int i = 0; i < count; ++i)
+        W.kept_segments_and_gains.insert(W.kept_segments_and_gains.end(),
+                                         {out[cells[i]], touched_gain[cells[i]], end_gain[cells[i]]});
+    W.kept_first_gain = first_gain;
+    std::fill(W.parity_ready, W.parity_ready + ORDERS, false);
+    W.finished_order = -1;
+}
+
 // How a sweep in one order ended.
 enum class sweep_end { done, out_of_room, over_budget };
 
@@ -370,11 +399,14 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     sweep_result r{NO_SET, NO_SET, false};
     W.best_closed = W.best_open = SIZE_MAX;
     W.last = nullptr;
-    // 1. The orders, cheapest-looking first, none with its parity bounds worked out yet.
-    std::fill(W.parity_ready, W.parity_ready + ORDERS, false);
+    // 1. The orders, cheapest-looking first; when the piece is the one counted last, its
+    // parity bounds are kept and the order that finished it goes first.
+    start_piece(cells, count, out, touched_gain, end_gain, first_gain);
     int orders[ORDERS];
     int live = rank_orders(cells, count, out, orders);
     if (live == 0) return r;
+    int* const known = std::find(orders, orders + live, W.finished_order);
+    if (known != orders + live) std::rotate(orders, known, known + 1);
     r.counted = true;
     // 2. The sweep. Which order is cheapest is hard to tell beforehand (how soon the parts
     // that cannot join the first cell's are dropped depends on it), so each order in turn
@@ -397,6 +429,7 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
             const sweep_end end = run_plan(touched_gain, end_gain, enough, start_once, keep_trace,
                                            last_round ? INT64_MAX : budget);
             done = end == sweep_end::done;
+            if (done) W.finished_order = orders[i];
             if (end == sweep_end::out_of_room) {
                 std::copy(orders + i + 1, orders + live, orders + i);  // this order cannot do it
                 --live;
@@ -440,6 +473,13 @@ void trace_sweep(bool open, std::uint8_t* chosen) {
         }
         best = from >> 1;
     }
+}
+
+void forget_kept_piece() {
+    W.kept_cells.clear();
+    W.kept_first_gain = {NO_SET, NO_SET};
+    std::fill(W.parity_ready, W.parity_ready + ORDERS, false);
+    W.finished_order = -1;
 }
 
 std::int64_t sweep_work() { return W.work; }

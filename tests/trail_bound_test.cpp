@@ -329,3 +329,56 @@ TEST(longest_trail, a_region_beyond_a_bridge_counts_only_when_an_end_lies_in_it)
         far.is_end[deep_end] = false;
     }
 }
+
+// The count keeps the parity bounds of the piece it counted last for the next count of the
+// same piece: the same cells counted right after with far larger gains, at a cell or at the
+// first cell, give what a count from nothing gives, for every "enough" (bounds kept from
+// the smaller gains would drop the sets that need the larger ones).
+TEST(trail_sweep, a_piece_counted_again_gives_what_a_fresh_count_gives) {
+    std::mt19937 rng(9001);
+    int tight = 0;  // counts where "enough" was just below the longest
+    for (int n = 0; n < 60; ++n) {
+        piece p = random_piece(rng, 4, 7, 45, 15);
+        const int count = static_cast<int>(p.cells.size());
+        if (count < 3) continue;
+        int end_gain[CELLS], touched_gain[CELLS] = {};
+        for (const int c : p.cells) end_gain[c] = p.is_end[c] ? 0 : NO_SET;
+        const int some = p.cells[1 + n % (count - 1)];
+        struct setting {
+            int touched, end;  // the gains at `some`
+            first_cell_gain first;
+        };
+        const setting settings[] = {{0, end_gain[some], {NO_SET, 0}},
+                                    {25, end_gain[some], {NO_SET, 0}},
+                                    {25, 25, {NO_SET, 0}},
+                                    {25, 25, {25, 0}},
+                                    {25, 25, {25, 10}}};
+        const auto sweep = [&](const setting& s, int enough) {
+            touched_gain[some] = s.touched;
+            end_gain[some] = s.end;
+            return sweep_piece(p.cells.data(), count, p.out, touched_gain, end_gain, s.first, enough, false,
+                               false);
+        };
+        for (std::size_t i = 1; i < std::size(settings); ++i) {
+            forget_kept_piece();
+            const sweep_result exact = sweep(settings[i], SWEEP_EXACT);
+            if (!exact.counted) continue;
+            const int longest = std::max(exact.open, exact.closed);
+            for (const int enough : {SWEEP_EXACT, longest - 1, longest - 3}) {
+                forget_kept_piece();
+                sweep(settings[i - 1], enough);
+                const sweep_result again = sweep(settings[i], enough);
+                forget_kept_piece();
+                const sweep_result fresh = sweep(settings[i], enough);
+                const auto where = [&] {
+                    return testing::Message() << "piece " << n << ", setting " << i << ", enough " << enough;
+                };
+                ASSERT_TRUE(again.counted) << where();
+                ASSERT_EQ(again.closed, fresh.closed) << where();
+                ASSERT_EQ(again.open, fresh.open) << where();
+                tight += enough == longest - 1 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(tight, 60);
+}
