@@ -235,14 +235,13 @@ void find_joinable_slots(const int* cells, int count) {
 // whatever its slots can be joined to): the state can never be finished.
 bool cut_off(std::uint64_t key, int m, int slots) {
     if (W.all_joinable[m]) return false;  // the usual case, told without looking at the state
-    const int first_label = static_cast<int>(key & CODE_MASK) >> 1;
+    const int first_label = label_at(key, 0);
     std::uint16_t first_reach = W.joinable[m][0];
     std::uint16_t reach[NEW_LABEL + 1] = {};
     std::uint32_t floating = 0;  // bit L: label L is a part without the first cell
     for (int j = 1; j < slots; ++j) {
-        const int code = static_cast<int>((key >> slot_shift(j)) & CODE_MASK);
-        if (code == 0) continue;
-        const int label = code >> 1;
+        const int label = label_at(key, j);
+        if (label == 0) continue;
         if (label == first_label) {
             first_reach |= W.joinable[m][j];
         } else {
@@ -370,7 +369,7 @@ sweep_end run_plan(const int* touched_gain, const int* end_gain, int enough, boo
                 if (worth + parity_bound_at(m + 1, pattern, spent) > enough) next->offer(key, worth, from);
                 if (worth + 1 + parity_bound_at(m + 1, pattern ^ (1u << p.a) ^ (1u << p.b), spent) <= enough)
                     continue;
-                if ((p.a == 0 || p.b == 0) && start_once && (key & CODE_MASK) != 0) continue;
+                if ((p.a == 0 || p.b == 0) && start_once && label_at(key, 0) != 0) continue;
                 next->offer(with_segment(key, p.a, p.b, p.slots), worth + 1, from + 1);
                 continue;
             }
@@ -446,7 +445,7 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     // empty set), odd for a walk that spent its odd end elsewhere.
     const state_set& last = *W.last;
     for (std::size_t k = 0; k < last.keys.size(); ++k) {
-        const int code = static_cast<int>(last.keys[k] & CODE_MASK);
+        const int code = code_at(last.keys[k], 0);
         const bool spent = (last.keys[k] >> END_SPENT_BIT) & 1;
         if ((code & 1) && spent) {
             if (first_gain.odd != NO_SET && last.counts[k] + first_gain.odd > r.open) {
