@@ -66,12 +66,14 @@ void start_search(const strong_rules& rules, std::int64_t budget);
 // its turns, each landing valued by landing_value. The walk meets every touched point once,
 // so the path it reaches a landing by passes no point twice and is a turn; and every turn's
 // landing is reached so: the value is the best landing of the mover's turns, exactly, and
-// none that keeps the mover in the match is -(STRONG_WIN - ply).
-int far_end_value(int ply, int mover);
+// none that keeps the mover in the match is -(STRONG_WIN - ply). The walk stops at a value of
+// `beta` or more, which it returns, as alpha-beta may.
+int far_end_value(int ply, int mover, int beta = INFINITE_VALUE);
 
-// The best landing value the walk of far_end_value finds for the mover
-// (LOSING_LANDING_WORTH when it finds none that keeps the mover in the match).
-int best_reachable_landing(int mover);
+// The best landing value the walk of far_end_value finds for the mover (LOSING_LANDING_WORTH
+// when it finds none that keeps the mover in the match), or the first it finds of `enough`
+// or more.
+int best_reachable_landing(int mover, int enough = WINNING_LANDING_WORTH);
 
 // True when the walk of far_end_value finds no landing that wins at once for the mover: a
 // proof that it has no winning turn.

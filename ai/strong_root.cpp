@@ -19,7 +19,7 @@ enum class safety : std::uint8_t {
     unknown,  // the check's cap ended it first
 };
 
-// Steps the exact check of one move's answers may take; the far end's walk decides most
+// Steps the exact check of one move's answers may take; the far end's walk decides most moves
 // before it is needed.
 constexpr std::int64_t SAFETY_STEPS_PER_MOVE = 20'000;
 // Steps the checks of all moves may take together; the moves left then stay unchecked.

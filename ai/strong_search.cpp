@@ -43,7 +43,7 @@ void start_search(const strong_rules& rules, std::int64_t budget) {
     forget_table();
 }
 
-int best_reachable_landing(int mover) {
+int best_reachable_landing(int mover, int enough) {
     using search_detail::dir_bit;
     using search_detail::step_offset;
     const side_rules& s = S.sides[mover];
@@ -53,7 +53,7 @@ int best_reachable_landing(int mover) {
     int head = 0, tail = 0;
     queue[tail++] = S.b.ball;
     seen[S.b.ball] = true;
-    while (head < tail && best < WINNING_LANDING_WORTH) {
+    while (head < tail && best < enough) {
         const int c = queue[head++];
         count_look_ahead_step(S.nodes);
         for (int d = 1; d <= 8; ++d) {
@@ -74,12 +74,17 @@ int best_reachable_landing(int mover) {
     return best;
 }
 
-int far_end_value(int ply, int mover) {
-    const int best = best_reachable_landing(mover);
+int far_end_value(int ply, int mover, int beta) {
+    // A landing that keeps the mover in the match is worth its landing value; none is more
+    // than a win.
+    const int best =
+        best_reachable_landing(mover, std::clamp(beta, LOSING_LANDING_WORTH + 1, WINNING_LANDING_WORTH));
     return best == LOSING_LANDING_WORTH ? -(STRONG_WIN - ply) : best;
 }
 
-bool surely_no_winning_turn(int mover) { return best_reachable_landing(mover) < WINNING_LANDING_WORTH; }
+bool surely_no_winning_turn(int mover) {
+    return best_reachable_landing(mover, WINNING_LANDING_WORTH) < WINNING_LANDING_WORTH;
+}
 
 void sort_by_worth(std::vector<int>& order, const turn_list& list, int defended) {
     // A counting sort: worths are whole numbers in a small range, and it is stable.
@@ -146,15 +151,16 @@ void one_result_a_landing(int ply, int mover, std::vector<int>& order) {
     std::fill(std::begin(kept_of), std::end(kept_of), -1);
     std::vector<int>& kept = S.sorted;
     kept.clear();
-    bool any_open = false;
     for (const int i : order) {
         const turn_result& r = list.results[static_cast<std::size_t>(i)];
         play_result(S.b, list, r);
-        const int answer = best_reachable_landing(1 - mover);
+        int& at = kept_of[r.landing];
+        // Against the one kept for its landing, the walk stops as soon as it is no better.
+        const int answer = best_reachable_landing(
+            1 - mover, at < 0 ? WINNING_LANDING_WORTH
+                              : -S.worth[static_cast<std::size_t>(kept[static_cast<std::size_t>(at)])]);
         take_back_result(S.b, list, r, start);
         S.worth[static_cast<std::size_t>(i)] = -answer;
-        if (answer < WINNING_LANDING_WORTH) any_open = true;
-        int& at = kept_of[r.landing];
         if (at < 0) {
             at = static_cast<int>(kept.size());
             kept.push_back(i);
@@ -162,6 +168,10 @@ void one_result_a_landing(int ply, int mover, std::vector<int>& order) {
             kept[static_cast<std::size_t>(at)] = i;
         }
     }
+    // The kept ones' answers are exact: each walk that beat the one kept before it ran to its end.
+    const bool any_open = std::any_of(kept.begin(), kept.end(), [](int i) {
+        return S.worth[static_cast<std::size_t>(i)] > -WINNING_LANDING_WORTH;
+    });
     if (any_open)
         kept.erase(std::remove_if(
                        kept.begin(), kept.end(),
@@ -222,7 +232,7 @@ int value_of(int ply, int mover, int depth, int alpha, int beta) {
         S.out_of_budget = true;
         return 0;
     }
-    if (depth == 0) return far_end_value(ply, mover);
+    if (depth == 0) return far_end_value(ply, mover, beta);
     // 1. What the table knows: a value at this depth that settles the window, and the best
     //    result of an earlier look (a shallower iteration's, or another order's) to try first.
     const key128 key = position_key(mover);
@@ -244,7 +254,7 @@ int value_of(int ply, int mover, int depth, int alpha, int beta) {
         return v;
     }
     // A listing cut before it met an open turn: valued as the far end of a look-ahead.
-    if (S.order[ply].empty()) return far_end_value(ply, mover);
+    if (S.order[ply].empty()) return far_end_value(ply, mover, beta);
     // 3. Alpha-beta over the open turns: the first searched in the whole window, the others
     //    first asked whether they beat the best so far.
     const turn_list& list = S.lists[ply];
