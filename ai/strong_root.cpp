@@ -19,9 +19,6 @@ enum class safety : std::uint8_t {
     unknown,  // the check's cap ended it first
 };
 
-// Steps the exact check of one move's answers may take; the far end's walk decides most moves
-// before it is needed.
-constexpr std::int64_t SAFETY_STEPS_PER_MOVE = 20'000;
 // Steps the checks of all moves may take together; the moves left then stay unchecked.
 constexpr std::int64_t SAFETY_STEPS = 4'000'000;
 
@@ -68,19 +65,12 @@ bool take_a_win(strong_choice& c) {
     return true;
 }
 
-// Whether the other side can win at once after result r. The far end's walk proves most
-// moves safe; the rest are walked exactly, stopping at the first winning answer.
+// Whether the other side can win at once after result r: the far end's walk finds exactly
+// the best landing of its answers, so a winning landing there is a winning answer.
 safety check_answers(const turn_result& r) {
     const int start = S.b.ball;
     play_at(0, r);
-    safety s = safety::safe;
-    if (!surely_no_winning_turn(1)) {
-        switch (find_winning_turn(S.b, S.sides[1], SAFETY_STEPS_PER_MOVE, S.nodes)) {
-        case turn_search::found: s = safety::refuted; break;
-        case turn_search::none: s = safety::safe; break;
-        case turn_search::cut: s = safety::unknown; break;
-        }
-    }
+    const safety s = surely_no_winning_turn(1) ? safety::safe : safety::refuted;
     take_back_at(0, r, start);
     return s;
 }
