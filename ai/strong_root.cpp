@@ -22,6 +22,10 @@ enum class safety : std::uint8_t {
 // Steps the checks of all moves may take together; the moves left then stay unchecked.
 constexpr std::int64_t SAFETY_STEPS = 4'000'000;
 
+// The look-ahead of up to this many turns is tried whatever the steps left; a deeper one
+// only when it is likely to finish within the bound.
+constexpr int ALWAYS_TRIED_TURNS = 8;
+
 // Of the moves to one landing the look-ahead weighs this many: those after which the other
 // side's best landing is lowest. The others differ only in the segments they use on the way,
 // and there may be thousands of them.
@@ -182,7 +186,11 @@ void deepen(strong_choice& c, const strong_limits& limits) {
     choose(c, root.results[static_cast<std::size_t>(first)],
            landing_worth(root.results[static_cast<std::size_t>(first)].landing, S.sides[1].attacked_row));
     const int start = S.b.ball;
+    const std::int64_t first_step = S.nodes;
     for (int depth = 1; depth < limits.max_depth; depth += 2) {
+        // Beyond ALWAYS_TRIED_TURNS a look-ahead starts only when the bound leaves it twice
+        // the steps spent so far: it would rarely finish with less.
+        if (depth + 1 > ALWAYS_TRIED_TURNS && 2 * (S.nodes - first_step) > S.budget - S.nodes) break;
         int alpha = -INFINITE_VALUE;
         int best_move = -1;
         R.looked_at.assign(root.results.size(), false);
