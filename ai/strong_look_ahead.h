@@ -63,19 +63,35 @@ void start_search(const strong_rules& rules, std::int64_t budget);
 
 // The far end of the look-ahead: how near its goal the mover (0 the chooser, 1 the other)
 // can land this turn, read from the points it reaches through touched points without listing
-// its turns, each landing valued by landing_value. A segment is taken as free however often
-// the walk passes it, so the value may be more than a turn can get; but a landing the walk
-// cannot find, no turn finds, so finding none that keeps the mover in the match is exact:
-// -(STRONG_WIN - ply).
-int far_end_value(int ply, int mover);
+// its turns, each landing valued by landing_value. The walk meets every touched point once,
+// so the path it reaches a landing by passes no point twice and is a turn; and every turn's
+// landing is reached so: the value is the best landing of the mover's turns, exactly, and
+// none that keeps the mover in the match is -(STRONG_WIN - ply). The walk stops at a value of
+// `beta` or more, which it returns, as alpha-beta may.
+int far_end_value(int ply, int mover, int beta = INFINITE_VALUE);
 
-// True when the relaxed walk of far_end_value finds no landing that wins at once for the
-// mover: a proof that it has no winning turn.
+// The best landing value the walk of far_end_value finds for the mover (LOSING_LANDING_WORTH
+// when it finds none that keeps the mover in the match), or the first it finds of `enough`
+// or more.
+int best_reachable_landing(int mover, int enough = WINNING_LANDING_WORTH);
+
+// True when the walk of far_end_value finds no landing that wins at once for the mover: a
+// proof that it has no winning turn.
 bool surely_no_winning_turn(int mover);
 
 // Orders the results listed in `order` best first by landing worth for the side defending
 // `defended`, equals in listing order; each worth is worked out once.
 void sort_by_worth(std::vector<int>& order, const turn_list& list, int defended);
+
+// Lists the mover's turns at `ply` into S.lists[ply] and puts in S.order[ply] the open ones
+// the look-ahead weighs, `depth` turns ahead: at the last turn before the far end every one,
+// best first by landing worth; further from it one a landing, the one after which the other
+// side's best landing is lowest, those best first by that landing (a turn after which the
+// other side wins at once left out while another is not). The table's best result for the
+// position, `first`, or the one kept for its landing, goes first. Returns the outcome of the
+// position for the mover when one of its results wins, or when a complete listing has none
+// that leaves it in the match; otherwise outcome::open.
+outcome weighed_turns(int ply, int mover, int depth, int first);
 
 // Plays result r of the listing at `ply` on S.b, and takes it back.
 void play_at(int ply, const turn_result& r);

@@ -19,11 +19,17 @@ enum class safety : std::uint8_t {
     unknown,  // the check's cap ended it first
 };
 
-// Steps the exact check of one move's answers may take; the relaxed walk decides most moves
-// before it is needed.
-constexpr std::int64_t SAFETY_STEPS_PER_MOVE = 20'000;
 // Steps the checks of all moves may take together; the moves left then stay unchecked.
 constexpr std::int64_t SAFETY_STEPS = 4'000'000;
+
+// The look-ahead of up to this many turns is tried whatever the steps left; a deeper one
+// only when it is likely to finish within the bound.
+constexpr int ALWAYS_TRIED_TURNS = 8;
+
+// Of the moves to one landing the look-ahead weighs this many: those after which the other
+// side's best landing is lowest. The others differ only in the segments they use on the way,
+// and there may be thousands of them.
+constexpr int MOVES_A_LANDING = 2;
 
 // The root's state for one choice, kept for the whole run so its vectors keep their room.
 struct root_state {
@@ -31,6 +37,7 @@ struct root_state {
     std::vector<safety> safety_of;  // by result
     std::vector<int> values;        // by result: the value of the last look-ahead that reached it
     std::vector<bool> looked_at;    // by result: valued in the current iteration
+    std::vector<int> answer;        // by result: the other side's best landing after it
 };
 
 root_state R;
@@ -62,25 +69,18 @@ bool take_a_win(strong_choice& c) {
     return true;
 }
 
-// Whether the other side can win at once after result r. The relaxed walk proves most
-// moves safe; the rest are walked exactly, stopping at the first winning answer.
+// Whether the other side can win at once after result r: the far end's walk finds exactly
+// the best landing of its answers, so a winning landing there is a winning answer.
 safety check_answers(const turn_result& r) {
     const int start = S.b.ball;
     play_at(0, r);
-    safety s = safety::safe;
-    if (!surely_no_winning_turn(1)) {
-        switch (find_winning_turn(S.b, S.sides[1], SAFETY_STEPS_PER_MOVE, S.nodes)) {
-        case turn_search::found: s = safety::refuted; break;
-        case turn_search::none: s = safety::safe; break;
-        case turn_search::cut: s = safety::unknown; break;
-        }
-    }
+    const safety s = surely_no_winning_turn(1) ? safety::safe : safety::refuted;
     take_back_at(0, r, start);
     return s;
 }
 
 // True when no turn that ends on `cell` can leave the other side a winning answer: the
-// relaxed walk from it over the board before the turn finds none. The turn's own segments
+// far end's walk from it over the board before the turn finds none. The turn's own segments
 // only take room from that walk, and it uses none at the points the answer can land on
 // (those are untouched, so reaching one would have ended the turn), so their locks are the
 // same.
@@ -135,6 +135,38 @@ int pick_when_cut(int best_move, int best_value, const std::vector<int>& candida
     return best_move;
 }
 
+// Keeps of the candidates MOVES_A_LANDING a landing, proved safe before unchecked, then those
+// after which the other side's best landing (by the walk of the far end) is lowest, then in
+// their order; the kept ones ordered by that landing, then in their order.
+void fewest_a_landing(std::vector<int>& candidates) {
+    const turn_list& root = S.lists[0];
+    const int start = S.b.ball;
+    R.answer.assign(root.results.size(), 0);
+    for (const int i : candidates) {
+        const turn_result& r = root.results[static_cast<std::size_t>(i)];
+        play_at(0, r);
+        R.answer[static_cast<std::size_t>(i)] = best_reachable_landing(1);
+        take_back_at(0, r, start);
+    }
+    const auto by_answer = [](int a, int b) {
+        return R.answer[static_cast<std::size_t>(a)] < R.answer[static_cast<std::size_t>(b)];
+    };
+    std::vector<int> ranked = candidates;
+    std::stable_sort(ranked.begin(), ranked.end(), [&](int a, int b) {
+        const bool safe_a = R.safety_of[static_cast<std::size_t>(a)] == safety::safe;
+        const bool safe_b = R.safety_of[static_cast<std::size_t>(b)] == safety::safe;
+        if (safe_a != safe_b) return safe_a;
+        return by_answer(a, b);
+    });
+    int kept_at[CELLS] = {};
+    std::vector<bool> kept(root.results.size(), false);
+    for (const int i : ranked)
+        if (kept_at[root.results[static_cast<std::size_t>(i)].landing]++ < MOVES_A_LANDING)
+            kept[static_cast<std::size_t>(i)] = true;
+    std::erase_if(candidates, [&](int i) { return !kept[static_cast<std::size_t>(i)]; });
+    std::stable_sort(candidates.begin(), candidates.end(), by_answer);
+}
+
 // Deeper and deeper: each move valued by the other side's best answer, the answers by the
 // chooser's best reply and so on, down to the far end. The previous iteration's best goes
 // first; an iteration the bound ends counts for the moves it finished.
@@ -145,6 +177,7 @@ void deepen(strong_choice& c, const strong_limits& limits) {
     for (const int i : R.moves)
         if (R.safety_of[static_cast<std::size_t>(i)] != safety::refuted) candidates.push_back(i);
     if (candidates.empty()) candidates = R.moves;
+    fewest_a_landing(candidates);
     R.values.assign(root.results.size(), 0);
     for (const int i : R.moves)
         if (R.safety_of[static_cast<std::size_t>(i)] == safety::refuted)
@@ -153,7 +186,11 @@ void deepen(strong_choice& c, const strong_limits& limits) {
     choose(c, root.results[static_cast<std::size_t>(first)],
            landing_worth(root.results[static_cast<std::size_t>(first)].landing, S.sides[1].attacked_row));
     const int start = S.b.ball;
+    const std::int64_t first_step = S.nodes;
     for (int depth = 1; depth < limits.max_depth; depth += 2) {
+        // Beyond ALWAYS_TRIED_TURNS a look-ahead starts only when the bound leaves it twice
+        // the steps spent so far: it would rarely finish with less.
+        if (depth + 1 > ALWAYS_TRIED_TURNS && 2 * (S.nodes - first_step) > S.budget - S.nodes) break;
         int alpha = -INFINITE_VALUE;
         int best_move = -1;
         R.looked_at.assign(root.results.size(), false);

@@ -43,11 +43,7 @@ void start_search(const strong_rules& rules, std::int64_t budget) {
     forget_table();
 }
 
-namespace {
-
-// The best landing value the relaxed walk finds for the mover (LOSING_LANDING_WORTH when
-// every landing it finds loses, or it finds none).
-int best_reachable_landing(int mover) {
+int best_reachable_landing(int mover, int enough) {
     using search_detail::dir_bit;
     using search_detail::step_offset;
     const side_rules& s = S.sides[mover];
@@ -57,7 +53,7 @@ int best_reachable_landing(int mover) {
     int head = 0, tail = 0;
     queue[tail++] = S.b.ball;
     seen[S.b.ball] = true;
-    while (head < tail && best < WINNING_LANDING_WORTH) {
+    while (head < tail && best < enough) {
         const int c = queue[head++];
         count_look_ahead_step(S.nodes);
         for (int d = 1; d <= 8; ++d) {
@@ -78,14 +74,17 @@ int best_reachable_landing(int mover) {
     return best;
 }
 
-}  // namespace
-
-int far_end_value(int ply, int mover) {
-    const int best = best_reachable_landing(mover);
+int far_end_value(int ply, int mover, int beta) {
+    // A landing that keeps the mover in the match is worth its landing value; none is more
+    // than a win.
+    const int best =
+        best_reachable_landing(mover, std::clamp(beta, LOSING_LANDING_WORTH + 1, WINNING_LANDING_WORTH));
     return best == LOSING_LANDING_WORTH ? -(STRONG_WIN - ply) : best;
 }
 
-bool surely_no_winning_turn(int mover) { return best_reachable_landing(mover) < WINNING_LANDING_WORTH; }
+bool surely_no_winning_turn(int mover) {
+    return best_reachable_landing(mover, WINNING_LANDING_WORTH) < WINNING_LANDING_WORTH;
+}
 
 void sort_by_worth(std::vector<int>& order, const turn_list& list, int defended) {
     // A counting sort: worths are whole numbers in a small range, and it is stable.
@@ -139,11 +138,57 @@ int from_table(int value, int ply) {
     return value;
 }
 
-// Lists the mover's turns at `ply` and keeps, best first by landing worth, those that decide
-// nothing at once; the table's best result for the position, `first`, goes first. Returns
-// the outcome of the position for the mover when one of its results wins, or when a complete
-// listing has none that leaves it in the match; otherwise outcome::open.
-outcome list_and_sort(int ply, int mover, int first) {
+// Of the open results in `order` (a listing at `ply`, in listing order), keeps for every
+// landing the one after which the other side's best landing is lowest (the first listed of
+// equals), drops those after which it wins at once while another keeps the mover in the
+// match, and orders the rest by that landing, then by the mover's own landing worth.
+void one_result_a_landing(int ply, int mover, std::vector<int>& order) {
+    const turn_list& list = S.lists[ply];
+    const int defended = S.sides[mover].defended_row;
+    const int start = S.b.ball;
+    S.worth.resize(list.results.size());
+    int kept_of[CELLS];
+    std::fill(std::begin(kept_of), std::end(kept_of), -1);
+    std::vector<int>& kept = S.sorted;
+    kept.clear();
+    for (const int i : order) {
+        const turn_result& r = list.results[static_cast<std::size_t>(i)];
+        play_result(S.b, list, r);
+        int& at = kept_of[r.landing];
+        // Against the one kept for its landing, the walk stops as soon as it is no better.
+        const int answer = best_reachable_landing(
+            1 - mover, at < 0 ? WINNING_LANDING_WORTH
+                              : -S.worth[static_cast<std::size_t>(kept[static_cast<std::size_t>(at)])]);
+        take_back_result(S.b, list, r, start);
+        S.worth[static_cast<std::size_t>(i)] = -answer;
+        if (at < 0) {
+            at = static_cast<int>(kept.size());
+            kept.push_back(i);
+        } else if (-answer > S.worth[static_cast<std::size_t>(kept[static_cast<std::size_t>(at)])]) {
+            kept[static_cast<std::size_t>(at)] = i;
+        }
+    }
+    // The kept ones' answers are exact: each walk that beat the one kept before it ran to its end.
+    const bool any_open = std::any_of(kept.begin(), kept.end(), [](int i) {
+        return S.worth[static_cast<std::size_t>(i)] > -WINNING_LANDING_WORTH;
+    });
+    if (any_open)
+        kept.erase(std::remove_if(
+                       kept.begin(), kept.end(),
+                       [](int i) { return S.worth[static_cast<std::size_t>(i)] <= -WINNING_LANDING_WORTH; }),
+                   kept.end());
+    std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) {
+        const int wa = S.worth[static_cast<std::size_t>(a)], wb = S.worth[static_cast<std::size_t>(b)];
+        if (wa != wb) return wa > wb;
+        return landing_worth(list.results[static_cast<std::size_t>(a)].landing, defended) >
+               landing_worth(list.results[static_cast<std::size_t>(b)].landing, defended);
+    });
+    order.swap(kept);
+}
+
+}  // namespace
+
+outcome weighed_turns(int ply, int mover, int depth, int first) {
     turn_list& list = S.lists[ply];
     const side_rules& s = S.sides[mover];
     list_turns(S.b, s.attacked_row, INNER_CAPS, list, S.nodes);
@@ -158,13 +203,22 @@ outcome list_and_sort(int ply, int mover, int first) {
     }
     // No turn keeps the mover in the match: a loss, unless the cap cut the listing first.
     if (order.empty()) return list.cut ? outcome::open : outcome::loss;
-    sort_by_worth(order, list, s.defended_row);
-    const auto at = std::find(order.begin(), order.end(), first);
-    if (at != order.end()) std::rotate(order.begin(), at, at + 1);
+    if (depth >= 2)
+        one_result_a_landing(ply, mover, order);
+    else
+        sort_by_worth(order, list, s.defended_row);
+    // The table's best first, or the result kept for its landing.
+    if (first >= 0 && first < static_cast<int>(list.results.size())) {
+        const int landing = list.results[static_cast<std::size_t>(first)].landing;
+        auto at = std::find(order.begin(), order.end(), first);
+        if (at == order.end())
+            at = std::find_if(order.begin(), order.end(), [&](int i) {
+                return list.results[static_cast<std::size_t>(i)].landing == landing;
+            });
+        if (at != order.end()) std::rotate(order.begin(), at, at + 1);
+    }
     return outcome::open;
 }
-
-}  // namespace
 
 int probe_then_search(int ply, int mover, int depth, int alpha, int beta) {
     // Values are whole numbers, so a window of width one asks "better than alpha?" alone.
@@ -178,7 +232,7 @@ int value_of(int ply, int mover, int depth, int alpha, int beta) {
         S.out_of_budget = true;
         return 0;
     }
-    if (depth == 0) return far_end_value(ply, mover);
+    if (depth == 0) return far_end_value(ply, mover, beta);
     // 1. What the table knows: a value at this depth that settles the window, and the best
     //    result of an earlier look (a shallower iteration's, or another order's) to try first.
     const key128 key = position_key(mover);
@@ -193,14 +247,14 @@ int value_of(int ply, int mover, int depth, int alpha, int beta) {
         }
     }
     // 2. The mover's turns: decided at once, or ordered for the search.
-    const outcome now = list_and_sort(ply, mover, first);
+    const outcome now = weighed_turns(ply, mover, depth, first);
     if (now != outcome::open) {
         const int v = now == outcome::win ? STRONG_WIN - ply : -(STRONG_WIN - ply);
         record_position(key, depth, to_table(v, ply), value_bound::exact, -1);
         return v;
     }
     // A listing cut before it met an open turn: valued as the far end of a look-ahead.
-    if (S.order[ply].empty()) return far_end_value(ply, mover);
+    if (S.order[ply].empty()) return far_end_value(ply, mover, beta);
     // 3. Alpha-beta over the open turns: the first searched in the whole window, the others
     //    first asked whether they beat the best so far.
     const turn_list& list = S.lists[ply];

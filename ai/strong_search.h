@@ -22,7 +22,7 @@ constexpr strong_rules AGAINST_HUMAN = {TOP_GOAL_ROW, true};
 // found so far. Counted in steps, not time, so the choice never depends on the machine.
 constexpr std::int64_t STRONG_NODE_BUDGET = 4'000'000;
 // The deepest look-ahead tried, in turns (the chooser's and the answers to it).
-constexpr int STRONG_MAX_DEPTH = 6;
+constexpr int STRONG_MAX_DEPTH = 10;
 
 // Caps of the listing of the chooser's own turns: far above what boards met in play have,
 // so that only a huge touched region cuts it.

@@ -18,29 +18,35 @@ namespace {
 using namespace strong_detail;
 using search_detail::row_of;
 
-// Plain minimax over every distinct result of every turn, no cut-offs and no table: a win at
-// once ends the position, no turn that keeps the mover in the match is a loss, the far end
-// is valued by far_end_value. Sets `cut` when a listing was cut (the two then need not agree).
-int plain_minimax(int ply, int mover, int turns, bool& cut) {
+// Plain minimax over the turns the look-ahead weighs (weighed_turns: every open result at the
+// last turn before the far end, one a landing further from it), no cut-offs and no table: a
+// win at once ends the position, no turn that keeps the mover in the match is a loss, the far
+// end is valued by far_end_value. Sets `cut` when a listing was cut (the two then need not
+// agree) and counts in `dropped` the results a listing had that were not weighed.
+int plain_minimax(int ply, int mover, int turns, bool& cut, int& dropped) {
     if (turns == 0) return far_end_value(ply, mover);
-    turn_list list;
-    std::int64_t steps = 0;
-    list_turns(S.b, S.sides[mover].attacked_row, INNER_CAPS, list, steps);
+    const outcome now = weighed_turns(ply, mover, turns, -1);
+    const turn_list& list = S.lists[ply];
     if (list.cut) cut = true;
+    if (now == outcome::win) return STRONG_WIN - ply;
+    if (now == outcome::loss) return -(STRONG_WIN - ply);
+    const std::vector<int> weighed = S.order[ply];
+    if (weighed.empty()) return far_end_value(ply, mover);  // a cut listing with no open turn
+    dropped += static_cast<int>(std::count_if(list.results.begin(), list.results.end(),
+                                              [&](const turn_result& r) {
+                                                  return landing_outcome(S.sides[mover], row_of(r.landing),
+                                                                         r.locked) == outcome::open;
+                                              })) -
+               static_cast<int>(weighed.size());
     int best = -INFINITE_VALUE;
-    bool open = false;
-    for (const turn_result& r : list.results)
-        if (landing_outcome(S.sides[mover], row_of(r.landing), r.locked) == outcome::win)
-            return STRONG_WIN - ply;
     const int start = S.b.ball;
-    for (const turn_result& r : list.results) {
-        if (landing_outcome(S.sides[mover], row_of(r.landing), r.locked) != outcome::open) continue;
-        open = true;
+    for (const int i : weighed) {
+        const turn_result& r = list.results[static_cast<std::size_t>(i)];
         play_result(S.b, list, r);
-        best = std::max(best, -plain_minimax(ply + 1, 1 - mover, turns - 1, cut));
+        best = std::max(best, -plain_minimax(ply + 1, 1 - mover, turns - 1, cut, dropped));
         take_back_result(S.b, list, r, start);
     }
-    return open ? best : -(STRONG_WIN - ply);
+    return best;
 }
 
 // Boards of the corpus from the start of matches, where every listing is short enough for
@@ -56,7 +62,7 @@ std::vector<corpus_board> early_boards() {
 TEST(strong_look_ahead, equals_plain_minimax_at_two_and_three_turns) {
     const std::vector<corpus_board> boards = early_boards();
     ASSERT_GE(boards.size(), 20u);
-    int compared = 0, decided = 0;
+    int compared = 0, decided = 0, with_dropped = 0;
     for (std::size_t k = 0; k < boards.size() && compared < 24; k += 3) {
         for (const int turns : {2, 3}) {
             SCOPED_TRACE(boards[k].kind + " " + boards[k].board + ", turns " + std::to_string(turns));
@@ -68,17 +74,20 @@ TEST(strong_look_ahead, equals_plain_minimax_at_two_and_three_turns) {
             list_turns(S.b, S.sides[0].attacked_row, INNER_CAPS, first, steps);
             if (first.results.size() > 60) continue;
             bool cut = false;
-            const int plain = plain_minimax(0, 0, turns, cut);
+            int dropped = 0;
+            const int plain = plain_minimax(0, 0, turns, cut, dropped);
             if (cut) continue;
             const int pruned = look_ahead_value(AGAINST_HUMAN, turns);
             EXPECT_EQ(pruned, plain);
             ++compared;
             if (modul(plain) >= DECIDED) ++decided;
+            if (dropped > 0) ++with_dropped;
         }
     }
     // Enough boards really compared, not only decided ones.
     EXPECT_GE(compared, 16);
     EXPECT_LT(decided, compared);
+    EXPECT_GE(with_dropped, 4);
 }
 
 // On boards of every kind, the search for a winning turn finds one exactly when the full
@@ -111,6 +120,35 @@ TEST(strong_look_ahead, winning_turn_found_exactly_when_the_listing_has_one) {
     EXPECT_GT(none, 10);
 }
 
+// The walk of the far end finds the best landing a turn has: a landing it reaches by a path
+// through touched points that passes none twice, which is a turn, and every turn's landing
+// is reached so. Checked against the full listing on boards of every kind, for both sides
+// (the other under its own lock test).
+TEST(strong_look_ahead, far_end_finds_the_best_landing_of_the_full_listing) {
+    int compared = 0, below_any_win = 0;
+    const std::vector<corpus_board> corpus = read_shipped_corpus();
+    for (std::size_t k = 0; k < corpus.size(); k += 5) {
+        set_up_board(corpus[k]);
+        start_search(AGAINST_HUMAN, INT64_MAX);
+        for (const int mover : {0, 1}) {
+            const side_rules& rules = S.sides[mover];
+            turn_list list;
+            std::int64_t steps = 0;
+            list_turns(S.b, rules.attacked_row, {1'000'000, 100'000'000}, list, steps);
+            if (list.cut) continue;
+            int best = LOSING_LANDING_WORTH;
+            for (const turn_result& r : list.results)
+                best = std::max(best, landing_value(rules, r.landing, r.locked));
+            EXPECT_EQ(best_reachable_landing(mover), best)
+                << corpus[k].kind << " " << corpus[k].board << ", mover " << mover;
+            ++compared;
+            if (best < WINNING_LANDING_WORTH) ++below_any_win;
+        }
+    }
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(below_any_win, 100);
+}
+
 // The node signature: steps summed over a fixed slice of the corpus at fixed limits, and the
 // chosen turns folded into one number. A change to the search that changes either quotes
 // the new figures (bench/match_runner.cpp --pairing corpus) and pins them here.
@@ -127,8 +165,8 @@ TEST(strong_look_ahead, node_signature_is_pinned) {
         for (const int d : c.steps) turns = (turns ^ static_cast<std::uint64_t>(d)) * 1099511628211ull;
         turns = (turns ^ 9u) * 1099511628211ull;
     }
-    EXPECT_EQ(nodes, 967'577);
-    EXPECT_EQ(turns, 753'771'959'043'266'960u);
+    EXPECT_EQ(nodes, 584'985);
+    EXPECT_EQ(turns, 7'652'966'609'282'962'723u);
 }
 
 }  // namespace
