@@ -319,8 +319,9 @@ const tests = {
   },
 
   async "strong computer: ?computer=strong answers as the desktop's --computer=strong, and no link is left"(browser, server) {
-    const steps = [{ click: PVC }, { click: [250, 300] }, { picture: "answer" }];
-    // The two computers answer this first step differently, so the picture shows which one played.
+    const steps = [{ click: PVC }, { click: [300, 300] }, { picture: "answer" }];
+    // The two computers answer this first step (up and right) differently, so the picture
+    // shows which one played; straight up they answer alike.
     const classic = desktopPictures(steps).answer, strong = desktopPictures(steps, ["--computer=strong"]).answer;
     assert.ok(pic.compare(classic, strong).count > 0, "both computers answer alike here: nothing to tell them apart");
     const page = await openGame(browser, server, undefined, "?computer=strong");
