@@ -135,22 +135,32 @@ class ServerRun:
     """The server started from a command line; reads its "listening on" line for the port."""
 
     def __init__(self, words):
-        self.process = subprocess.Popen(words, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen(words, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.log = []
+        # The log is read from the pipe as it comes (no buffered reader: select could not
+        # see a line it had read ahead).
+        pending = b""
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             ready, _, _ = select.select([self.process.stderr], [], [], 0.5)
-            if ready:
-                line = self.process.stderr.readline()
-                if not line:
-                    break
-                self.log.append(line)
-                m = re.search(r"listening on 127\.0\.0\.1:(\d+)$", line.strip())
+            if not ready:
+                continue
+            chunk = os.read(self.process.stderr.fileno(), 4096)
+            if not chunk:
+                break
+            pending += chunk
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                text = line.decode("utf-8", "replace")
+                self.log.append(text + "\n")
+                m = re.search(r"listening on 127\.0\.0\.1:(\d+)$", text.strip())
                 if m:
                     self.port = int(m.group(1))
                     return
         self.process.kill()
-        raise AssertionError("no 'listening on' line from %s; its log:\n%s" % (words, "".join(self.log)))
+        _, rest = self.process.communicate()
+        raise AssertionError("no 'listening on' line from %s; its log:\n%s" % (words, "".join(self.log) +
+                                                                                 rest.decode("utf-8", "replace")))
 
     def stop(self):
         """SIGTERM; the status it ended with, and its whole log."""
@@ -161,7 +171,7 @@ class ServerRun:
             self.process.kill()
             self.process.communicate()
             raise AssertionError("the server did not end within 15 s of SIGTERM")
-        self.log.append(rest)
+        self.log.append(rest.decode("utf-8", "replace"))
         return self.process.returncode, "".join(self.log)
 
 
