@@ -1,0 +1,368 @@
+// The lobby's rules: who may create, join, rejoin, play and resign, what each side is
+// told, and when a side that stays away forfeits.
+#include "server/lobby.h"
+
+#include <utility>
+
+#include "server/store.h"
+
+namespace server {
+namespace {
+
+std::string side_name(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
+std::size_t seat_of(side s) { return s == TOP_SIDE ? 0 : 1; }
+
+std::string refused(net::refusal why) {
+    net::notice n;
+    n.kind = net::notice_kind::refused;
+    n.why = why;
+    return net::format_notice(n);
+}
+
+std::string notice_with_side(net::notice_kind kind, side who) {
+    net::notice n;
+    n.kind = kind;
+    n.who = who;
+    return net::format_notice(n);
+}
+
+std::string end_notice(side winner, net::end_reason why) {
+    net::notice n;
+    n.kind = net::notice_kind::end;
+    n.who = winner;
+    n.reason = why;
+    return net::format_notice(n);
+}
+
+std::string state_notice(const match& m, side who) {
+    net::notice n;
+    n.kind = net::notice_kind::state;
+    n.who = who;
+    n.turns = m.turns;
+    return net::format_notice(n);
+}
+
+net::end_reason reason_of(turn_verdict v) {
+    return v == turn_verdict::lock ? net::end_reason::lock : net::end_reason::goal;
+}
+
+}  // namespace
+
+lobby::lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log)
+    : limits_(limits), store_(store), log_(std::move(log)) {}
+
+const match* lobby::match_of(conn_id c) const {
+    auto s = conns_.find(c);
+    if (s == conns_.end()) return nullptr;
+    auto m = live_.find(s->second.match_id);
+    return m == live_.end() ? nullptr : m->second.get();
+}
+
+void lobby::on_message(conn_id c, std::string_view text, clock::time_point now, std::vector<outgoing>& out) {
+    now_ = now;
+    const std::optional<net::request> r = net::parse_request(text);
+    if (!r) {
+        out.push_back({c, refused(net::refusal::malformed)});
+        return;
+    }
+    switch (r->kind) {
+    case net::request_kind::create: create(c, out); break;
+    case net::request_kind::join: join(c, r->code, out); break;
+    case net::request_kind::rejoin: rejoin(c, r->token, out); break;
+    case net::request_kind::turn: turn(c, r->steps, out); break;
+    case net::request_kind::resign: resign(c, out); break;
+    }
+}
+
+std::string lobby::new_code() {
+    // 23^8 codes against at most max_rooms in use: a draw that is taken is drawn again.
+    for (;;) {
+        std::string code = random_room_code();
+        if (!codes_.contains(code)) return code;
+    }
+}
+
+void lobby::create(conn_id c, std::vector<outgoing>& out) {
+    if (conns_.contains(c)) {
+        out.push_back({c, refused(net::refusal::already_in)});
+        return;
+    }
+    if (live_.size() >= limits_.max_rooms) {
+        out.push_back({c, refused(net::refusal::busy)});
+        log_("refused a new room: " + std::to_string(live_.size()) + " rooms held");
+        return;
+    }
+    done_.erase(c);
+    auto m = std::make_unique<match>();
+    m->code = new_code();
+    const std::string token = random_token();
+    m->tokens[0] = hash_token(token);
+    m->joined[0] = true;
+    m->conn[0] = c;
+    m->id = store_ ? store_->create_match(m->tokens[0], m->code) : next_id_++;
+    codes_[m->code] = m->id;
+    seats_[m->tokens[0]] = {m->id, TOP_SIDE};
+    conns_[c] = {m->id, TOP_SIDE};
+    net::notice n;
+    n.kind = net::notice_kind::created;
+    n.code = m->code;
+    n.token = token;
+    out.push_back({c, net::format_notice(n)});
+    log_("match " + std::to_string(m->id) + " created on connection " + std::to_string(c));
+    live_[m->id] = std::move(m);
+}
+
+void lobby::join(conn_id c, const std::string& code, std::vector<outgoing>& out) {
+    if (conns_.contains(c)) {
+        out.push_back({c, refused(net::refusal::already_in)});
+        return;
+    }
+    auto found = codes_.find(code);
+    if (found == codes_.end()) {
+        out.push_back({c, refused(net::refusal::no_room)});
+        return;
+    }
+    match& m = *live_.at(found->second);
+    if (m.joined[1]) {
+        out.push_back({c, refused(net::refusal::room_full)});
+        return;
+    }
+    done_.erase(c);
+    const std::string token = random_token();
+    m.tokens[1] = hash_token(token);
+    m.joined[1] = true;
+    m.conn[1] = c;
+    if (store_) store_->join_match(m.id, m.tokens[1]);
+    seats_[m.tokens[1]] = {m.id, BOTTOM_SIDE};
+    conns_[c] = {m.id, BOTTOM_SIDE};
+    net::notice n;
+    n.kind = net::notice_kind::joined;
+    n.token = token;
+    out.push_back({c, net::format_notice(n)});
+    to_both(m, notice_with_side(net::notice_kind::start, NO_SIDE), out);
+    if (m.conn[0] == 0) out.push_back({c, notice_with_side(net::notice_kind::away, TOP_SIDE)});
+    log_("match " + std::to_string(m.id) + " joined on connection " + std::to_string(c) + "; it starts");
+}
+
+void lobby::rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out) {
+    if (conns_.contains(c)) {
+        out.push_back({c, refused(net::refusal::already_in)});
+        return;
+    }
+    const token_hash h = hash_token(token);
+    if (auto f = finished_.find(h); f != finished_.end()) {
+        // A side back after its match ended (a forfeit, say): the board as it ended, and the
+        // result.
+        for (const std::string& line : f->second.lines) out.push_back({c, line});
+        done_.insert(c);
+        log_("a side of finished match " + std::to_string(f->second.match_id) + " came back on connection " +
+             std::to_string(c));
+        return;
+    }
+    auto s = seats_.find(h);
+    if (s == seats_.end()) {
+        out.push_back({c, refused(net::refusal::bad_token)});
+        return;
+    }
+    match& m = *live_.at(s->second.match_id);
+    const side who = s->second.who;
+    const std::size_t i = seat_of(who);
+    if (!same_hash(m.tokens[i], h)) {
+        out.push_back({c, refused(net::refusal::bad_token)});
+        return;
+    }
+    done_.erase(c);
+    const bool was_away = m.conn[i] == 0;
+    if (!was_away) {
+        // The side's old connection is stale (the other end cannot tell it from a live
+        // one): the new one takes the side, the old one is closed.
+        conns_.erase(m.conn[i]);
+        out.push_back({m.conn[i], "", true});
+    }
+    m.conn[i] = c;
+    conns_[c] = {m.id, who};
+    out.push_back({c, state_notice(m, who)});
+    if (m.joined[0] && m.joined[1]) {
+        const conn_id other = m.conn[1 - i];
+        if (other != 0 && was_away) out.push_back({other, notice_with_side(net::notice_kind::back, who)});
+        if (other == 0) out.push_back({c, notice_with_side(net::notice_kind::away, other_side(who))});
+    }
+    log_("match " + std::to_string(m.id) + ": " + side_name(who) + " side back on connection " +
+         std::to_string(c));
+}
+
+void lobby::turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out) {
+    auto s = conns_.find(c);
+    if (s == conns_.end()) {
+        out.push_back(
+            {c, refused(done_.contains(c) ? net::refusal::match_over : net::refusal::not_in_match)});
+        return;
+    }
+    match& m = *live_.at(s->second.match_id);
+    const side who = s->second.who;
+    if (!m.joined[1] || m.to_move != who) {
+        out.push_back({c, refused(net::refusal::not_your_turn)});
+        return;
+    }
+    const turn_result r = play_turn(m.board, who, steps);
+    if (r.verdict == turn_verdict::illegal) {
+        out.push_back({c, refused(net::refusal::illegal_turn)});
+        log_("match " + std::to_string(m.id) + ": illegal turn refused from the " + side_name(who) + " side");
+        return;
+    }
+    // The turn is kept before anyone hears of it: a server that stops after this line
+    // still has it.
+    m.turns.push_back(steps);
+    m.to_move = other_side(who);
+    const bool decided = r.verdict != turn_verdict::goes_on;
+    if (store_)
+        store_->record_turn(m.id, static_cast<int>(m.turns.size()), steps, decided ? r.winner : NO_SIDE,
+                            reason_of(r.verdict));
+    net::notice n;
+    n.kind = net::notice_kind::played;
+    n.who = who;
+    n.steps = steps;
+    to_both(m, net::format_notice(n), out);
+    log_("match " + std::to_string(m.id) + ": turn " + std::to_string(m.turns.size()) + " by the " +
+         side_name(who) + " side, " + std::to_string(steps.size()) + " steps");
+    if (decided) finish(m, r.winner, reason_of(r.verdict), out, false);
+}
+
+void lobby::resign(conn_id c, std::vector<outgoing>& out) {
+    auto s = conns_.find(c);
+    if (s == conns_.end()) {
+        out.push_back(
+            {c, refused(done_.contains(c) ? net::refusal::match_over : net::refusal::not_in_match)});
+        return;
+    }
+    match& m = *live_.at(s->second.match_id);
+    if (!m.joined[1]) {
+        // Nobody joined yet: the room just closes.
+        log_("match " + std::to_string(m.id) + " given up before anyone joined");
+        conns_.erase(c);
+        done_.insert(c);
+        out.push_back({c, end_notice(BOTTOM_SIDE, net::end_reason::resign)});
+        if (store_) store_->finish_match(m.id, BOTTOM_SIDE, net::end_reason::resign);
+        drop(m.id);
+        return;
+    }
+    finish(m, other_side(s->second.who), net::end_reason::resign, out, true);
+}
+
+void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& out) {
+    now_ = now;
+    done_.erase(c);
+    auto s = conns_.find(c);
+    if (s == conns_.end()) return;
+    match& m = *live_.at(s->second.match_id);
+    const side who = s->second.who;
+    conns_.erase(s);
+    m.conn[seat_of(who)] = 0;
+    m.away_since[seat_of(who)] = now;
+    const conn_id other = m.conn[1 - seat_of(who)];
+    if (other != 0) out.push_back({other, notice_with_side(net::notice_kind::away, who)});
+    log_("match " + std::to_string(m.id) + ": " + side_name(who) + " side away");
+}
+
+void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
+    now_ = now;
+    // 1. Sides away too long: the first to have gone forfeits.
+    std::vector<std::pair<std::int64_t, side>> forfeits;
+    for (const auto& [id, m] : live_) {
+        side gone = NO_SIDE;
+        clock::time_point since = clock::time_point::max();
+        for (side s : {TOP_SIDE, BOTTOM_SIDE}) {
+            const std::size_t i = seat_of(s);
+            if (m->joined[i] && m->conn[i] == 0 && m->away_since[i] + limits_.rejoin_window <= now &&
+                m->away_since[i] < since) {
+                gone = s;
+                since = m->away_since[i];
+            }
+        }
+        if (gone != NO_SIDE) forfeits.emplace_back(id, gone);
+    }
+    for (const auto& [id, gone] : forfeits) {
+        match& m = *live_.at(id);
+        if (!m.joined[1]) {
+            log_("match " + std::to_string(id) + " dropped: its creator left before anyone joined");
+            if (store_) store_->finish_match(id, BOTTOM_SIDE, net::end_reason::forfeit);
+            drop(id);
+            continue;
+        }
+        log_("match " + std::to_string(id) + ": the " + side_name(gone) + " side stayed away too long");
+        finish(m, other_side(gone), net::end_reason::forfeit, out, true);
+    }
+    // 2. Finished matches no late rejoin can ask for any more.
+    std::erase_if(finished_, [now](const auto& f) { return f.second.until <= now; });
+}
+
+std::optional<clock::time_point> lobby::next_deadline() const {
+    std::optional<clock::time_point> next;
+    auto consider = [&next](clock::time_point t) {
+        if (!next || t < *next) next = t;
+    };
+    for (const auto& [id, m] : live_)
+        for (std::size_t i = 0; i < 2; ++i)
+            if (m->joined[i] && m->conn[i] == 0) consider(m->away_since[i] + limits_.rejoin_window);
+    for (const auto& [h, f] : finished_) consider(f.until);
+    return next;
+}
+
+void lobby::restore(std::vector<match> matches, clock::time_point now) {
+    for (match& loaded : matches) {
+        auto m = std::make_unique<match>(std::move(loaded));
+        m->conn = {0, 0};
+        m->away_since = {now, now};
+        // The board again from the turns: the referee's own position, never one read back.
+        m->board = fresh_board();
+        side mover = TOP_SIDE;
+        for (const net::turn_steps& t : m->turns) {
+            play_turn(m->board, mover, t);
+            mover = other_side(mover);
+        }
+        m->to_move = mover;
+        if (!m->code.empty()) codes_[m->code] = m->id;
+        for (std::size_t i = 0; i < 2; ++i)
+            if (m->joined[i]) seats_[m->tokens[i]] = {m->id, i == 0 ? TOP_SIDE : BOTTOM_SIDE};
+        if (m->id >= next_id_) next_id_ = m->id + 1;
+        live_[m->id] = std::move(m);
+    }
+}
+
+void lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record) {
+    if (record && store_) store_->finish_match(m.id, winner, why);
+    const std::string end = end_notice(winner, why);
+    to_both(m, end, out);
+    log_("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
+         std::string(net::end_reason_word(why)) + ")");
+    const clock::time_point until = now_ + limits_.rejoin_window;
+    for (side s : {TOP_SIDE, BOTTOM_SIDE}) {
+        const std::size_t i = seat_of(s);
+        if (!m.joined[i]) continue;
+        finished_[m.tokens[i]] = {m.id, {state_notice(m, s), end}, until};
+        if (m.conn[i] != 0) {
+            conns_.erase(m.conn[i]);
+            done_.insert(m.conn[i]);
+        }
+    }
+    drop(m.id);
+}
+
+void lobby::to_both(const match& m, const std::string& text, std::vector<outgoing>& out) {
+    for (conn_id c : m.conn)
+        if (c != 0) out.push_back({c, text});
+}
+
+void lobby::drop(std::int64_t id) {
+    auto it = live_.find(id);
+    if (it == live_.end()) return;
+    match& m = *it->second;
+    if (!m.code.empty()) codes_.erase(m.code);
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (m.joined[i]) seats_.erase(m.tokens[i]);
+        if (m.conn[i] != 0) conns_.erase(m.conn[i]);
+    }
+    live_.erase(it);
+}
+
+}  // namespace server

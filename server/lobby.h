@@ -1,0 +1,119 @@
+// The rooms and matches the server holds, as plain state: requests and lost connections
+// come in, the notices to send (and connections to close) go out. No network here, so a
+// test drives it directly and the network layer stays a thin loop around it.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "board/turn_rules.h"
+#include "net/protocol.h"
+#include "server/tokens.h"
+
+namespace server {
+
+using clock = std::chrono::steady_clock;
+// A connection, as the network layer numbers them; 0 is none.
+using conn_id = std::uint64_t;
+
+// A notice for one connection, and whether the connection is closed once it is sent.
+struct outgoing {
+    conn_id to = 0;
+    std::string text;
+    bool close_after = false;
+};
+
+// What the lobby is allowed to hold and how long it waits.
+struct lobby_limits {
+    std::size_t max_rooms = 20000;            // rooms open or playing at once; more are "busy"
+    std::chrono::seconds rejoin_window{120};  // how long a side may stay away before it forfeits
+};
+
+class match_store;
+
+// One match: its room code while the second side may still join, the two sides' token
+// hashes and connections, the referee's board and every accepted turn.
+struct match {
+    std::int64_t id = 0;                 // the store's number, or the lobby's own without a store
+    std::string code;                    // "" once the room is full
+    std::array<token_hash, 2> tokens{};  // by side - 1; all zero while the side is not in
+    std::array<bool, 2> joined{};
+    std::array<conn_id, 2> conn{};  // 0 while the side is away
+    std::array<clock::time_point, 2> away_since{};
+    value_board board = fresh_board();
+    side to_move = TOP_SIDE;
+    std::vector<net::turn_steps> turns;
+    bool over = false;
+    side winner = NO_SIDE;
+    net::end_reason reason = net::end_reason::goal;
+};
+
+// The lobby: every open room and match, the connections that play them.
+class lobby {
+public:
+    // `store` may be null (nothing is kept across a restart); `log` gets one line per event.
+    lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log);
+
+    // A text message from connection c; the notices it causes are appended to out.
+    void on_message(conn_id c, std::string_view text, clock::time_point now, std::vector<outgoing>& out);
+    // Connection c is gone: its side is away from its match.
+    void on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& out);
+    // Forfeits the sides away longer than the rejoin window, and drops rooms whose creator
+    // left before anyone joined.
+    void expire(clock::time_point now, std::vector<outgoing>& out);
+    // The matches read back from the store at start: every side is away from now on.
+    void restore(std::vector<match> matches, clock::time_point now);
+
+    // When expire() next has something to do, if ever.
+    std::optional<clock::time_point> next_deadline() const;
+
+    // Rooms held (waiting or playing).
+    std::size_t rooms() const { return live_.size(); }
+    // The match connection c plays, if any (for tests and the log).
+    const match* match_of(conn_id c) const;
+
+private:
+    struct seat {
+        std::int64_t match_id;
+        side who;
+    };
+    void create(conn_id c, std::vector<outgoing>& out);
+    void join(conn_id c, const std::string& code, std::vector<outgoing>& out);
+    void rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out);
+    void turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out);
+    void resign(conn_id c, std::vector<outgoing>& out);
+    void finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record);
+    void to_both(const match& m, const std::string& text, std::vector<outgoing>& out);
+    void drop(std::int64_t id);
+    std::string new_code();
+
+    lobby_limits limits_;
+    match_store* store_;
+    std::function<void(const std::string&)> log_;
+    std::int64_t next_id_ = 1;
+    std::map<std::int64_t, std::unique_ptr<match>> live_;  // every match not yet over
+    std::unordered_map<std::string, std::int64_t> codes_;  // room code -> match
+    std::map<token_hash, seat> seats_;                     // token hash -> its match's side
+    std::unordered_map<conn_id, seat> conns_;              // connection -> the side it plays
+    // A finished match as a late rejoin is told of it: its state and its end.
+    struct finished_match {
+        std::int64_t match_id;
+        std::vector<std::string> lines;
+        clock::time_point until;  // forgotten then
+    };
+    std::map<token_hash, finished_match> finished_;  // by the token hash of either side
+    std::set<conn_id> done_;   // connections whose match is over: a turn there is "match-over"
+    clock::time_point now_{};  // the time of the event being handled
+};
+
+}  // namespace server

@@ -1,0 +1,186 @@
+// The match database over SQLite's C interface. The schema:
+//   matches(id INTEGER PRIMARY KEY, code TEXT, top_token TEXT, bottom_token TEXT,
+//           winner TEXT, reason TEXT)   -- tokens as their BLAKE2b hashes in hexadecimal;
+//                                        -- winner/reason NULL while the match goes on
+//   turns(match INTEGER, n INTEGER, steps TEXT, PRIMARY KEY(match, n))
+// A turn's row and, when it decided the match, the match's result are one transaction.
+#include "server/store.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace server {
+namespace {
+
+constexpr const char* SCHEMA = R"(
+CREATE TABLE IF NOT EXISTS matches(
+  id INTEGER PRIMARY KEY, code TEXT, top_token TEXT NOT NULL, bottom_token TEXT,
+  winner TEXT, reason TEXT);
+CREATE TABLE IF NOT EXISTS turns(
+  match INTEGER NOT NULL REFERENCES matches(id), n INTEGER NOT NULL, steps TEXT NOT NULL,
+  PRIMARY KEY(match, n));
+)";
+
+// One prepared statement, finalised when it goes.
+class statement {
+public:
+    statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~statement() { sqlite3_finalize(st_); }
+    statement(const statement&) = delete;
+    statement& operator=(const statement&) = delete;
+
+    statement& bind(int i, std::int64_t value) {
+        sqlite3_bind_int64(st_, i, value);
+        return *this;
+    }
+    statement& bind(int i, const std::string& text) {
+        sqlite3_bind_text(st_, i, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Steps once: true while a row is there.
+    bool step() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
+    std::string text(int col) const {
+        const unsigned char* t = sqlite3_column_text(st_, col);
+        return t ? reinterpret_cast<const char*>(t) : "";
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+std::string steps_text(const net::turn_steps& steps) {
+    std::string s;
+    for (int d : steps) s.push_back(static_cast<char>('0' + d));
+    return s;
+}
+
+net::turn_steps steps_of(const std::string& s) {
+    net::turn_steps steps;
+    for (char c : s) steps.push_back(c - '0');
+    return steps;
+}
+
+std::string side_text(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
+
+}  // namespace
+
+match_store::match_store(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+        const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw std::runtime_error(path + ": " + why);
+    }
+    try {
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA foreign_keys=ON");
+        exec(SCHEMA);
+    } catch (const std::runtime_error& e) {
+        sqlite3_close(db_);
+        throw std::runtime_error(path + ": " + e.what());
+    }
+}
+
+match_store::~match_store() { sqlite3_close(db_); }
+
+void match_store::exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string why = error ? error : "error";
+        sqlite3_free(error);
+        throw std::runtime_error(why);
+    }
+}
+
+std::int64_t match_store::create_match(const token_hash& top, const std::string& code) {
+    statement(db_, "INSERT INTO matches(code, top_token) VALUES(?, ?)")
+        .bind(1, code)
+        .bind(2, hash_hex(top))
+        .step();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void match_store::join_match(std::int64_t id, const token_hash& bottom) {
+    statement(db_, "UPDATE matches SET bottom_token = ? WHERE id = ?")
+        .bind(1, hash_hex(bottom))
+        .bind(2, id)
+        .step();
+}
+
+void match_store::record_turn(std::int64_t id, int n, const net::turn_steps& steps, side winner,
+                              net::end_reason why) {
+    exec("BEGIN IMMEDIATE");
+    try {
+        statement(db_, "INSERT INTO turns(match, n, steps) VALUES(?, ?, ?)")
+            .bind(1, id)
+            .bind(2, n)
+            .bind(3, steps_text(steps))
+            .step();
+        if (winner != NO_SIDE)
+            statement(db_, "UPDATE matches SET winner = ?, reason = ?, code = NULL WHERE id = ?")
+                .bind(1, side_text(winner))
+                .bind(2, std::string(net::end_reason_word(why)))
+                .bind(3, id)
+                .step();
+        exec("COMMIT");
+    } catch (...) {
+        exec("ROLLBACK");
+        throw;
+    }
+}
+
+void match_store::finish_match(std::int64_t id, side winner, net::end_reason why) {
+    statement(db_, "UPDATE matches SET winner = ?, reason = ?, code = NULL WHERE id = ?")
+        .bind(1, side_text(winner))
+        .bind(2, std::string(net::end_reason_word(why)))
+        .bind(3, id)
+        .step();
+}
+
+std::vector<match> match_store::open_matches() {
+    std::vector<match> open;
+    statement q(db_,
+                "SELECT id, code, top_token, bottom_token FROM matches WHERE winner IS NULL ORDER BY id");
+    while (q.step()) {
+        match m;
+        m.id = q.integer(0);
+        m.code = q.text(1);
+        m.joined[0] = hash_from_hex(q.text(2), m.tokens[0]);
+        m.joined[1] = hash_from_hex(q.text(3), m.tokens[1]);
+        open.push_back(std::move(m));
+    }
+    for (match& m : open) {
+        statement t(db_, "SELECT steps FROM turns WHERE match = ? ORDER BY n");
+        t.bind(1, m.id);
+        while (t.step()) m.turns.push_back(steps_of(t.text(0)));
+    }
+    return open;
+}
+
+match_store::record match_store::read_match(std::int64_t id) {
+    record r;
+    statement q(db_, "SELECT winner, reason FROM matches WHERE id = ?");
+    q.bind(1, id);
+    if (q.step()) {
+        const std::string w = q.text(0);
+        r.winner = w == "top" ? TOP_SIDE : w == "bottom" ? BOTTOM_SIDE : NO_SIDE;
+        r.reason = q.text(1);
+    }
+    statement t(db_, "SELECT steps FROM turns WHERE match = ? ORDER BY n");
+    t.bind(1, id);
+    while (t.step()) r.turns.push_back(steps_of(t.text(0)));
+    return r;
+}
+
+}  // namespace server

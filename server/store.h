@@ -1,0 +1,52 @@
+// The matches kept on disk: a SQLite database in WAL mode with full synchronisation, so a
+// turn whose write returned is there after the server is killed, and after a power loss.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/protocol.h"
+#include "server/lobby.h"
+#include "server/tokens.h"
+
+struct sqlite3;
+
+namespace server {
+
+// The database of matches. Every write is its own committed transaction.
+class match_store {
+public:
+    // Opens (or creates) the database at path; throws std::runtime_error with SQLite's
+    // message when it cannot.
+    explicit match_store(const std::string& path);
+    ~match_store();
+    match_store(const match_store&) = delete;
+    match_store& operator=(const match_store&) = delete;
+
+    // A new match with its creator's token hash; returns its number.
+    std::int64_t create_match(const token_hash& top, const std::string& code);
+    // The second side joined with this token hash.
+    void join_match(std::int64_t id, const token_hash& bottom);
+    // Turn number n (from 1) of the match, and the result when the turn decided it.
+    void record_turn(std::int64_t id, int n, const net::turn_steps& steps, side winner, net::end_reason why);
+    // The match is over without a turn (a resignation, a forfeit).
+    void finish_match(std::int64_t id, side winner, net::end_reason why);
+
+    // Every match not over, with its tokens' hashes and turns, for the lobby to restore.
+    std::vector<match> open_matches();
+
+    // A finished match as kept: its turns, winner and reason (for a replay, and tests).
+    struct record {
+        std::vector<net::turn_steps> turns;
+        side winner = NO_SIDE;
+        std::string reason;  // the end reason's word, "" while the match goes on
+    };
+    record read_match(std::int64_t id);
+
+private:
+    void exec(const char* sql);
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace server

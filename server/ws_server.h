@@ -1,0 +1,27 @@
+// The network side of the server: one port, one thread, Beast over Asio. A WebSocket on
+// /play carries the lobby's requests and notices; every other GET is a file of the page.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "server/lobby.h"
+
+namespace server {
+
+// How the server listens and what it lets in.
+struct network_options {
+    std::string address = "127.0.0.1";
+    unsigned short port = 7613;                // 0: any free port
+    std::string web_root;                      // "" serves no files
+    std::vector<std::string> allowed_origins;  // besides the page's own host
+};
+
+// Listens, prints "listening on ADDR:PORT" on standard error once it accepts, and serves
+// until SIGTERM or SIGINT. Returns the exit status: 0 after a signal, 1 when it could not
+// listen.
+int serve(const network_options& options, lobby& matches, const std::function<void(const std::string&)>& log);
+
+}  // namespace server

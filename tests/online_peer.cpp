@@ -1,0 +1,229 @@
+// The test helpers of online matches: the server as a child process, a Beast client run
+// synchronously on its own io_context (one read kept pending across calls, so waiting
+// with a limit never breaks the stream), and the random player.
+#include "tests/online_peer.h"
+
+#include <unistd.h>
+
+// clang-format off
+#include <utility>  // before Boost: Boost 1.74's Asio uses std::exchange without it
+// clang-format on
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <sys/wait.h>
+
+#ifndef KALVORA_SERVER_PATH
+#error "KALVORA_SERVER_PATH names the server program under test"
+#endif
+
+namespace online_test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+server_process::server_process(std::vector<std::string> args) {
+    args.insert(args.begin(), {KALVORA_SERVER_PATH, "--listen", "127.0.0.1:0"});
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        dup2(pipe_fds[1], STDERR_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    err_fd_ = pipe_fds[0];
+    reader_ = std::thread([this] {
+        std::string partial;
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = read(err_fd_, chunk, sizeof chunk);
+            if (n <= 0) break;
+            partial.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
+                std::lock_guard lock(mutex_);
+                lines_.push_back(partial.substr(0, nl));
+                partial.erase(0, nl + 1);
+                changed_.notify_all();
+            }
+        }
+        std::lock_guard lock(mutex_);
+        lines_.push_back("(end of log)");
+        changed_.notify_all();
+    });
+    const std::string prefix = "listening on 127.0.0.1:";
+    std::unique_lock lock(mutex_);
+    const bool heard = changed_.wait_for(lock, PATIENCE, [&] {
+        for (const std::string& l : lines_)
+            if (l.starts_with(prefix) || l == "(end of log)") return true;
+        return false;
+    });
+    for (const std::string& l : lines_)
+        if (l.starts_with(prefix)) port_ = static_cast<unsigned short>(std::stoi(l.substr(prefix.size())));
+    if (!heard || port_ == 0) {
+        lock.unlock();
+        kill(SIGKILL);
+        throw std::runtime_error("the server did not say where it listens");
+    }
+}
+
+server_process::~server_process() {
+    if (pid_ > 0 && status_ < 0) {
+        kill(SIGTERM);
+        wait();
+    }
+    if (reader_.joinable()) reader_.join();
+    if (err_fd_ >= 0) close(err_fd_);
+}
+
+void server_process::kill(int signal) {
+    if (pid_ > 0 && status_ < 0) ::kill(pid_, signal);
+}
+
+int server_process::wait() {
+    if (status_ >= 0) return status_;
+    int raw = 0;
+    if (waitpid(pid_, &raw, 0) != pid_) return -1;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    if (reader_.joinable()) reader_.join();
+    return status_;
+}
+
+std::vector<std::string> server_process::log() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool server_process::wait_for_log(std::string_view text, std::chrono::milliseconds patience) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, patience, [&] {
+        for (const std::string& l : lines_)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    });
+}
+
+struct peer::impl {
+    asio::io_context io;
+    websocket::stream<tcp::socket> ws{io};
+    beast::flat_buffer buffer;
+    std::deque<std::string> arrived;
+    bool reading = false;
+    bool ended = false;
+
+    void read_on() {
+        if (reading || ended) return;
+        reading = true;
+        ws.async_read(buffer, [this](beast::error_code ec, std::size_t) {
+            reading = false;
+            if (ec) {
+                ended = true;
+                return;
+            }
+            arrived.push_back(beast::buffers_to_string(buffer.data()));
+            buffer.consume(buffer.size());
+            read_on();
+        });
+    }
+
+    // Runs the client until something arrived or the connection ended, within patience.
+    void wait_some(std::chrono::milliseconds patience) {
+        read_on();
+        const auto until = std::chrono::steady_clock::now() + patience;
+        while (arrived.empty() && !ended && std::chrono::steady_clock::now() < until) {
+            io.restart();
+            io.run_one_until(until);
+        }
+    }
+};
+
+peer::peer(unsigned short port, const std::string& origin) : impl_(std::make_unique<impl>()) {
+    tcp::endpoint where(asio::ip::make_address("127.0.0.1"), port);
+    beast::get_lowest_layer(impl_->ws).connect(where);
+    if (!origin.empty())
+        impl_->ws.set_option(websocket::stream_base::decorator(
+            [origin](websocket::request_type& req) { req.set(beast::http::field::origin, origin); }));
+    impl_->ws.handshake("127.0.0.1:" + std::to_string(port), "/play");
+}
+
+peer::~peer() {
+    beast::error_code ec;
+    beast::get_lowest_layer(impl_->ws).close(ec);
+}
+
+void peer::send(const net::request& r) { send_text(net::format_request(r)); }
+
+void peer::send_text(std::string_view text) {
+    impl_->ws.text(true);
+    impl_->ws.write(asio::buffer(text.data(), text.size()));
+}
+
+void peer::send_binary(std::string_view bytes) {
+    impl_->ws.binary(true);
+    impl_->ws.write(asio::buffer(bytes.data(), bytes.size()));
+}
+
+std::optional<std::string> peer::next_text(std::chrono::milliseconds patience) {
+    impl_->wait_some(patience);
+    if (impl_->arrived.empty()) return std::nullopt;
+    std::string t = std::move(impl_->arrived.front());
+    impl_->arrived.pop_front();
+    return t;
+}
+
+std::optional<net::notice> peer::next(std::chrono::milliseconds patience) {
+    const std::optional<std::string> t = next_text(patience);
+    if (!t) return std::nullopt;
+    return net::parse_notice(*t);
+}
+
+bool peer::closed(std::chrono::milliseconds patience) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (!impl_->ended && std::chrono::steady_clock::now() < until) {
+        impl_->arrived.clear();
+        impl_->wait_some(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+    }
+    return impl_->ended;
+}
+
+void peer::cut() {
+    beast::error_code ec;
+    beast::get_lowest_layer(impl_->ws).shutdown(tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(impl_->ws).close(ec);
+    impl_->ended = true;
+}
+
+std::vector<int> random_turn(const value_board& b, std::mt19937& random) {
+    value_board at = b;
+    std::vector<int> steps;
+    for (;;) {
+        std::vector<int> open;
+        for (int d = 1; d <= 8; ++d)
+            if (step_open(at, d)) open.push_back(d);
+        if (open.empty()) return steps;  // cannot happen: a lock ends the turn first
+        const int d = open[random() % open.size()];
+        play_step(at, d);
+        steps.push_back(d);
+        if (ball_locked(at) || !at.touched[cell_index(at.row, at.col)]) return steps;
+    }
+}
+
+net::request create_request() { return {net::request_kind::create, "", "", {}}; }
+net::request join_request(const std::string& code) { return {net::request_kind::join, code, "", {}}; }
+net::request rejoin_request(const std::string& token) { return {net::request_kind::rejoin, "", token, {}}; }
+net::request turn_request(const std::vector<int>& steps) { return {net::request_kind::turn, "", "", steps}; }
+net::request resign_request() { return {net::request_kind::resign, "", "", {}}; }
+
+}  // namespace online_test

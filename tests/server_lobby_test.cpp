@@ -1,0 +1,181 @@
+// The lobby without a network: rooms and codes, tokens, who may play when, resignations,
+// sides away and back, forfeits after the rejoin window, the cap on rooms, and a log that
+// never shows a code or a token. Time is given, so the window passes at once.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "server/lobby.h"
+
+using namespace std::chrono_literals;
+using time_point = server::clock::time_point;
+using server::conn_id;
+using server::outgoing;
+
+namespace {
+
+const time_point T0 = time_point{} + 1000h;
+
+// A lobby with a short window, its log, and what each connection was sent.
+class lobby_test : public ::testing::Test {
+protected:
+    std::vector<std::string> log;
+    server::lobby lobby{{.max_rooms = 3, .rejoin_window = 120s}, nullptr, [this](const std::string& line) {
+                            log.push_back(line);
+                        }};
+    std::vector<outgoing> out;
+
+    // Sends text from c at time t; returns what c itself was sent.
+    std::vector<std::string> say(conn_id c, const std::string& text, time_point t = T0) {
+        lobby.on_message(c, text, t, out);
+        return sent_to(c);
+    }
+    // What connection c was sent since the last look, and forget it.
+    std::vector<std::string> sent_to(conn_id c) {
+        std::vector<std::string> got;
+        std::erase_if(out, [&](const outgoing& o) {
+            if (o.to != c) return false;
+            got.push_back(o.text.empty() ? "(closed)" : o.text);
+            return true;
+        });
+        return got;
+    }
+    // Opens a match between connections 1 (top) and 2 (bottom); returns the tokens.
+    std::pair<std::string, std::string> open_match() {
+        const std::vector<std::string> created = say(1, "create");
+        EXPECT_EQ(created.size(), 1u);
+        const std::optional<net::notice> c = net::parse_notice(created.at(0));
+        EXPECT_TRUE(c && c->kind == net::notice_kind::created);
+        code = c->code;
+        const std::vector<std::string> joined = say(2, "join " + code);
+        EXPECT_EQ(joined.size(), 2u);
+        const std::optional<net::notice> j = net::parse_notice(joined.at(0));
+        EXPECT_TRUE(j && j->kind == net::notice_kind::joined);
+        EXPECT_EQ(joined.at(1), "start");
+        EXPECT_EQ(sent_to(1), std::vector<std::string>{"start"});
+        return {c->token, j->token};
+    }
+    std::string code;
+};
+
+using lines = std::vector<std::string>;
+
+TEST_F(lobby_test, create_join_and_play_to_a_goal) {
+    const auto [top, bottom] = open_match();
+    EXPECT_TRUE(net::is_room_code(code));
+    EXPECT_TRUE(net::is_token(top));
+    EXPECT_TRUE(net::is_token(bottom));
+    EXPECT_NE(top, bottom);
+    // Straight up the middle: five turns of one step, the bottom side's fifth scores.
+    for (int t = 0; t < 5; ++t) {
+        const conn_id mover = t % 2 == 0 ? 1 : 2;
+        const std::string side = t % 2 == 0 ? "top" : "bottom";
+        EXPECT_EQ(say(mover, "turn 1"), lines{"played " + side + " 1"});
+        EXPECT_EQ(sent_to(3 - mover), lines{"played " + side + " 1"});
+    }
+    EXPECT_EQ(say(2, "turn 1"), (lines{"played bottom 1", "end bottom goal"}));
+    EXPECT_EQ(sent_to(1), (lines{"played bottom 1", "end bottom goal"}));
+    EXPECT_EQ(lobby.rooms(), 0u);
+    // The match is over for both, and its code opens nothing any more.
+    EXPECT_EQ(say(1, "turn 1"), lines{"refused match-over"});
+    EXPECT_EQ(say(2, "resign"), lines{"refused match-over"});
+    EXPECT_EQ(say(3, "join " + code), lines{"refused no-room"});
+    // Nothing secret in the log.
+    for (const std::string& l : log) {
+        EXPECT_EQ(l.find(code), std::string::npos) << l;
+        EXPECT_EQ(l.find(top), std::string::npos) << l;
+        EXPECT_EQ(l.find(bottom), std::string::npos) << l;
+    }
+}
+
+TEST_F(lobby_test, requests_out_of_place_are_refused) {
+    EXPECT_EQ(say(1, "turn 1"), lines{"refused not-in-match"});
+    EXPECT_EQ(say(1, "resign"), lines{"refused not-in-match"});
+    EXPECT_EQ(say(1, "join ABCDEFGH"), lines{"refused no-room"});
+    EXPECT_EQ(say(1, "rejoin 0123456789abcdef0123456789abcdef"), lines{"refused bad-token"});
+    EXPECT_EQ(say(1, "hello"), lines{"refused malformed"});
+    say(1, "create");
+    EXPECT_EQ(say(1, "turn 1"), lines{"refused not-your-turn"}) << "nobody joined yet";
+    EXPECT_EQ(say(1, "create"), lines{"refused already-in"});
+}
+
+TEST_F(lobby_test, turns_checked_for_side_and_legality) {
+    open_match();
+    EXPECT_EQ(say(2, "turn 1"), lines{"refused not-your-turn"});
+    EXPECT_EQ(say(1, "turn 11"), lines{"refused illegal-turn"});
+    EXPECT_EQ(say(1, "join " + code), lines{"refused already-in"});
+    EXPECT_EQ(say(3, "join " + code), lines{"refused room-full"});
+    EXPECT_EQ(say(1, "turn 1"), lines{"played top 1"});
+    EXPECT_EQ(sent_to(2), lines{"played top 1"});
+    EXPECT_EQ(say(1, "turn 3"), lines{"refused not-your-turn"});
+    // The refused turns changed nothing: the bottom side cannot go back along the used
+    // segment, and may go on from (6, 5).
+    EXPECT_EQ(say(2, "turn 5"), lines{"refused illegal-turn"});
+    EXPECT_EQ(say(2, "turn 3"), lines{"played bottom 3"});
+}
+
+TEST_F(lobby_test, resigning_loses) {
+    open_match();
+    EXPECT_EQ(say(2, "resign"), lines{"end top resign"});
+    EXPECT_EQ(sent_to(1), lines{"end top resign"});
+}
+
+TEST_F(lobby_test, away_back_and_the_board_as_it_stands) {
+    const auto [top, bottom] = open_match();
+    say(1, "turn 1");
+    sent_to(2);
+    lobby.on_closed(2, T0 + 1s, out);
+    EXPECT_EQ(sent_to(1), lines{"away bottom"});
+    // The top side may not move for the bottom one; a wrong token gets nothing.
+    EXPECT_EQ(say(1, "turn 3"), lines{"refused not-your-turn"});
+    EXPECT_EQ(say(5, "rejoin " + std::string(32, 'f')), lines{"refused bad-token"});
+    // Back within the window, on a new connection.
+    EXPECT_EQ(say(5, "rejoin " + bottom, T0 + 100s), lines{"state bottom 1"});
+    EXPECT_EQ(sent_to(1), lines{"back bottom"});
+    EXPECT_EQ(say(5, "turn 3"), lines{"played bottom 3"});
+    EXPECT_EQ(sent_to(1), lines{"played bottom 3"});
+    // A rejoin while the old connection still seems alive takes the side over from it.
+    EXPECT_EQ(say(6, "rejoin " + top), lines{"state top 1 3"});
+    EXPECT_EQ(sent_to(1), lines{"(closed)"});
+    lobby.on_closed(1, T0 + 101s, out);
+    EXPECT_TRUE(sent_to(5).empty()) << "the replaced connection's end is no absence";
+    EXPECT_EQ(say(6, "turn 1"), lines{"played top 1"});
+}
+
+TEST_F(lobby_test, a_side_away_too_long_forfeits) {
+    const auto [top, bottom] = open_match();
+    say(1, "turn 1");
+    sent_to(2);
+    lobby.on_closed(1, T0 + 10s, out);
+    EXPECT_EQ(sent_to(2), lines{"away top"});
+    ASSERT_TRUE(lobby.next_deadline());
+    EXPECT_EQ(*lobby.next_deadline(), T0 + 130s);
+    lobby.expire(T0 + 129s, out);
+    EXPECT_TRUE(out.empty());
+    lobby.expire(T0 + 130s, out);
+    EXPECT_EQ(sent_to(2), lines{"end bottom forfeit"});
+    EXPECT_EQ(lobby.rooms(), 0u);
+    // Too late: the board as it ended, and the result.
+    EXPECT_EQ(say(7, "rejoin " + top, T0 + 131s), (lines{"state top 1", "end bottom forfeit"}));
+    EXPECT_EQ(say(7, "turn 3"), lines{"refused match-over"});
+}
+
+TEST_F(lobby_test, a_room_left_before_anyone_joined_goes) {
+    const std::vector<std::string> created = say(1, "create");
+    const std::string room = net::parse_notice(created.at(0))->code;
+    lobby.on_closed(1, T0, out);
+    lobby.expire(T0 + 120s, out);
+    EXPECT_EQ(lobby.rooms(), 0u);
+    EXPECT_EQ(say(2, "join " + room), lines{"refused no-room"});
+}
+
+TEST_F(lobby_test, rooms_are_capped) {
+    say(1, "create");
+    say(2, "create");
+    say(3, "create");
+    EXPECT_EQ(say(4, "create"), lines{"refused busy"});
+    say(1, "resign");  // a room given up before anyone joined makes room
+    EXPECT_EQ(net::parse_notice(say(4, "create").at(0))->kind, net::notice_kind::created);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The real server program on 127.0.0.1 with two headless games: whole matches played with
+// random legal turns, each relayed to both sides and ended as the referee ends it; the
+// command line; a clean stop on SIGTERM and SIGINT.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "tests/online_peer.h"
+
+using namespace online_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh database in a temporary directory, removed afterwards.
+class temp_database {
+public:
+    temp_database() {
+        char name[] = "/tmp/kalvora_server_XXXXXX";
+        dir_ = mkdtemp(name);
+    }
+    ~temp_database() { fs::remove_all(dir_); }
+    temp_database(const temp_database&) = delete;
+    temp_database& operator=(const temp_database&) = delete;
+    std::string path() const { return (dir_ / "matches.db").string(); }
+
+private:
+    fs::path dir_;
+};
+
+// Two games in one match: the creator on top, the joiner at the bottom.
+struct two_games {
+    std::unique_ptr<peer> top, bottom;
+    std::string code, top_token, bottom_token;
+};
+
+two_games open_match(unsigned short port) {
+    two_games g;
+    g.top = std::make_unique<peer>(port);
+    g.bottom = std::make_unique<peer>(port);
+    g.top->send(create_request());
+    const std::optional<net::notice> created = g.top->next();
+    EXPECT_TRUE(created && created->kind == net::notice_kind::created);
+    if (!created) return g;
+    g.code = created->code;
+    g.top_token = created->token;
+    g.bottom->send(join_request(g.code));
+    const std::optional<net::notice> joined = g.bottom->next();
+    EXPECT_TRUE(joined && joined->kind == net::notice_kind::joined);
+    if (joined) g.bottom_token = joined->token;
+    EXPECT_EQ(g.bottom->next_text(), "start");
+    EXPECT_EQ(g.top->next_text(), "start");
+    return g;
+}
+
+// The text of a notice, for comparisons that print well.
+std::string text_of(net::notice n) { return net::format_notice(n); }
+
+std::string played(side who, const std::vector<int>& steps) {
+    net::notice n;
+    n.kind = net::notice_kind::played;
+    n.who = who;
+    n.steps = steps;
+    return text_of(n);
+}
+
+std::string ended(side winner, turn_verdict v) {
+    net::notice n;
+    n.kind = net::notice_kind::end;
+    n.who = winner;
+    n.reason = v == turn_verdict::lock ? net::end_reason::lock : net::end_reason::goal;
+    return text_of(n);
+}
+
+// Plays the match out with random turns from `seed`, checking every relay; returns the
+// turns played.
+std::vector<std::vector<int>> play_out(two_games& g, unsigned seed) {
+    std::mt19937 random(seed);
+    value_board board = fresh_board();
+    std::vector<std::vector<int>> turns;
+    for (side mover = TOP_SIDE;; mover = other_side(mover)) {
+        const std::vector<int> t = random_turn(board, random);
+        const turn_result r = play_turn(board, mover, t);
+        EXPECT_NE(r.verdict, turn_verdict::illegal);
+        turns.push_back(t);
+        (mover == TOP_SIDE ? g.top : g.bottom)->send(turn_request(t));
+        for (peer* p : {g.top.get(), g.bottom.get()}) {
+            EXPECT_EQ(p->next_text(), played(mover, t));
+            if (r.verdict != turn_verdict::goes_on) {
+                EXPECT_EQ(p->next_text(), ended(r.winner, r.verdict));
+            }
+        }
+        if (r.verdict != turn_verdict::goes_on || ::testing::Test::HasFailure()) return turns;
+    }
+}
+
+TEST(server_match, whole_matches_relayed_and_refereed) {
+    temp_database db;
+    server_process server({"--database", db.path()});
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        two_games g = open_match(server.port());
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        play_out(g, seed);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+    }
+    // Matches side by side: turns of one never reach the other.
+    two_games a = open_match(server.port()), b = open_match(server.port());
+    a.top->send(turn_request({1}));
+    b.top->send(turn_request({5}));
+    EXPECT_EQ(a.bottom->next_text(), played(TOP_SIDE, {1}));
+    EXPECT_EQ(b.bottom->next_text(), played(TOP_SIDE, {5}));
+    EXPECT_EQ(a.top->next_text(), played(TOP_SIDE, {1}));
+    EXPECT_EQ(b.top->next_text(), played(TOP_SIDE, {5}));
+    // Neither code nor token in the log.
+    for (const std::string& line : server.log()) {
+        for (const std::string& secret : {a.code, a.top_token, a.bottom_token, b.code})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
+
+TEST(server_match, stops_cleanly_on_either_signal) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        temp_database db;
+        server_process server({"--database", db.path()});
+        two_games g = open_match(server.port());
+        server.kill(signal);
+        EXPECT_EQ(server.wait(), 0);
+        EXPECT_TRUE(g.top->closed());
+    }
+}
+
+// The program's exit status and output for a command line.
+struct run_result {
+    int status;
+    std::string out;
+};
+
+run_result run(const std::string& args) {
+    const std::string command = std::string(KALVORA_SERVER_PATH) + " " + args + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    const int raw = p ? pclose(p) : -1;
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+TEST(server_command_line, help_version_and_mistakes) {
+    const run_result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--listen ADDR:PORT"), std::string::npos);
+    EXPECT_NE(help.out.find("--rejoin-seconds"), std::string::npos);
+    const run_result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("kalvora-server ")) << version.out;
+    struct bad_case {
+        const char* args;
+        const char* says;
+    };
+    for (const bad_case& c :
+         {bad_case{"--frobnicate", "unknown option"}, bad_case{"--listen", "missing value"},
+          bad_case{"--listen 127.0.0.1", "ADDR:PORT"}, bad_case{"--listen 127.0.0.1:65536", "ADDR:PORT"},
+          bad_case{"--rejoin-seconds -1", "--rejoin-seconds"}, bad_case{"--max-rooms 0", "--max-rooms"}}) {
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+    }
+    const run_result no_database = run("--database /nonexistent/dir/x.db --listen 127.0.0.1:0");
+    EXPECT_EQ(no_database.status, 1);
+    EXPECT_NE(no_database.out.find("cannot open the database"), std::string::npos) << no_database.out;
+}
+
+}  // namespace
