@@ -9,7 +9,10 @@
 // the other: median, p99) and the server's memory per match (VmRSS before and after).
 //
 //   server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--server PATH]
-//               [--database-dir DIR]
+//               [--database-dir DIR] [--server-arg ARG]...
+//
+// The server runs with its own limits unless --server-arg gives it others (one word each,
+// e.g. --server-arg --message-rate --server-arg 0 for players quicker than people).
 //
 // Bounded in count and time. The status is 0 when every match was made, turns were
 // relayed, nothing was refused or lost, and the server ended cleanly on SIGTERM; it never
@@ -61,8 +64,9 @@ struct options {
     double seconds = 10;
     int think_ms = 1000;
     int threads = 1;
-    std::string server;        // the program; default: kalvora-server beside this one
-    std::string database_dir;  // default: a new directory under $TMPDIR or /tmp
+    std::string server;                    // the program; default: kalvora-server beside this one
+    std::string database_dir;              // default: a new directory under $TMPDIR or /tmp
+    std::vector<std::string> server_args;  // more words for the server's command line
 };
 
 // What one thread's matches saw; read only after the threads have stopped.
@@ -431,8 +435,13 @@ bool start_server(server_process& s, const options& o, const std::string& databa
         close(fds[1]);
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 1);
-        execl(o.server.c_str(), o.server.c_str(), "--listen", "127.0.0.1:0", "--database", database.c_str(),
-              "--max-rooms", rooms.c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> words = {o.server, "--listen",    "127.0.0.1:0", "--database",
+                                          database, "--max-rooms", rooms};
+        words.insert(words.end(), o.server_args.begin(), o.server_args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(o.server.c_str(), argv.data());
         std::perror(o.server.c_str());
         _exit(127);
     }
@@ -524,6 +533,8 @@ std::optional<options> parse_options(int argc, char** argv) {
             o.server = value;
         } else if (a == "--database-dir") {
             o.database_dir = value;
+        } else if (a == "--server-arg") {
+            o.server_args.emplace_back(value);
         } else if (!read_number(value, n)) {
             return std::nullopt;
         } else if (a == "--matches" && n >= 1) {
@@ -575,7 +586,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--server PATH] "
-            "[--database-dir DIR]\n");
+            "[--database-dir DIR] [--server-arg ARG]...\n");
         return 2;
     }
     options o = *parsed;
