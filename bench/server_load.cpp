@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -153,6 +154,8 @@ public:
         : owner_(owner), index_(index), rng_(static_cast<unsigned>(index) + 1) {}
     void begin();
     void stop();
+    // Where the slot's match stands, for the report of matches not held.
+    const char* phase() const { return phase_; }
 
 private:
     using player_ptr = std::shared_ptr<player>;
@@ -172,6 +175,7 @@ private:
     unsigned generation_ = 0;  // a new match each time: callbacks of an old one are ignored
     bool live_ = false;
     bool counted_playing_ = false;
+    const char* phase_ = "waiting to start";
     player_ptr top_, bottom_;
     std::string code_;  // the room's code, for the friend's join
     value_board board_ = fresh_board();
@@ -200,6 +204,17 @@ public:
     void again(match_slot* s) {
         waiting_.push_back(s);
         start_more();
+    }
+    // How many of this thread's slots stand where, counted on the thread itself.
+    std::map<std::string, int> phases() {
+        std::promise<std::map<std::string, int>> counted;
+        auto done = counted.get_future();
+        asio::post(io, [this, &counted] {
+            std::map<std::string, int> phases;
+            for (const auto& s : slots_) ++phases[s->phase()];
+            counted.set_value(std::move(phases));
+        });
+        return done.get();
     }
     void stop_all() {
         asio::post(io, [this] {
@@ -240,6 +255,7 @@ asio::ip::address_v4 player_address(int index, side who) {
 void match_slot::begin() {
     ++generation_;
     live_ = true;
+    phase_ = "connecting the creator";
     counted_playing_ = false;
     board_ = fresh_board();
     sent_at_ = {};
@@ -277,6 +293,7 @@ void match_slot::connect(const player_ptr& p, side who) {
 }
 
 void match_slot::on_open(const player_ptr& p, side who) {
+    phase_ = who == TOP_SIDE ? "waiting for \"created\"" : "waiting for \"start\"";
     read(p, who);
     send(p, who == TOP_SIDE ? std::string("create") : "join " + code_);
 }
@@ -300,11 +317,13 @@ void match_slot::on_notice(side who, const net::notice& n) {
     switch (n.kind) {
     case notice_kind::created:
         code_ = n.code;
+        phase_ = "connecting the friend";
         connect(bottom_, BOTTOM_SIDE);
         break;
     case notice_kind::start:
         if (who == TOP_SIDE && !counted_playing_) {
             counted_playing_ = true;
+            phase_ = "playing";
             ++owner_.flags.playing;
             owner_.setup_done();
             play_after_thinking(TOP_SIDE);
@@ -384,6 +403,7 @@ void match_slot::play_after_thinking(side who) {
 void match_slot::finish(const char* fault) {
     if (!live_) return;
     live_ = false;
+    phase_ = fault ? "given up after a fault" : "waiting to start";
     if (fault && !owner_.flags.stopping) {
         ++owner_.stats.lost;
         if (owner_.stats.first_fault.empty()) owner_.stats.first_fault = fault;
@@ -661,6 +681,9 @@ int main(int argc, char** argv) {
     const int held = flags.playing;
     const long rss_held = memory_kb(server.pid, "VmRSS:");
     const long rss_peak = memory_kb(server.pid, "VmHWM:");
+    std::map<std::string, int> phases;
+    for (auto& s : shards)
+        for (const auto& [phase, count] : s->phases()) phases[phase] += count;
 
     // 6. Stop: the server first, with every connection still open, then the players.
     flags.stopping = true;
@@ -705,6 +728,11 @@ int main(int argc, char** argv) {
                 all.first_fault.empty() ? "" : ", first: ", all.first_fault.c_str());
 
     const bool ok = made == o.matches && all.turns > 0 && all.refused == 0 && all.lost == 0 && status == 0;
+    if (held < o.matches) {
+        std::printf("where the matches stood at the end:");
+        for (const auto& [phase, count] : phases) std::printf(" %s %d;", phase.c_str(), count);
+        std::printf("\n");
+    }
     if (!ok) {
         std::fprintf(stderr, "server_load: FAILED; the server's last lines:\n");
         for (const auto& line : server.last_lines) std::fprintf(stderr, "  %s\n", line.c_str());
