@@ -48,6 +48,16 @@ net::end_reason reason_of(turn_verdict v) {
 
 }  // namespace
 
+bool lobby::stored(const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const std::exception& e) {
+        log_(std::string("database: ") + e.what());
+        return false;
+    }
+}
+
 lobby::lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log)
     : limits_(limits), store_(store), log_(std::move(log)) {}
 
@@ -92,14 +102,21 @@ void lobby::create(conn_id c, std::vector<outgoing>& out) {
         log_("refused a new room: " + std::to_string(live_.size()) + " rooms held");
         return;
     }
-    done_.erase(c);
     auto m = std::make_unique<match>();
     m->code = new_code();
     const std::string token = random_token();
     m->tokens[0] = hash_token(token);
     m->joined[0] = true;
     m->conn[0] = c;
-    m->id = store_ ? store_->create_match(m->tokens[0], m->code) : next_id_++;
+    if (store_) {
+        if (!stored([&] { m->id = store_->create_match(m->tokens[0], m->code); })) {
+            out.push_back({c, refused(net::refusal::busy)});
+            return;
+        }
+    } else {
+        m->id = next_id_++;
+    }
+    done_.erase(c);
     codes_[m->code] = m->id;
     seats_[m->tokens[0]] = {m->id, TOP_SIDE};
     conns_[c] = {m->id, TOP_SIDE};
@@ -127,12 +144,16 @@ void lobby::join(conn_id c, const std::string& code, std::vector<outgoing>& out)
         out.push_back({c, refused(net::refusal::room_full)});
         return;
     }
-    done_.erase(c);
     const std::string token = random_token();
-    m.tokens[1] = hash_token(token);
+    const token_hash h = hash_token(token);
+    if (store_ && !stored([&] { store_->join_match(m.id, h); })) {
+        out.push_back({c, refused(net::refusal::busy)});
+        return;
+    }
+    done_.erase(c);
+    m.tokens[1] = h;
     m.joined[1] = true;
     m.conn[1] = c;
-    if (store_) store_->join_match(m.id, m.tokens[1]);
     seats_[m.tokens[1]] = {m.id, BOTTOM_SIDE};
     conns_[c] = {m.id, BOTTOM_SIDE};
     net::notice n;
@@ -161,7 +182,20 @@ void lobby::rejoin(conn_id c, const std::string& token, std::vector<outgoing>& o
     }
     auto s = seats_.find(h);
     if (s == seats_.end()) {
-        out.push_back({c, refused(net::refusal::bad_token)});
+        // A match that ended before the server last started is only in the store.
+        std::optional<match_store::finished_match> f;
+        if (store_) stored([&] { f = store_->find_finished(h); });
+        if (!f) {
+            out.push_back({c, refused(net::refusal::bad_token)});
+            return;
+        }
+        match m;
+        m.turns = f->turns;
+        out.push_back({c, state_notice(m, f->who)});
+        out.push_back({c, end_notice(f->winner, f->reason)});
+        done_.insert(c);
+        log_("a side of finished match " + std::to_string(f->id) + " came back on connection " +
+             std::to_string(c));
         return;
     }
     match& m = *live_.at(s->second.match_id);
@@ -204,20 +238,26 @@ void lobby::turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>&
         out.push_back({c, refused(net::refusal::not_your_turn)});
         return;
     }
-    const turn_result r = play_turn(m.board, who, steps);
+    value_board after = m.board;
+    const turn_result r = play_turn(after, who, steps);
     if (r.verdict == turn_verdict::illegal) {
         out.push_back({c, refused(net::refusal::illegal_turn)});
         log_("match " + std::to_string(m.id) + ": illegal turn refused from the " + side_name(who) + " side");
         return;
     }
-    // The turn is kept before anyone hears of it: a server that stops after this line
-    // still has it.
+    // The turn is committed before anyone hears of it: a server killed after this still
+    // has it, and one whose database failed has not taken it.
+    const bool decided = r.verdict != turn_verdict::goes_on;
+    const int n_turn = static_cast<int>(m.turns.size()) + 1;
+    if (store_ && !stored([&] {
+            store_->record_turn(m.id, n_turn, steps, decided ? r.winner : NO_SIDE, reason_of(r.verdict));
+        })) {
+        out.push_back({c, refused(net::refusal::busy)});
+        return;
+    }
+    m.board = after;
     m.turns.push_back(steps);
     m.to_move = other_side(who);
-    const bool decided = r.verdict != turn_verdict::goes_on;
-    if (store_)
-        store_->record_turn(m.id, static_cast<int>(m.turns.size()), steps, decided ? r.winner : NO_SIDE,
-                            reason_of(r.verdict));
     net::notice n;
     n.kind = net::notice_kind::played;
     n.who = who;
@@ -242,7 +282,7 @@ void lobby::resign(conn_id c, std::vector<outgoing>& out) {
         conns_.erase(c);
         done_.insert(c);
         out.push_back({c, end_notice(BOTTOM_SIDE, net::end_reason::resign)});
-        if (store_) store_->finish_match(m.id, BOTTOM_SIDE, net::end_reason::resign);
+        if (store_) stored([&] { store_->finish_match(m.id, BOTTOM_SIDE, net::end_reason::resign); });
         drop(m.id);
         return;
     }
@@ -259,6 +299,7 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
     conns_.erase(s);
     m.conn[seat_of(who)] = 0;
     m.away_since[seat_of(who)] = now;
+    deadlines_.emplace(now + limits_.rejoin_window, m.id);
     const conn_id other = m.conn[1 - seat_of(who)];
     if (other != 0) out.push_back({other, notice_with_side(net::notice_kind::away, who)});
     log_("match " + std::to_string(m.id) + ": " + side_name(who) + " side away");
@@ -266,9 +307,19 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
 
 void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
     now_ = now;
-    // 1. Sides away too long: the first to have gone forfeits.
+    // 1. The matches with a deadline passed (some may have seen their side come back, or
+    // ended since), and whether finished matches are due to be forgotten.
+    std::set<std::int64_t> due;
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+        due.insert(deadlines_.begin()->second);
+        deadlines_.erase(deadlines_.begin());
+    }
+    // 2. Sides away too long: the first to have gone forfeits.
     std::vector<std::pair<std::int64_t, side>> forfeits;
-    for (const auto& [id, m] : live_) {
+    for (std::int64_t id : due) {
+        auto it = live_.find(id);
+        if (it == live_.end()) continue;
+        const std::unique_ptr<match>& m = it->second;
         side gone = NO_SIDE;
         clock::time_point since = clock::time_point::max();
         for (side s : {TOP_SIDE, BOTTOM_SIDE}) {
@@ -285,27 +336,21 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
         match& m = *live_.at(id);
         if (!m.joined[1]) {
             log_("match " + std::to_string(id) + " dropped: its creator left before anyone joined");
-            if (store_) store_->finish_match(id, BOTTOM_SIDE, net::end_reason::forfeit);
+            if (store_) stored([&] { store_->finish_match(id, BOTTOM_SIDE, net::end_reason::forfeit); });
             drop(id);
             continue;
         }
         log_("match " + std::to_string(id) + ": the " + side_name(gone) + " side stayed away too long");
         finish(m, other_side(gone), net::end_reason::forfeit, out, true);
     }
-    // 2. Finished matches no late rejoin can ask for any more.
-    std::erase_if(finished_, [now](const auto& f) { return f.second.until <= now; });
+    // 3. Finished matches no late rejoin can ask for any more.
+    if (due.contains(FORGET_FINISHED))
+        std::erase_if(finished_, [now](const auto& f) { return f.second.until <= now; });
 }
 
 std::optional<clock::time_point> lobby::next_deadline() const {
-    std::optional<clock::time_point> next;
-    auto consider = [&next](clock::time_point t) {
-        if (!next || t < *next) next = t;
-    };
-    for (const auto& [id, m] : live_)
-        for (std::size_t i = 0; i < 2; ++i)
-            if (m->joined[i] && m->conn[i] == 0) consider(m->away_since[i] + limits_.rejoin_window);
-    for (const auto& [h, f] : finished_) consider(f.until);
-    return next;
+    if (deadlines_.empty()) return std::nullopt;
+    return deadlines_.begin()->first;
 }
 
 void lobby::restore(std::vector<match> matches, clock::time_point now) {
@@ -313,12 +358,20 @@ void lobby::restore(std::vector<match> matches, clock::time_point now) {
         auto m = std::make_unique<match>(std::move(loaded));
         m->conn = {0, 0};
         m->away_since = {now, now};
+        deadlines_.emplace(now + limits_.rejoin_window, m->id);
         // The board again from the turns: the referee's own position, never one read back.
+        // A stored turn the referee refuses (a database changed by hand) leaves the match out.
         m->board = fresh_board();
         side mover = TOP_SIDE;
+        bool sound = true;
         for (const net::turn_steps& t : m->turns) {
-            play_turn(m->board, mover, t);
+            if (play_turn(m->board, mover, t).verdict != turn_verdict::goes_on) sound = false;
             mover = other_side(mover);
+        }
+        if (!sound) {
+            log_("match " + std::to_string(m->id) +
+                 " not restored: its stored turns are not a match going on");
+            continue;
         }
         m->to_move = mover;
         if (!m->code.empty()) codes_[m->code] = m->id;
@@ -330,12 +383,13 @@ void lobby::restore(std::vector<match> matches, clock::time_point now) {
 }
 
 void lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record) {
-    if (record && store_) store_->finish_match(m.id, winner, why);
+    if (record && store_) stored([&] { store_->finish_match(m.id, winner, why); });
     const std::string end = end_notice(winner, why);
     to_both(m, end, out);
     log_("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
          std::string(net::end_reason_word(why)) + ")");
     const clock::time_point until = now_ + limits_.rejoin_window;
+    deadlines_.emplace(until, FORGET_FINISHED);
     for (side s : {TOP_SIDE, BOTTOM_SIDE}) {
         const std::size_t i = seat_of(s);
         if (!m.joined[i]) continue;

@@ -95,6 +95,8 @@ private:
     void finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record);
     void to_both(const match& m, const std::string& text, std::vector<outgoing>& out);
     void drop(std::int64_t id);
+    // Runs a write to the store; false, logged, when it failed.
+    bool stored(const std::function<void()>& write);
     std::string new_code();
 
     lobby_limits limits_;
@@ -114,6 +116,11 @@ private:
     std::map<token_hash, finished_match> finished_;  // by the token hash of either side
     std::set<conn_id> done_;   // connections whose match is over: a turn there is "match-over"
     clock::time_point now_{};  // the time of the event being handled
+    // When expire() has something to look at: a match whose side went away (or was
+    // restored away) then, or FORGET_FINISHED. Kept sorted, so the next one is at hand;
+    // an entry whose side came back is dropped when it comes up.
+    static constexpr std::int64_t FORGET_FINISHED = 0;
+    std::multimap<clock::time_point, std::int64_t> deadlines_;
 };
 
 }  // namespace server

@@ -2,6 +2,8 @@
 //
 // Usage: kalvora-server [--listen ADDR:PORT] [--database FILE] [--rejoin-seconds N]
 //                       [--web-root DIR] [--allow-origin ORIGIN]... [--max-rooms N]
+//                       [--max-per-address N] [--connect-rate N] [--join-rate N]
+//                       [--message-rate N] [--handshake-seconds N] [--idle-seconds N]
 //                       [--help] [--version]
 //
 //   --listen ADDR:PORT     where to listen (default 127.0.0.1:7613; port 0 picks a free one)
@@ -12,6 +14,26 @@
 //   --web-root DIR         the page's directory, served for every GET but /play
 //   --allow-origin ORIGIN  a browser Origin let in besides the page's own host (repeatable)
 //   --max-rooms N          rooms held at once; more are refused "busy" (default 20000)
+//   --max-per-address N    connections open at once from one address (default 64; 0: no limit);
+//                          one more is closed at once
+//   --connect-rate N       new connections from one address per minute (default 120, bursts of
+//                          60; 0: no limit); one more is closed at once
+//   --join-rate N          join and rejoin requests from one address per minute (default 20,
+//                          bursts of 10; 0: no limit); one more is refused "slow-down"
+//   --message-rate N       requests per connection per second (default 10, bursts of 2N; 0: no
+//                          limit); one more is refused "slow-down", and after 10 such refusals
+//                          the connection is closed
+//   --handshake-seconds N  time from connecting to a WebSocket (or to a file's request) before
+//                          the connection is closed (default 10)
+//   --idle-seconds N       a connection silent this long, not even answering the ping sent
+//                          after half of it, is closed (default 60)
+//
+// Always on: a message over 2048 bytes, a binary message, 8 malformed requests or 64 refused
+// ones on a connection close it; so does a reader 256 notices behind. An HTTP request header
+// is at most 8 KiB. A browser's Origin must be the Host it asked (http or https) or one of
+// --allow-origin; no Origin (a desktop game) is let in. The page's files are served only for
+// GET and HEAD and only from inside --web-root (no "..", no hidden names, no escapes that
+// decode to "/" or control bytes, no symbolic links out of it).
 //
 // Standard error gets one line per event, and exactly one "listening on ADDR:PORT" once
 // the server accepts connections. Room codes and tokens never appear in it; matches and
@@ -22,6 +44,7 @@
 // The database (WAL mode, synchronous FULL): see server/store.cpp for the schema. Every
 // accepted turn is committed there before it is sent to either side; on start every match
 // not over is loaded again and its sides have the rejoin window from then on.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -51,6 +74,12 @@ constexpr const char* USAGE =
     "  --web-root DIR         serve the page's files from DIR for every GET but /play\n"
     "  --allow-origin ORIGIN  let in browser pages from ORIGIN too (repeatable)\n"
     "  --max-rooms N          rooms held at once before new ones are refused (default 20000)\n"
+    "  --max-per-address N    connections open at once from one address (default 64, 0: any)\n"
+    "  --connect-rate N       new connections per address per minute (default 120, 0: any)\n"
+    "  --join-rate N          join and rejoin requests per address per minute (default 20, 0: any)\n"
+    "  --message-rate N       requests per connection per second (default 10, 0: any)\n"
+    "  --handshake-seconds N  time allowed to open a connection or ask for a file (default 10)\n"
+    "  --idle-seconds N       close a connection silent this long, pings unanswered (default 60)\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "\n"
@@ -119,6 +148,29 @@ int main(int argc, char** argv) {
             net_options.web_root = value;
         } else if (a == "--allow-origin") {
             net_options.allowed_origins.emplace_back(value);
+        } else if (a == "--max-per-address" || a == "--connect-rate" || a == "--join-rate" ||
+                   a == "--message-rate") {
+            const std::optional<unsigned long> n = number(value, 10'000'000);
+            if (!n) return usage_error(std::string(a) + " wants 0 to 10000000");
+            server::guard_limits& g = net_options.limits;
+            const double x = static_cast<double>(*n);
+            if (a == "--max-per-address") {
+                g.connections_per_address = *n;
+            } else if (a == "--connect-rate") {
+                g.connects_per_minute = x;
+                g.connect_burst = std::max(1.0, x / 2);
+            } else if (a == "--join-rate") {
+                g.joins_per_minute = x;
+                g.join_burst = std::max(1.0, x / 2);
+            } else {
+                g.messages_per_second = x;
+                g.message_burst = std::max(1.0, 2 * x);
+            }
+        } else if (a == "--handshake-seconds" || a == "--idle-seconds") {
+            const std::optional<unsigned long> n = number(value, 3600);
+            if (!n || *n == 0) return usage_error(std::string(a) + " wants 1 to 3600");
+            (a == "--idle-seconds" ? net_options.idle_timeout : net_options.handshake_timeout) =
+                std::chrono::seconds(*n);
         } else if (a == "--max-rooms") {
             const std::optional<unsigned long> n = number(value, 10'000'000);
             if (!n || *n == 0) return usage_error("--max-rooms wants 1 to 10000000");

@@ -20,6 +20,8 @@ CREATE TABLE IF NOT EXISTS matches(
 CREATE TABLE IF NOT EXISTS turns(
   match INTEGER NOT NULL REFERENCES matches(id), n INTEGER NOT NULL, steps TEXT NOT NULL,
   PRIMARY KEY(match, n));
+CREATE INDEX IF NOT EXISTS matches_top_token ON matches(top_token);
+CREATE INDEX IF NOT EXISTS matches_bottom_token ON matches(bottom_token);
 )";
 
 // One prepared statement, finalised when it goes.
@@ -181,6 +183,27 @@ match_store::record match_store::read_match(std::int64_t id) {
     t.bind(1, id);
     while (t.step()) r.turns.push_back(steps_of(t.text(0)));
     return r;
+}
+
+std::optional<match_store::finished_match> match_store::find_finished(const token_hash& h) {
+    const std::string hex = hash_hex(h);
+    statement q(db_,
+                "SELECT id, top_token, winner, reason FROM matches WHERE winner IS NOT NULL AND "
+                "(top_token = ?1 OR bottom_token = ?1)");
+    q.bind(1, hex);
+    if (!q.step()) return std::nullopt;
+    finished_match f;
+    f.id = q.integer(0);
+    token_hash top{};
+    hash_from_hex(q.text(1), top);
+    f.who = same_hash(top, h) ? TOP_SIDE : BOTTOM_SIDE;
+    f.winner = q.text(2) == "top" ? TOP_SIDE : BOTTOM_SIDE;
+    const std::string reason = q.text(3);
+    for (net::end_reason r : {net::end_reason::goal, net::end_reason::lock, net::end_reason::stuck,
+                              net::end_reason::resign, net::end_reason::forfeit})
+        if (net::end_reason_word(r) == reason) f.reason = r;
+    f.turns = read_match(f.id).turns;
+    return f;
 }
 
 }  // namespace server

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ public:
         std::string reason;  // the end reason's word, "" while the match goes on
     };
     record read_match(std::int64_t id);
+
+    // A finished match found by the token hash of one of its sides.
+    struct finished_match {
+        std::int64_t id = 0;
+        side who = NO_SIDE;  // the side the token is of
+        std::vector<net::turn_steps> turns;
+        side winner = NO_SIDE;
+        net::end_reason reason = net::end_reason::goal;
+    };
+    std::optional<finished_match> find_finished(const token_hash& h);
 
 private:
     void exec(const char* sql);

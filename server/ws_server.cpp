@@ -1,7 +1,8 @@
 // The server's network loop over Boost.Beast: an acceptor, one HTTP session per
-// connection that becomes a WebSocket session on /play, the lobby's notices written to
-// the sessions they are for, the expiry timer and the stop signals. Single-threaded: every
-// handler runs on the one io_context thread, so the lobby needs no locks.
+// connection that becomes a WebSocket session on /play or answers with a file of the page,
+// the lobby's notices written to the sessions they are for, the guard's limits, the expiry
+// timer and the stop signals. Single-threaded: every handler runs on the one io_context
+// thread, so the lobby and the guard need no locks.
 #include "server/ws_server.h"
 
 // clang-format off
@@ -13,6 +14,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "server/web_files.h"
+
 namespace server {
 namespace {
 
@@ -22,36 +25,56 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-constexpr auto HANDSHAKE_TIMEOUT = std::chrono::seconds(10);  // request line to upgrade, all of it
-constexpr auto IDLE_TIMEOUT = std::chrono::seconds(60);       // a silent peer is pinged after half
-constexpr std::size_t MAX_REQUEST_HEADER = 8 * 1024;          // the upgrade request's header
-constexpr std::size_t MAX_QUEUED_NOTICES = 256;               // a reader this far behind is closed
+constexpr std::size_t MAX_REQUEST_HEADER = 8 * 1024;  // any HTTP request's header, the upgrade's too
+constexpr std::size_t MAX_QUEUED_NOTICES = 256;       // a reader this far behind is closed
 
 class ws_session;
 
-// What every session shares: the lobby, the sessions by number, the log.
+// What every session shares: the lobby, the guard, the sessions by number, the log.
 struct hub {
     asio::io_context& io;
     lobby& matches;
     const network_options& options;
     const std::function<void(const std::string&)>& log;
+    guard limits{options.limits};
     std::unordered_map<conn_id, std::weak_ptr<ws_session>> sessions;
     conn_id next_conn = 1;
     asio::steady_timer expiry{io};
+    std::optional<clock::time_point> armed;  // when the expiry timer is set to go off
 
     void deliver(std::vector<outgoing>& out);
     void schedule_expiry();
 };
 
+// An admitted connection's place in its address's count, given back when it goes.
+class admission {
+public:
+    admission(hub& h, std::string address) : hub_(&h), address_(std::move(address)) {}
+    admission(admission&& o) noexcept
+        : hub_(std::exchange(o.hub_, nullptr)), address_(std::move(o.address_)) {}
+    admission& operator=(admission&&) = delete;
+    ~admission() {
+        if (hub_) hub_->limits.closed(address_, clock::now());
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    hub* hub_;
+    std::string address_;
+};
+
+bool is_join(std::string_view text) { return text.starts_with("join ") || text.starts_with("rejoin "); }
+
 // One WebSocket connection on /play: reads requests one by one, writes notices in order.
 class ws_session : public std::enable_shared_from_this<ws_session> {
 public:
-    ws_session(hub& h, tcp::socket&& socket, conn_id id) : hub_(h), ws_(std::move(socket)), id_(id) {}
+    ws_session(hub& h, tcp::socket&& socket, admission&& a, conn_id id)
+        : hub_(h), ws_(std::move(socket)), admitted_(std::move(a)), id_(id) {}
 
     void start(http::request<http::string_body> req) {
         websocket::stream_base::timeout t{};
-        t.handshake_timeout = HANDSHAKE_TIMEOUT;
-        t.idle_timeout = IDLE_TIMEOUT;
+        t.handshake_timeout = hub_.options.handshake_timeout;
+        t.idle_timeout = hub_.options.idle_timeout;
         t.keep_alive_pings = true;
         ws_.set_option(t);
         ws_.read_message_max(net::MAX_MESSAGE);
@@ -62,10 +85,12 @@ public:
     void send(const std::string& text, bool close_after) {
         if (closing_) return;
         if (!text.empty()) queue_.push_back(text);
-        if (close_after || queue_.size() > MAX_QUEUED_NOTICES) {
-            closing_ = true;
-            if (queue_.size() > MAX_QUEUED_NOTICES) queue_.clear();
+        if (queue_.size() > MAX_QUEUED_NOTICES) {
+            hub_.log("connection " + std::to_string(id_) + " closed: it does not read its notices");
+            queue_.clear();
+            close_after = true;
         }
+        if (close_after) closing_ = true;
         if (!writing_) write_next();
     }
 
@@ -90,11 +115,13 @@ private:
 
     void on_read(beast::error_code ec) {
         if (ec) {
+            if (ec == websocket::error::message_too_big)
+                hub_.log("connection " + std::to_string(id_) + " closed: a message over the size bound");
             gone();
             return;
         }
         if (!ws_.got_text()) {
-            // The requests are text; a binary frame is no client of ours.
+            // The requests are text; a binary message is no client of ours.
             hub_.log("connection " + std::to_string(id_) + " closed: a binary message");
             buffer_.consume(buffer_.size());
             send("", true);
@@ -102,16 +129,42 @@ private:
         }
         const std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
-        std::vector<outgoing> out;
-        hub_.matches.on_message(id_, text, clock::now(), out);
-        hub_.deliver(out);
+        handle(text);
         if (!closing_) read_next();
+    }
+
+    // 1. The guard's rates; 2. the lobby; 3. the guard's count of what was refused.
+    void handle(const std::string& text) {
+        const clock::time_point now = clock::now();
+        switch (hub_.limits.request(record_, admitted_.address(), is_join(text), now)) {
+        case guard::verdict::pass: break;
+        case guard::verdict::slow_down: send("refused slow-down", false); return;
+        case guard::verdict::close:
+            hub_.log("connection " + std::to_string(id_) + " closed: too many requests");
+            send("", true);
+            return;
+        }
+        std::vector<outgoing> out;
+        hub_.matches.on_message(id_, text, now, out);
+        bool malformed = false, refused = false;
+        for (const outgoing& o : out)
+            if (o.to == id_ && o.text.starts_with("refused ")) {
+                refused = true;
+                malformed = malformed || o.text == "refused malformed";
+            }
+        hub_.deliver(out);
+        if (hub_.limits.answered(record_, malformed, refused)) {
+            hub_.log("connection " + std::to_string(id_) + " closed: " + std::to_string(record_.refused) +
+                     " requests refused, " + std::to_string(record_.malformed) + " malformed");
+            send("", true);
+        }
     }
 
     void write_next() {
         if (queue_.empty()) {
-            if (closing_) {
+            if (closing_ && !close_sent_) {
                 writing_ = true;
+                close_sent_ = true;
                 ws_.async_close(websocket::close_code::normal,
                                 [self = shared_from_this()](beast::error_code) { self->gone(); });
             }
@@ -146,10 +199,12 @@ private:
 
     hub& hub_;
     websocket::stream<beast::tcp_stream> ws_;
+    admission admitted_;
     conn_id id_;
+    connection_record record_;
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
-    bool writing_ = false, closing_ = false, accepted_ = false, finished_ = false;
+    bool writing_ = false, closing_ = false, close_sent_ = false, accepted_ = false, finished_ = false;
 };
 
 void hub::deliver(std::vector<outgoing>& out) {
@@ -164,6 +219,8 @@ void hub::deliver(std::vector<outgoing>& out) {
 
 void hub::schedule_expiry() {
     const std::optional<clock::time_point> next = matches.next_deadline();
+    if (next == armed) return;
+    armed = next;
     if (!next) {
         expiry.cancel();
         return;
@@ -171,23 +228,38 @@ void hub::schedule_expiry() {
     expiry.expires_at(*next);
     expiry.async_wait([this](beast::error_code ec) {
         if (ec) return;  // cancelled or moved
+        armed.reset();
         std::vector<outgoing> out;
         matches.expire(clock::now(), out);
         deliver(out);
     });
 }
 
-// One accepted connection before it is a WebSocket: its first request, read with a time
-// limit and a size bound.
+// A browser says where its page came from: let in the page's own host (served here) and
+// the origins allowed by name. A desktop game sends no Origin.
+bool origin_allowed(const network_options& options, const http::request<http::string_body>& req) {
+    const auto origin = req.find(http::field::origin);
+    if (origin == req.end()) return true;
+    const std::string o(origin->value());
+    const std::string host(req[http::field::host]);
+    if (!host.empty() && (o == "http://" + host || o == "https://" + host)) return true;
+    for (const std::string& allowed : options.allowed_origins)
+        if (o == allowed) return true;
+    return false;
+}
+
+// One admitted connection before it is a WebSocket: its request, read with a time limit
+// and a size bound, then a file, an error, or the upgrade. One request per connection.
 class http_session : public std::enable_shared_from_this<http_session> {
 public:
-    http_session(hub& h, tcp::socket&& socket) : hub_(h), stream_(std::move(socket)) {}
+    http_session(hub& h, tcp::socket&& socket, admission&& a)
+        : hub_(h), stream_(std::move(socket)), admitted_(std::move(a)) {}
 
     void start() {
         parser_.emplace();
         parser_->header_limit(MAX_REQUEST_HEADER);
         parser_->body_limit(0);
-        stream_.expires_after(HANDSHAKE_TIMEOUT);
+        stream_.expires_after(hub_.options.handshake_timeout);
         http::async_read(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
@@ -197,23 +269,66 @@ private:
     void on_read(beast::error_code ec) {
         if (ec) return;  // timed out, too long, or gone: the socket closes with us
         http::request<http::string_body> req = parser_->release();
-        if (websocket::is_upgrade(req) && req.target() == "/play") {
+        if (req.target() == "/play") {
+            if (!websocket::is_upgrade(req)) {
+                respond(http::status::upgrade_required, "This address is for the game's connection.\n", req);
+                return;
+            }
+            if (!origin_allowed(hub_.options, req)) {
+                hub_.log("refused a page from another origin");
+                respond(http::status::forbidden, "This page may not play here.\n", req);
+                return;
+            }
             stream_.expires_never();
             const conn_id id = hub_.next_conn++;
             hub_.log("connection " + std::to_string(id) + " opened");
-            std::make_shared<ws_session>(hub_, stream_.release_socket(), id)->start(std::move(req));
+            std::make_shared<ws_session>(hub_, stream_.release_socket(), std::move(admitted_), id)
+                ->start(std::move(req));
             return;
         }
-        respond(http::status::not_found, "not found\n", req.version());
+        if (req.method() != http::verb::get && req.method() != http::verb::head) {
+            respond(http::status::method_not_allowed, "Only GET.\n", req);
+            return;
+        }
+        const std::optional<std::string> file = file_for_target(
+            hub_.options.web_root, std::string_view(req.target().data(), req.target().size()));
+        http::file_body::value_type body;
+        if (file) body.open(file->c_str(), beast::file_mode::scan, ec);
+        if (!file || ec) {
+            respond(http::status::not_found, "Not found.\n", req);
+            return;
+        }
+        auto res = std::make_shared<http::response<http::file_body>>(http::status::ok, req.version());
+        res->set(http::field::server, "kalvora-server");
+        res->set(http::field::content_type, std::string(content_type(*file)));
+        res->set("X-Content-Type-Options", "nosniff");
+        res->keep_alive(false);
+        const std::uint64_t size = body.size();
+        if (req.method() == http::verb::head) {
+            res->content_length(size);
+            auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, req.version());
+            head->base() = res->base();
+            finish(head);
+            return;
+        }
+        res->body() = std::move(body);
+        res->prepare_payload();
+        finish(res);
     }
 
-    void respond(http::status status, std::string body, unsigned version) {
-        auto res = std::make_shared<http::response<http::string_body>>(status, version);
+    void respond(http::status status, const char* text, const http::request<http::string_body>& req) {
+        auto res = std::make_shared<http::response<http::string_body>>(status, req.version());
         res->set(http::field::server, "kalvora-server");
         res->set(http::field::content_type, "text/plain; charset=utf-8");
-        res->body() = std::move(body);
+        res->body() = text;
         res->keep_alive(false);
         res->prepare_payload();
+        finish(res);
+    }
+
+    template <class Response>
+    void finish(const std::shared_ptr<Response>& res) {
+        stream_.expires_after(hub_.options.idle_timeout);
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
             beast::error_code ignored;
             self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -222,6 +337,7 @@ private:
 
     hub& hub_;
     beast::tcp_stream stream_;
+    admission admitted_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
 };
@@ -229,7 +345,19 @@ private:
 void accept_next(tcp::acceptor& acceptor, hub& h) {
     acceptor.async_accept([&acceptor, &h](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
-        if (!ec) std::make_shared<http_session>(h, std::move(socket))->start();
+        if (!ec) {
+            beast::error_code peer_ec;
+            const tcp::endpoint peer = socket.remote_endpoint(peer_ec);
+            const std::string address = peer_ec ? "" : peer.address().to_string();
+            if (!peer_ec && h.limits.admit(address, clock::now())) {
+                // Notices are small and each is awaited: no waiting to fill a segment.
+                socket.set_option(tcp::no_delay(true), peer_ec);
+                std::make_shared<http_session>(h, std::move(socket), admission(h, address))->start();
+            } else {
+                h.log("a connection refused: too many from its address");
+                socket.close(peer_ec);
+            }
+        }
         accept_next(acceptor, h);
     });
 }
@@ -239,7 +367,7 @@ void accept_next(tcp::acceptor& acceptor, hub& h) {
 int serve(const network_options& options, lobby& matches,
           const std::function<void(const std::string&)>& log) {
     asio::io_context io{1};
-    hub h{io, matches, options, log, {}, 1};
+    hub h{io, matches, options, log, guard(options.limits), {}, 1, asio::steady_timer(io), std::nullopt};
     tcp::acceptor acceptor(io);
     beast::error_code ec;
     const asio::ip::address address = asio::ip::make_address(options.address, ec);
@@ -257,7 +385,9 @@ int serve(const network_options& options, lobby& matches,
         return 1;
     }
     const tcp::endpoint bound = acceptor.local_endpoint();
-    log("listening on " + bound.address().to_string() + ":" + std::to_string(bound.port()));
+    const std::string shown =
+        bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
+    log("listening on " + shown + ":" + std::to_string(bound.port()));
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](beast::error_code, int signal) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "server/guard.h"
 #include "server/lobby.h"
 
 namespace server {
@@ -14,9 +15,12 @@ namespace server {
 // How the server listens and what it lets in.
 struct network_options {
     std::string address = "127.0.0.1";
-    unsigned short port = 7613;                // 0: any free port
-    std::string web_root;                      // "" serves no files
-    std::vector<std::string> allowed_origins;  // besides the page's own host
+    unsigned short port = 7613;                  // 0: any free port
+    std::string web_root;                        // "" serves no files
+    std::vector<std::string> allowed_origins;    // browser origins let in besides the page's own host
+    std::chrono::seconds handshake_timeout{10};  // from connecting to a WebSocket, or a file's request
+    std::chrono::seconds idle_timeout{60};       // a silent peer is pinged after half, closed after all
+    guard_limits limits;
 };
 
 // Listens, prints "listening on ADDR:PORT" on standard error once it accepts, and serves

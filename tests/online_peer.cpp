@@ -151,6 +151,7 @@ struct peer::impl {
 peer::peer(unsigned short port, const std::string& origin) : impl_(std::make_unique<impl>()) {
     tcp::endpoint where(asio::ip::make_address("127.0.0.1"), port);
     beast::get_lowest_layer(impl_->ws).connect(where);
+    beast::get_lowest_layer(impl_->ws).set_option(tcp::no_delay(true));
     if (!origin.empty())
         impl_->ws.set_option(websocket::stream_base::decorator(
             [origin](websocket::request_type& req) { req.set(beast::http::field::origin, origin); }));
@@ -203,6 +204,69 @@ void peer::cut() {
     beast::get_lowest_layer(impl_->ws).shutdown(tcp::socket::shutdown_both, ec);
     beast::get_lowest_layer(impl_->ws).close(ec);
     impl_->ended = true;
+}
+
+raw_connection::raw_connection(unsigned short port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || connect(fd_, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0)
+        throw std::runtime_error("cannot connect");
+}
+
+raw_connection::~raw_connection() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool raw_connection::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+namespace {
+
+// Reads what is there within the time left: the bytes, and whether the peer closed.
+bool read_some(int fd, std::string& got, std::chrono::steady_clock::time_point until) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char chunk[4096];
+    const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return true;
+    got.append(chunk, static_cast<std::size_t>(n));
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> raw_connection::until_closed(std::chrono::milliseconds patience) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    std::string got;
+    while (std::chrono::steady_clock::now() < until)
+        if (read_some(fd_, got, until)) return got;
+    return std::nullopt;
+}
+
+std::string raw_connection::until(std::string_view marker, std::chrono::milliseconds patience) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    std::string got;
+    while (got.find(marker) == std::string::npos && std::chrono::steady_clock::now() < until)
+        if (read_some(fd_, got, until)) break;
+    return got;
+}
+
+std::string http_exchange(unsigned short port, const std::string& request) {
+    raw_connection c(port);
+    c.send(request);
+    return c.until_closed().value_or("");
 }
 
 std::vector<int> random_turn(const value_board& b, std::mt19937& random) {

@@ -87,6 +87,32 @@ private:
     std::unique_ptr<impl> impl_;
 };
 
+// A plain TCP connection to the server, for what a WebSocket client would never send:
+// half a request, a header too long, silence after the handshake, raw HTTP.
+class raw_connection {
+public:
+    // Connects to 127.0.0.1:port; throws when it cannot.
+    explicit raw_connection(unsigned short port);
+    ~raw_connection();
+    raw_connection(const raw_connection&) = delete;
+    raw_connection& operator=(const raw_connection&) = delete;
+
+    // Sends bytes; false when the server has closed already.
+    bool send(std::string_view bytes);
+    // Everything that arrives until the server closes the connection; nothing if it did
+    // not close it in time.
+    std::optional<std::string> until_closed(std::chrono::milliseconds patience = PATIENCE);
+    // Whatever arrived until `marker` did (or the connection closed, or time ran out).
+    std::string until(std::string_view marker, std::chrono::milliseconds patience = PATIENCE);
+
+private:
+    int fd_ = -1;
+};
+
+// A whole HTTP exchange on its own connection: the response as received, or "" when the
+// server never closed it.
+std::string http_exchange(unsigned short port, const std::string& request);
+
 // A random whole legal turn for the side to move on board b.
 std::vector<int> random_turn(const value_board& b, std::mt19937& random);
 

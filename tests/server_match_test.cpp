@@ -99,7 +99,7 @@ std::vector<std::vector<int>> play_out(two_games& g, unsigned seed) {
 
 TEST(server_match, whole_matches_relayed_and_refereed) {
     temp_database db;
-    server_process server({"--database", db.path()});
+    server_process server({"--database", db.path(), "--join-rate", "0"});
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         two_games g = open_match(server.port());
@@ -125,7 +125,7 @@ TEST(server_match, whole_matches_relayed_and_refereed) {
 TEST(server_match, stops_cleanly_on_either_signal) {
     for (int signal : {SIGTERM, SIGINT}) {
         temp_database db;
-        server_process server({"--database", db.path()});
+        server_process server({"--database", db.path(), "--join-rate", "0"});
         two_games g = open_match(server.port());
         server.kill(signal);
         EXPECT_EQ(server.wait(), 0);

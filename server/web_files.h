@@ -1,0 +1,21 @@
+// Which file of the page's directory a GET asks for: the request target decoded strictly
+// and kept inside the directory, and the content type a browser needs for it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// The file under root that target names ("/" and any path ending in "/" mean its
+// index.html), or nothing for a target that could leave the directory or is not a plain
+// path: ".." or "." or a hidden name as a segment, an empty segment, a backslash, a
+// control byte, a percent escape that is malformed or decodes to "/", "\" or a control
+// byte. A query ("?...") is ignored. Symbolic links that lead out of root are refused too.
+std::optional<std::string> file_for_target(const std::string& root, std::string_view target);
+
+// The Content-Type for a file name by its extension; application/octet-stream when unknown.
+std::string_view content_type(std::string_view name);
+
+}  // namespace server

@@ -1,0 +1,226 @@
+// Faults against the real server program: killed with SIGKILL in the middle of a match and
+// started again on the same database, the match finishes with the same turns and result as
+// one never interrupted; a game's connection cut mid-match (before its turn, or right after
+// sending it) and rejoined; a side that never comes back forfeits, and hears of it later.
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "server/store.h"
+#include "tests/online_peer.h"
+
+using namespace online_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A whole match worked out beforehand from a seed: its turns and how it ends.
+struct scripted_match {
+    std::vector<std::vector<int>> turns;
+    std::string end;  // the "end ..." notice
+    side winner = NO_SIDE;
+    std::string reason;
+};
+
+scripted_match script(unsigned seed) {
+    std::mt19937 random(seed);
+    value_board board = fresh_board();
+    scripted_match m;
+    for (side mover = TOP_SIDE;; mover = other_side(mover)) {
+        m.turns.push_back(random_turn(board, random));
+        const turn_result r = play_turn(board, mover, m.turns.back());
+        if (r.verdict == turn_verdict::goes_on) continue;
+        m.winner = r.winner;
+        m.reason = r.verdict == turn_verdict::lock ? "lock" : "goal";
+        m.end = std::string("end ") + (r.winner == TOP_SIDE ? "top " : "bottom ") + m.reason;
+        return m;
+    }
+}
+
+side mover_of(std::size_t turn) { return turn % 2 == 0 ? TOP_SIDE : BOTTOM_SIDE; }
+
+std::string played(std::size_t turn, const std::vector<int>& steps) {
+    net::notice n;
+    n.kind = net::notice_kind::played;
+    n.who = mover_of(turn);
+    n.steps = steps;
+    return net::format_notice(n);
+}
+
+std::string state(side who, const std::vector<std::vector<int>>& turns) {
+    net::notice n;
+    n.kind = net::notice_kind::state;
+    n.who = who;
+    n.turns = turns;
+    return net::format_notice(n);
+}
+
+class fault_test : public ::testing::Test {
+protected:
+    fault_test() {
+        char name[] = "/tmp/kalvora_fault_XXXXXX";
+        dir_ = mkdtemp(name);
+    }
+    ~fault_test() override { fs::remove_all(dir_); }
+    std::string db(const std::string& name) const { return (dir_ / name).string(); }
+
+    struct two_games {
+        std::unique_ptr<peer> top, bottom;
+        std::string top_token, bottom_token;
+        peer& of(side s) { return s == TOP_SIDE ? *top : *bottom; }
+    };
+
+    static two_games open_match(unsigned short port) {
+        two_games g;
+        g.top = std::make_unique<peer>(port);
+        g.bottom = std::make_unique<peer>(port);
+        g.top->send(create_request());
+        const std::optional<net::notice> created = g.top->next();
+        if (!created || created->kind != net::notice_kind::created) {
+            ADD_FAILURE() << "no room";
+            return g;
+        }
+        g.top_token = created->token;
+        g.bottom->send(join_request(created->code));
+        const std::optional<net::notice> joined = g.bottom->next();
+        if (joined) g.bottom_token = joined->token;
+        EXPECT_EQ(g.bottom->next_text(), "start");
+        EXPECT_EQ(g.top->next_text(), "start");
+        return g;
+    }
+
+    // Plays turns [from, to) of m, each relayed to both; the deciding one ends the match.
+    static void play(two_games& g, const scripted_match& m, std::size_t from, std::size_t to) {
+        for (std::size_t t = from; t < to && !::testing::Test::HasFailure(); ++t) {
+            g.of(mover_of(t)).send(turn_request(m.turns[t]));
+            for (peer* p : {g.top.get(), g.bottom.get()}) {
+                EXPECT_EQ(p->next_text(), played(t, m.turns[t])) << "turn " << t;
+                if (t + 1 == m.turns.size()) {
+                    EXPECT_EQ(p->next_text(), m.end);
+                }
+            }
+        }
+    }
+
+    // The one match in the database at path, as kept.
+    static server::match_store::record kept(const std::string& path) {
+        server::match_store s(path);
+        return s.read_match(1);
+    }
+
+private:
+    fs::path dir_;
+};
+
+TEST_F(fault_test, killed_server_resumes_the_match_with_nothing_lost_or_doubled) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const scripted_match m = script(seed);
+        // The kill comes while a turn is on its way: sent, and (for seeds 1 and 2) not yet seen
+        // relayed. Seed 1 is killed at the first turn, seed 4 at the last, the others halfway.
+        const std::size_t at = seed == 1 ? 0 : seed == 4 ? m.turns.size() - 1 : m.turns.size() / 2;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", killed at turn " + std::to_string(at) + " of " +
+                     std::to_string(m.turns.size()));
+        const std::string quiet = db("quiet" + std::to_string(seed) + ".db");
+        const std::string killed = db("killed" + std::to_string(seed) + ".db");
+        {
+            server_process server({"--database", quiet});
+            two_games g = open_match(server.port());
+            play(g, m, 0, m.turns.size());
+        }
+        {
+            std::unique_ptr<server_process> server =
+                std::make_unique<server_process>(std::vector<std::string>{"--database", killed});
+            two_games g = open_match(server->port());
+            play(g, m, 0, at);
+            g.of(mover_of(at)).send(turn_request(m.turns[at]));
+            // Seeds 3 and 4 wait until the mover saw its turn relayed: then it was kept.
+            const bool seen = seed >= 3;
+            if (seen) {
+                EXPECT_EQ(g.of(mover_of(at)).next_text(), played(at, m.turns[at]));
+            }
+            server->kill(SIGKILL);
+            EXPECT_EQ(server->wait(), 128 + SIGKILL);
+            server = std::make_unique<server_process>(std::vector<std::string>{"--database", killed});
+            // Both come back with their tokens; the state says whether the turn got in.
+            g.top = std::make_unique<peer>(server->port());
+            g.bottom = std::make_unique<peer>(server->port());
+            g.top->send(rejoin_request(g.top_token));
+            const std::optional<net::notice> top_state = g.top->next();
+            ASSERT_TRUE(top_state && top_state->kind == net::notice_kind::state);
+            const std::size_t kept_turns = top_state->turns.size();
+            if (seen) {
+                ASSERT_EQ(kept_turns, at + 1);
+            } else {
+                ASSERT_TRUE(kept_turns == at || kept_turns == at + 1) << kept_turns;
+            }
+            // A match whose last turn got in is over: each side hears how it ended.
+            const bool over = kept_turns == m.turns.size();
+            EXPECT_EQ(g.top->next_text(), over ? m.end : "away bottom");
+            g.bottom->send(rejoin_request(g.bottom_token));
+            const std::optional<net::notice> bottom_state = g.bottom->next();
+            ASSERT_TRUE(bottom_state && bottom_state->kind == net::notice_kind::state);
+            EXPECT_EQ(over ? g.bottom->next_text() : g.top->next_text(), over ? m.end : "back bottom");
+            const std::vector<std::vector<int>> so_far(
+                m.turns.begin(), m.turns.begin() + static_cast<std::ptrdiff_t>(kept_turns));
+            EXPECT_EQ(net::format_notice(*top_state), state(TOP_SIDE, so_far));
+            EXPECT_EQ(net::format_notice(*bottom_state), state(BOTTOM_SIDE, so_far));
+            // A turn that got in before the kill is not sent again; one that did not is.
+            play(g, m, kept_turns, m.turns.size());
+        }
+        // The same record on disk.
+        const server::match_store::record a = kept(quiet), b = kept(killed);
+        EXPECT_EQ(a.turns, m.turns);
+        EXPECT_EQ(b.turns, m.turns);
+        EXPECT_EQ(a.winner, m.winner);
+        EXPECT_EQ(b.winner, m.winner);
+        EXPECT_EQ(a.reason, m.reason);
+        EXPECT_EQ(b.reason, m.reason);
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(fault_test, a_connection_cut_mid_match_rejoins) {
+    const scripted_match m = script(7);
+    ASSERT_GT(m.turns.size(), 4u);
+    server_process server({"--database", db("cut.db")});
+    two_games g = open_match(server.port());
+    play(g, m, 0, 1);
+    // 1. The bottom side's connection drops while it is to move.
+    g.bottom->cut();
+    EXPECT_EQ(g.top->next_text(), "away bottom");
+    g.bottom = std::make_unique<peer>(server.port());
+    g.bottom->send(rejoin_request(g.bottom_token));
+    EXPECT_EQ(g.bottom->next_text(), state(BOTTOM_SIDE, {m.turns[0]}));
+    EXPECT_EQ(g.top->next_text(), "back bottom");
+    play(g, m, 1, 3);
+    // 2. It sends its turn and drops at once: the turn counts, once.
+    g.bottom->send(turn_request(m.turns[3]));
+    g.bottom->cut();
+    EXPECT_EQ(g.top->next_text(), played(3, m.turns[3]));
+    EXPECT_EQ(g.top->next_text(), "away bottom");
+    g.bottom = std::make_unique<peer>(server.port());
+    g.bottom->send(rejoin_request(g.bottom_token));
+    EXPECT_EQ(g.bottom->next_text(), state(BOTTOM_SIDE, {m.turns.begin(), m.turns.begin() + 4}));
+    EXPECT_EQ(g.top->next_text(), "back bottom");
+    play(g, m, 4, m.turns.size());
+}
+
+TEST_F(fault_test, a_side_that_stays_away_forfeits_and_hears_of_it_later) {
+    server_process server({"--database", db("forfeit.db"), "--rejoin-seconds", "1"});
+    two_games g = open_match(server.port());
+    g.top->send(turn_request({1}));
+    EXPECT_EQ(g.top->next_text(), "played top 1");
+    EXPECT_EQ(g.bottom->next_text(), "played top 1");
+    g.top->cut();
+    EXPECT_EQ(g.bottom->next_text(), "away top");
+    EXPECT_EQ(g.bottom->next_text(), "end bottom forfeit");
+    peer late(server.port());
+    late.send(rejoin_request(g.top_token));
+    EXPECT_EQ(late.next_text(), "state top 1");
+    EXPECT_EQ(late.next_text(), "end bottom forfeit");
+    late.send(turn_request({3}));
+    EXPECT_EQ(late.next_text(), "refused match-over");
+}
+
+}  // namespace

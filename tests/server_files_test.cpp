@@ -1,0 +1,101 @@
+// The page's files from the real server program: each served whole with the type a
+// browser needs, the root's index for "/", HEAD without the body, nothing outside the root
+// (however the target is spelled), and no files at all without a web root.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "tests/online_peer.h"
+
+using namespace online_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct response {
+    std::string status, content_type, content_length, body;
+};
+
+response get(unsigned short port, const std::string& target, const char* method = "GET") {
+    const std::string raw =
+        http_exchange(port, std::string(method) + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    response r;
+    const std::size_t head_end = raw.find("\r\n\r\n");
+    if (head_end == std::string::npos) return r;
+    const std::string head = raw.substr(0, head_end);
+    r.status = head.substr(0, head.find("\r\n"));
+    r.body = raw.substr(head_end + 4);
+    auto field = [&head](const std::string& name) {
+        const std::size_t at = head.find("\r\n" + name + ": ");
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + name.size() + 4;
+        return head.substr(from, head.find("\r\n", from) - from);
+    };
+    r.content_type = field("Content-Type");
+    r.content_length = field("Content-Length");
+    return r;
+}
+
+class served_files : public ::testing::Test {
+protected:
+    served_files() {
+        char name[] = "/tmp/kalvora_files_XXXXXX";
+        base_ = mkdtemp(name);
+        fs::create_directories(base_ / "page");
+        for (const char* f :
+             {"index.html", "kalvora.js", "kalvora.wasm", "kalvora.data", "icon.png", "page.css"})
+            std::ofstream(base_ / "page" / f, std::ios::binary)
+                << "contents of " << f << std::string(1, '\0') << "!";
+        std::ofstream(base_ / "secret.txt") << "not for the page";
+    }
+    ~served_files() override { fs::remove_all(base_); }
+    std::string page() const { return (base_ / "page").string(); }
+    std::string db() const { return (base_ / "m.db").string(); }
+
+private:
+    fs::path base_;
+};
+
+TEST_F(served_files, each_with_its_type_and_nothing_outside) {
+    server_process server({"--database", db(), "--web-root", page()});
+    struct file_case {
+        const char* target;
+        const char* file;
+        const char* type;
+    };
+    for (const file_case& c : {file_case{"/", "index.html", "text/html; charset=utf-8"},
+                               file_case{"/index.html", "index.html", "text/html; charset=utf-8"},
+                               file_case{"/kalvora.js", "kalvora.js", "text/javascript; charset=utf-8"},
+                               file_case{"/kalvora.wasm", "kalvora.wasm", "application/wasm"},
+                               file_case{"/kalvora.data", "kalvora.data", "application/octet-stream"},
+                               file_case{"/icon.png?x=1", "icon.png", "image/png"},
+                               file_case{"/page.css", "page.css", "text/css; charset=utf-8"}}) {
+        const response r = get(server.port(), c.target);
+        EXPECT_EQ(r.status, "HTTP/1.1 200 OK") << c.target;
+        EXPECT_EQ(r.content_type, c.type) << c.target;
+        EXPECT_EQ(r.body, "contents of " + std::string(c.file) + std::string(1, '\0') + "!") << c.target;
+    }
+    const response head = get(server.port(), "/kalvora.js", "HEAD");
+    EXPECT_EQ(head.status, "HTTP/1.1 200 OK");
+    EXPECT_EQ(head.content_length, std::to_string(std::string("contents of kalvora.js").size() + 2));
+    EXPECT_EQ(head.body, "");
+    for (const char* target : {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt",
+                               "/..%5csecret.txt", "//secret.txt", "/missing.html", "/.", "/.."}) {
+        const response r = get(server.port(), target);
+        EXPECT_EQ(r.status, "HTTP/1.1 404 Not Found") << target;
+        EXPECT_EQ(r.body.find("not for the page"), std::string::npos) << target;
+    }
+    // The game's connection still lives beside the files.
+    peer p(server.port());
+    p.send(resign_request());
+    EXPECT_EQ(p.next_text(), "refused not-in-match");
+}
+
+TEST_F(served_files, none_without_a_web_root) {
+    server_process server({"--database", db()});
+    EXPECT_EQ(get(server.port(), "/").status, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(get(server.port(), "/index.html").status, "HTTP/1.1 404 Not Found");
+}
+
+}  // namespace

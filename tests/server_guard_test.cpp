@@ -1,0 +1,172 @@
+// The server's limits without a network: rates by connection and by address, the caps on
+// connections and refusals; and which file of the page a request target may name.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "server/guard.h"
+#include "server/web_files.h"
+
+using namespace std::chrono_literals;
+using server::guard;
+using time_point = server::clock::time_point;
+namespace fs = std::filesystem;
+
+namespace {
+
+const time_point T0 = time_point{} + 1000h;
+
+TEST(token_bucket, a_burst_then_the_rate) {
+    server::token_bucket b;
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(b.take(T0, 2, 5)) << i;
+    EXPECT_FALSE(b.take(T0, 2, 5));
+    EXPECT_FALSE(b.take(T0 + 400ms, 2, 5));
+    EXPECT_TRUE(b.take(T0 + 600ms, 2, 5)) << "one token back after half a second";
+    EXPECT_FALSE(b.take(T0 + 600ms, 2, 5));
+    EXPECT_FALSE(b.full(T0 + 2s, 2, 5));
+    EXPECT_TRUE(b.full(T0 + 3s, 2, 5));
+    server::token_bucket unlimited;
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(unlimited.take(T0, 0, 1));
+}
+
+TEST(guard, connections_per_address) {
+    guard g({.connections_per_address = 3, .connects_per_minute = 0});
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(g.admit("10.0.0.1", T0));
+    EXPECT_FALSE(g.admit("10.0.0.1", T0));
+    EXPECT_TRUE(g.admit("10.0.0.2", T0)) << "another address has its own count";
+    g.closed("10.0.0.1", T0);
+    EXPECT_TRUE(g.admit("10.0.0.1", T0));
+    for (int i = 0; i < 3; ++i) g.closed("10.0.0.1", T0);
+    g.closed("10.0.0.2", T0);
+    EXPECT_EQ(g.addresses(), 0u) << "nothing kept of addresses gone";
+}
+
+TEST(guard, new_connections_per_minute) {
+    guard g({.connections_per_address = 0, .connects_per_minute = 60, .connect_burst = 4});
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(g.admit("a", T0));
+        g.closed("a", T0);
+    }
+    EXPECT_FALSE(g.admit("a", T0));
+    EXPECT_TRUE(g.admit("a", T0 + 1s));
+}
+
+TEST(guard, requests_slowed_then_closed) {
+    guard g({.messages_per_second = 1, .message_burst = 3, .slow_down_strikes = 4});
+    server::connection_record c;
+    ASSERT_TRUE(g.admit("a", T0));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", false, T0), guard::verdict::pass);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", false, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(c, "a", false, T0 + 1s), guard::verdict::pass);
+    EXPECT_EQ(g.request(c, "a", false, T0 + 1s), guard::verdict::close) << "the fourth strike";
+}
+
+TEST(guard, joins_limited_by_address_across_connections) {
+    guard g({.messages_per_second = 0, .joins_per_minute = 6, .join_burst = 2});
+    server::connection_record first, second;
+    ASSERT_TRUE(g.admit("a", T0));
+    ASSERT_TRUE(g.admit("a", T0));
+    EXPECT_EQ(g.request(first, "a", true, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(second, "a", true, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(first, "a", true, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(second, "a", true, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(second, "a", false, T0), guard::verdict::pass) << "turns are no joins";
+    EXPECT_EQ(g.request(first, "a", true, T0 + 10s), guard::verdict::pass);
+}
+
+TEST(guard, refusals_counted_to_a_close) {
+    guard g({.malformed_before_close = 3, .refused_before_close = 5});
+    server::connection_record c;
+    EXPECT_FALSE(g.answered(c, true, true));
+    EXPECT_FALSE(g.answered(c, true, true));
+    EXPECT_TRUE(g.answered(c, true, true));
+    server::connection_record d;
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(g.answered(d, false, true));
+    EXPECT_FALSE(g.answered(d, false, false)) << "an accepted request counts nothing";
+    EXPECT_TRUE(g.answered(d, false, true));
+}
+
+// A web root with a few files, a hidden one, a directory without an index, and links.
+class web_root : public ::testing::Test {
+protected:
+    web_root() {
+        char name[] = "/tmp/kalvora_web_XXXXXX";
+        base_ = mkdtemp(name);
+        fs::create_directories(base_ / "root" / "sub");
+        for (const char* f : {"root/index.html", "root/kalvora.js", "root/sub/icon.png", "root/.secret",
+                              "outside.txt", "root/a b.css"})
+            std::ofstream(base_ / f) << f;
+        fs::create_symlink(base_ / "outside.txt", base_ / "root" / "out-link");
+        fs::create_symlink(base_ / "root" / "kalvora.js", base_ / "root" / "in-link.js");
+    }
+    ~web_root() override { fs::remove_all(base_); }
+    std::string root() const { return (base_ / "root").string(); }
+    std::string in_root(const char* f) const { return fs::canonical(base_ / "root" / f).string(); }
+
+private:
+    fs::path base_;
+};
+
+TEST_F(web_root, targets_inside_the_root_only) {
+    struct target_case {
+        const char* target;
+        const char* file;  // under the root, or nullptr: refused
+    };
+    const target_case cases[] = {
+        {"/", "index.html"},
+        {"/index.html", "index.html"},
+        {"/kalvora.js", "kalvora.js"},
+        {"/kalvora.js?v=2&x=..", "kalvora.js"},
+        {"/sub/icon.png", "sub/icon.png"},
+        {"/a%20b.css", "a b.css"},
+        {"/in-link.js", "kalvora.js"},
+        {"/sub/", nullptr},  // no index there
+        {"/sub", nullptr},   // a directory
+        {"/missing.html", nullptr},
+        {"/../outside.txt", nullptr},
+        {"/sub/../../outside.txt", nullptr},
+        {"/%2e%2e/outside.txt", nullptr},
+        {"/%2E%2E/outside.txt", nullptr},
+        {"/sub/..%2f..%2foutside.txt", nullptr},
+        {"/..%5coutside.txt", nullptr},
+        {"/sub\\..\\..\\outside.txt", nullptr},
+        {"/.secret", nullptr},
+        {"/%2esecret", nullptr},
+        {"/./index.html", nullptr},
+        {"//etc/passwd", nullptr},
+        {"/out-link", nullptr},
+        {"/index.html%00.png", nullptr},
+        {"/%zz", nullptr},
+        {"/%4", nullptr},
+        {"/index.html%", nullptr},
+        {"/%25", nullptr},
+        {"/\x01", nullptr},
+        {"index.html", nullptr},
+        {"", nullptr},
+        {"http://example.org/index.html", nullptr},
+    };
+    for (const target_case& c : cases) {
+        const std::optional<std::string> got = server::file_for_target(root(), c.target);
+        if (c.file) {
+            EXPECT_EQ(got, in_root(c.file)) << c.target;
+        } else {
+            EXPECT_EQ(got, std::nullopt) << c.target;
+        }
+    }
+    EXPECT_EQ(server::file_for_target("", "/index.html"), std::nullopt) << "no web root, no files";
+}
+
+TEST(web_files, content_types) {
+    EXPECT_EQ(server::content_type("/x/kalvora.html"), "text/html; charset=utf-8");
+    EXPECT_EQ(server::content_type("kalvora.js"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(server::content_type("kalvora.wasm"), "application/wasm");
+    EXPECT_EQ(server::content_type("kalvora.data"), "application/octet-stream");
+    EXPECT_EQ(server::content_type("icon.png"), "image/png");
+    EXPECT_EQ(server::content_type("page.css"), "text/css; charset=utf-8");
+    EXPECT_EQ(server::content_type("kalvora.webmanifest"), "application/manifest+json");
+    EXPECT_EQ(server::content_type("README"), "application/octet-stream");
+    EXPECT_EQ(server::content_type(".html"), "application/octet-stream");
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The match database: what is written comes back after the store is closed and opened
+// again (as after a kill), open matches go back into a lobby whose sides rejoin with their
+// tokens and play on, and a restored side that never comes back forfeits.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "server/lobby.h"
+#include "server/store.h"
+
+using namespace std::chrono_literals;
+using server::conn_id;
+using server::match_store;
+using server::outgoing;
+using time_point = server::clock::time_point;
+namespace fs = std::filesystem;
+
+namespace {
+
+const time_point T0 = time_point{} + 1000h;
+using lines = std::vector<std::string>;
+
+class store_test : public ::testing::Test {
+protected:
+    store_test() {
+        char name[] = "/tmp/kalvora_store_XXXXXX";
+        dir_ = mkdtemp(name);
+    }
+    ~store_test() override { fs::remove_all(dir_); }
+    std::string path() const { return (dir_ / "matches.db").string(); }
+
+private:
+    fs::path dir_;
+};
+
+TEST_F(store_test, round_trip) {
+    const server::token_hash a = server::hash_token("a"), b = server::hash_token("b"),
+                             c = server::hash_token("c");
+    std::int64_t done = 0, going = 0, waiting = 0;
+    {
+        match_store s(path());
+        done = s.create_match(a, "ABCDEFGH");
+        s.join_match(done, b);
+        s.record_turn(done, 1, {1}, NO_SIDE, net::end_reason::goal);
+        s.record_turn(done, 2, {3, 4}, TOP_SIDE, net::end_reason::lock);
+        going = s.create_match(c, "JKMNPQRS");
+        s.join_match(going, server::hash_token("d"));
+        s.record_turn(going, 1, {5}, NO_SIDE, net::end_reason::goal);
+        waiting = s.create_match(server::hash_token("e"), "TUVWXYZA");
+    }
+    match_store s(path());
+    const std::vector<server::match> open = s.open_matches();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0].id, going);
+    EXPECT_EQ(open[0].code, "JKMNPQRS");
+    EXPECT_TRUE(server::same_hash(open[0].tokens[0], c));
+    EXPECT_TRUE(open[0].joined[1]);
+    EXPECT_EQ(open[0].turns, (std::vector<net::turn_steps>{{5}}));
+    EXPECT_EQ(open[1].id, waiting);
+    EXPECT_FALSE(open[1].joined[1]);
+    EXPECT_TRUE(open[1].turns.empty());
+
+    const match_store::record r = s.read_match(done);
+    EXPECT_EQ(r.turns, (std::vector<net::turn_steps>{{1}, {3, 4}}));
+    EXPECT_EQ(r.winner, TOP_SIDE);
+    EXPECT_EQ(r.reason, "lock");
+    const std::optional<match_store::finished_match> f = s.find_finished(b);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->id, done);
+    EXPECT_EQ(f->who, BOTTOM_SIDE);
+    EXPECT_EQ(f->reason, net::end_reason::lock);
+    EXPECT_FALSE(s.find_finished(c)) << "a match going on is not finished";
+    // A turn number written twice is refused, and leaves the match as it was.
+    EXPECT_THROW(s.record_turn(going, 1, {7}, TOP_SIDE, net::end_reason::goal), std::runtime_error);
+    EXPECT_EQ(s.read_match(going).turns, (std::vector<net::turn_steps>{{5}}));
+    EXPECT_EQ(s.read_match(going).winner, NO_SIDE);
+}
+
+// A lobby over the store at path, with what each connection was sent.
+struct stored_lobby {
+    explicit stored_lobby(const std::string& path) : store(path) {}
+    match_store store;
+    std::vector<std::string> log;
+    server::lobby lobby{{.max_rooms = 100, .rejoin_window = 120s}, &store, [this](const std::string& l) {
+                            log.push_back(l);
+                        }};
+    std::vector<outgoing> out;
+    lines say(conn_id c, const std::string& text, time_point t = T0) {
+        lobby.on_message(c, text, t, out);
+        return sent_to(c);
+    }
+    lines sent_to(conn_id c) {
+        lines got;
+        std::erase_if(out, [&](const outgoing& o) {
+            if (o.to != c) return false;
+            got.push_back(o.text);
+            return true;
+        });
+        return got;
+    }
+};
+
+TEST_F(store_test, open_matches_come_back_and_play_on) {
+    std::string top, bottom, waiting_code, waiting_token;
+    {
+        stored_lobby before(path());
+        const std::optional<net::notice> created = net::parse_notice(before.say(1, "create").at(0));
+        top = created->token;
+        bottom = net::parse_notice(before.say(2, "join " + created->code).at(0))->token;
+        before.say(1, "turn 1");
+        before.say(2, "turn 3");
+        const std::optional<net::notice> w = net::parse_notice(before.say(3, "create").at(0));
+        waiting_code = w->code;
+        waiting_token = w->token;
+    }  // gone without a word, as a killed server
+    stored_lobby after(path());
+    after.lobby.restore(after.store.open_matches(), T0);
+    EXPECT_EQ(after.lobby.rooms(), 2u);
+    EXPECT_EQ(after.say(11, "rejoin " + top), (lines{"state top 1 3", "away bottom"}));
+    EXPECT_EQ(after.say(12, "rejoin " + bottom), lines{"state bottom 1 3"});
+    EXPECT_EQ(after.sent_to(11), lines{"back bottom"});
+    EXPECT_EQ(after.say(12, "turn 1"), lines{"refused not-your-turn"});
+    EXPECT_EQ(after.say(11, "turn 1"), lines{"played top 1"});
+    // The room that waited still waits for its code.
+    const lines joined = after.say(14, "join " + waiting_code);
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_EQ(joined[1], "start");
+    EXPECT_EQ(joined[2], "away top") << "its creator has not come back yet";
+    EXPECT_EQ(after.say(13, "rejoin " + waiting_token), (lines{"state top"}));
+    EXPECT_EQ(after.sent_to(14), lines{"back top"});
+}
+
+TEST_F(store_test, a_restored_side_that_never_comes_back_forfeits) {
+    std::string top;
+    std::int64_t id = 0;
+    {
+        stored_lobby before(path());
+        const std::optional<net::notice> created = net::parse_notice(before.say(1, "create").at(0));
+        top = created->token;
+        before.say(2, "join " + created->code);
+        before.say(1, "turn 1");
+        id = before.lobby.match_of(1)->id;
+    }
+    {
+        stored_lobby after(path());
+        after.lobby.restore(after.store.open_matches(), T0);
+        EXPECT_EQ(after.say(11, "rejoin " + top, T0 + 10s).at(0), "state top 1");
+        after.lobby.expire(T0 + 120s, after.out);
+        EXPECT_EQ(after.sent_to(11), lines{"end top forfeit"});
+        EXPECT_EQ(after.store.read_match(id).reason, "forfeit");
+    }
+    // And after one more restart, the token still tells how it ended.
+    stored_lobby later(path());
+    later.lobby.restore(later.store.open_matches(), T0);
+    EXPECT_EQ(later.lobby.rooms(), 0u);
+    EXPECT_EQ(later.say(21, "rejoin " + top), (lines{"state top 1", "end top forfeit"}));
+}
+
+}  // namespace
