@@ -72,11 +72,12 @@ struct options {
 
 // What one thread's matches saw; read only after the threads have stopped.
 struct shard_stats {
-    std::vector<float> latency_ms;  // turns relayed while measuring
-    std::uint64_t turns = 0;        // the same count
-    std::uint64_t finished = 0;     // matches that ended while measuring
-    std::uint64_t refused = 0;      // requests the server refused (a fault of the bench or the server)
-    std::uint64_t lost = 0;         // connections that failed before the end
+    std::vector<float> latency_ms;                 // turns relayed while measuring
+    std::uint64_t turns = 0;                       // the same count
+    std::uint64_t finished = 0;                    // matches that ended while measuring
+    std::map<std::string, std::uint64_t> reasons;  // how they ended ("goal", "forfeit"...)
+    std::uint64_t refused = 0;  // requests the server refused (a fault of the bench or the server)
+    std::uint64_t lost = 0;     // connections that failed before the end
     std::string first_fault;
 };
 
@@ -341,7 +342,10 @@ void match_slot::on_notice(side who, const net::notice& n) {
         }
         break;
     case notice_kind::end:
-        if (owner_.flags.measuring) ++owner_.stats.finished;
+        if (owner_.flags.measuring) {
+            ++owner_.stats.finished;
+            ++owner_.stats.reasons[std::string(net::end_reason_word(n.reason))];
+        }
         finish(nullptr);
         break;
     case notice_kind::refused:
@@ -699,6 +703,7 @@ int main(int argc, char** argv) {
         all.latency_ms.insert(all.latency_ms.end(), s->stats.latency_ms.begin(), s->stats.latency_ms.end());
         all.turns += s->stats.turns;
         all.finished += s->stats.finished;
+        for (const auto& [reason, count] : s->stats.reasons) all.reasons[reason] += count;
         all.refused += s->stats.refused;
         all.lost += s->stats.lost;
         if (all.first_fault.empty()) all.first_fault = s->stats.first_fault;
@@ -713,6 +718,12 @@ int main(int argc, char** argv) {
         "matches held: %d at the end of the %.1f s window, %d at the fewest; %llu ended and were made "
         "again\n",
         held, window_seconds, fewest_held, static_cast<unsigned long long>(all.finished));
+    if (!all.reasons.empty()) {
+        std::printf("the matches that ended:");
+        for (const auto& [reason, count] : all.reasons)
+            std::printf(" %s %llu;", reason.c_str(), static_cast<unsigned long long>(count));
+        std::printf("\n");
+    }
     std::printf("turns relayed: %llu, %.0f per second\n", static_cast<unsigned long long>(all.turns),
                 static_cast<double>(all.turns) / window_seconds);
     std::printf(
