@@ -7,7 +7,8 @@
 # (kalvora-server --help lists them); for example, for the other machines of the network:
 #   scripts/run_server.sh --page --listen 0.0.0.0:7613
 # The build lives in build/play beside the game's, the matches in build/kalvora-server.db
-# unless --database says otherwise (another build root: KALVORA_BUILD_ROOT=dir).
+# unless --database says otherwise (another build root: KALVORA_BUILD_ROOT=dir;
+# KALVORA_JOBS=n builds with n jobs, default one per processor).
 set -eu
 cd "$(dirname "$0")/.."
 root="${KALVORA_BUILD_ROOT:-build}"
@@ -19,13 +20,13 @@ for a in "$@"; do
     case "$a" in
     --page) page=yes ;;
     --database | --database=*) database=no ;;
-    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     esac
 done
 
 scripts/install_deps.sh play
 cmake -S . -B "$root/play" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVORA_TESTS=OFF -DKALVORA_BENCH=OFF >/dev/null
-cmake --build "$root/play" --target kalvora-server
+cmake --build "$root/play" --target kalvora-server -j "${KALVORA_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # The arguments again, without --page, with the page's directory and the database added.
 first=yes
