@@ -43,6 +43,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -502,6 +503,32 @@ bool start_server(server_process& s, const options& o, const std::string& databa
 }
 
 // The server's resident memory in kB, from /proc (VmRSS), or its peak (VmHWM).
+// CPU seconds (user and system) the server has used, from /proc/PID/stat.
+double server_cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');  // the program's name may hold spaces
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(all.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds this program has used, all its threads.
+double own_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
 long memory_kb(pid_t pid, const char* field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string key;
@@ -675,6 +702,7 @@ int main(int argc, char** argv) {
     // 5. The measured window.
     flags.measuring = true;
     const auto window_began = steady::now();
+    const double server_cpu_began = server_cpu_seconds(server.pid), own_cpu_began = own_cpu_seconds();
     int fewest_held = flags.playing;
     while (steady::now() - window_began < std::chrono::duration<double>(o.seconds)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -683,6 +711,8 @@ int main(int argc, char** argv) {
     flags.measuring = false;
     const double window_seconds = std::chrono::duration<double>(steady::now() - window_began).count();
     const int held = flags.playing;
+    const double server_cpu = server_cpu_seconds(server.pid) - server_cpu_began;
+    const double own_cpu = own_cpu_seconds() - own_cpu_began;
     const long rss_held = memory_kb(server.pid, "VmRSS:");
     const long rss_peak = memory_kb(server.pid, "VmHWM:");
     std::map<std::string, int> phases;
@@ -732,6 +762,8 @@ int main(int argc, char** argv) {
     if (rss_empty > 0 && rss_held > 0 && held > 0)
         std::printf("server memory: %ld kB empty, %ld kB holding %d matches (peak %ld kB): %.1f kB a match\n",
                     rss_empty, rss_held, held, rss_peak, static_cast<double>(rss_held - rss_empty) / held);
+    std::printf("CPU in the window: the server %.0f %% of a core, the players %.0f %% (over %d threads)\n",
+                100 * server_cpu / window_seconds, 100 * own_cpu / window_seconds, o.threads);
     std::printf("server: %llu log lines, ended with status %d %.2f s after SIGTERM\n",
                 static_cast<unsigned long long>(server.lines), status, stop_seconds);
     std::printf("refused %llu, connections lost %llu%s%s\n", static_cast<unsigned long long>(all.refused),
