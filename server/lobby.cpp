@@ -332,7 +332,8 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
         }
         if (gone != NO_SIDE) forfeits.emplace_back(id, gone);
     }
-    for (const auto& [id, gone] : forfeits) {
+    for (const auto& [forfeited, gone] : forfeits) {
+        const std::int64_t id = forfeited;  // a plain name: lambdas cannot take a binding in C++20
         match& m = *live_.at(id);
         if (!m.joined[1]) {
             log_("match " + std::to_string(id) + " dropped: its creator left before anyone joined");

@@ -6,7 +6,8 @@
 //                       [--message-rate N] [--handshake-seconds N] [--idle-seconds N]
 //                       [--help] [--version]
 //
-//   --listen ADDR:PORT     where to listen (default 127.0.0.1:7613; port 0 picks a free one)
+//   --listen ADDR:PORT     where to listen: a numeric IPv4 or IPv6 address ([::1]:7613) and a port
+//                          (default 127.0.0.1:7613; port 0 picks a free one)
 //   --database FILE        the SQLite database of matches (default kalvora-server.db in the
 //                          working directory; created when missing)
 //   --rejoin-seconds N     how long a side that lost its connection may take to come back
@@ -39,7 +40,8 @@
 // the server accepts connections. Room codes and tokens never appear in it; matches and
 // connections are named by number ("match 12", "connection 40").
 // Exit status: 0 after SIGTERM or SIGINT (or --help, --version), 1 when the server could
-// not start (cannot listen, cannot open the database), 2 for a bad command line.
+// not start (cannot listen, cannot open the database, --web-root not a directory) or its
+// database failed while it ran, 2 for a bad command line.
 //
 // The database (WAL mode, synchronous FULL): see server/store.cpp for the schema. Every
 // accepted turn is committed there before it is sent to either side; on start every match
@@ -47,6 +49,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -180,6 +183,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!net_options.web_root.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(net_options.web_root, ec)) {
+            log_line("cannot serve the page: " + net_options.web_root + " is not a directory");
+            return 1;
+        }
+    }
     if (!server::start_random()) {
         log_line("cannot start: no random source");
         return 1;
@@ -195,5 +205,5 @@ int main(int argc, char** argv) {
     std::vector<server::match> open = store->open_matches();
     log_line("loaded " + std::to_string(open.size()) + " open matches");
     matches.restore(std::move(open), server::clock::now());
-    return server::serve(net_options, matches, log_line);
+    return server::serve(net_options, matches, &*store, log_line);
 }

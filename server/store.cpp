@@ -3,7 +3,9 @@
 //           winner TEXT, reason TEXT)   -- tokens as their BLAKE2b hashes in hexadecimal;
 //                                        -- winner/reason NULL while the match goes on
 //   turns(match INTEGER, n INTEGER, steps TEXT, PRIMARY KEY(match, n))
-// A turn's row and, when it decided the match, the match's result are one transaction.
+// A turn's row and, when it decided the match, the match's result are one transaction. The
+// server groups the writes of one pass of its loop into a batch, committed before any
+// notice of that pass is sent: one sync for all of them.
 #include "server/store.h"
 
 #include <sqlite3.h>
@@ -105,44 +107,76 @@ void match_store::exec(const char* sql) {
     }
 }
 
+void match_store::begin_batch() {
+    exec("BEGIN IMMEDIATE");
+    in_batch_ = true;
+}
+
+void match_store::commit_batch() {
+    in_batch_ = false;
+    try {
+        exec("COMMIT");
+    } catch (...) {
+        char* ignored = nullptr;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &ignored);
+        sqlite3_free(ignored);
+        throw;
+    }
+}
+
+void match_store::write(const std::function<void()>& change) {
+    // In a batch, a savepoint: a write that fails is taken back alone, the batch goes on.
+    exec(in_batch_ ? "SAVEPOINT one_write" : "BEGIN IMMEDIATE");
+    try {
+        change();
+        exec(in_batch_ ? "RELEASE one_write" : "COMMIT");
+    } catch (...) {
+        char* ignored = nullptr;
+        sqlite3_exec(db_, in_batch_ ? "ROLLBACK TO one_write; RELEASE one_write" : "ROLLBACK", nullptr,
+                     nullptr, &ignored);
+        sqlite3_free(ignored);
+        throw;
+    }
+}
+
 std::int64_t match_store::create_match(const token_hash& top, const std::string& code) {
-    statement(db_, "INSERT INTO matches(code, top_token) VALUES(?, ?)")
-        .bind(1, code)
-        .bind(2, hash_hex(top))
-        .step();
-    return sqlite3_last_insert_rowid(db_);
+    std::int64_t id = 0;
+    write([&] {
+        statement(db_, "INSERT INTO matches(code, top_token) VALUES(?, ?)")
+            .bind(1, code)
+            .bind(2, hash_hex(top))
+            .step();
+        id = sqlite3_last_insert_rowid(db_);
+    });
+    return id;
 }
 
 void match_store::join_match(std::int64_t id, const token_hash& bottom) {
-    statement(db_, "UPDATE matches SET bottom_token = ? WHERE id = ?")
-        .bind(1, hash_hex(bottom))
-        .bind(2, id)
-        .step();
+    write([&] {
+        statement(db_, "UPDATE matches SET bottom_token = ? WHERE id = ?")
+            .bind(1, hash_hex(bottom))
+            .bind(2, id)
+            .step();
+    });
 }
 
 void match_store::record_turn(std::int64_t id, int n, const net::turn_steps& steps, side winner,
                               net::end_reason why) {
-    exec("BEGIN IMMEDIATE");
-    try {
+    write([&] {
         statement(db_, "INSERT INTO turns(match, n, steps) VALUES(?, ?, ?)")
             .bind(1, id)
             .bind(2, n)
             .bind(3, steps_text(steps))
             .step();
-        if (winner != NO_SIDE)
-            statement(db_, "UPDATE matches SET winner = ?, reason = ?, code = NULL WHERE id = ?")
-                .bind(1, side_text(winner))
-                .bind(2, std::string(net::end_reason_word(why)))
-                .bind(3, id)
-                .step();
-        exec("COMMIT");
-    } catch (...) {
-        exec("ROLLBACK");
-        throw;
-    }
+        if (winner != NO_SIDE) set_result(id, winner, why);
+    });
 }
 
 void match_store::finish_match(std::int64_t id, side winner, net::end_reason why) {
+    write([&] { set_result(id, winner, why); });
+}
+
+void match_store::set_result(std::int64_t id, side winner, net::end_reason why) {
     statement(db_, "UPDATE matches SET winner = ?, reason = ?, code = NULL WHERE id = ?")
         .bind(1, side_text(winner))
         .bind(2, std::string(net::end_reason_word(why)))

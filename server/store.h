@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ public:
     ~match_store();
     match_store(const match_store&) = delete;
     match_store& operator=(const match_store&) = delete;
+
+    // Starts a batch: the writes until commit_batch() are one transaction, each of them
+    // still all or nothing on its own.
+    void begin_batch();
+    // Commits the batch; throws std::runtime_error when it could not (then nothing of it is
+    // kept).
+    void commit_batch();
 
     // A new match with its creator's token hash; returns its number.
     std::int64_t create_match(const token_hash& top, const std::string& code);
@@ -57,7 +65,11 @@ public:
 
 private:
     void exec(const char* sql);
+    // One write, all or nothing: its own transaction, or a savepoint in a batch.
+    void write(const std::function<void()>& change);
+    void set_result(std::int64_t id, side winner, net::end_reason why);
     sqlite3* db_ = nullptr;
+    bool in_batch_ = false;
 };
 
 }  // namespace server

@@ -14,6 +14,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "server/store.h"
 #include "server/web_files.h"
 
 namespace server {
@@ -32,16 +33,36 @@ class ws_session;
 
 // What every session shares: the lobby, the guard, the sessions by number, the log.
 struct hub {
+    hub(asio::io_context& i, lobby& m, const network_options& o,
+        const std::function<void(const std::string&)>& l, match_store* s)
+        : io(i), matches(m), options(o), log(l), store(s) {}
+
     asio::io_context& io;
     lobby& matches;
     const network_options& options;
     const std::function<void(const std::string&)>& log;
     guard limits{options.limits};
-    std::unordered_map<conn_id, std::weak_ptr<ws_session>> sessions;
+    // Every open WebSocket session. The hub holds each one until it is gone, so a session
+    // that stopped reading still lives to send what waits for it and to tell the lobby.
+    std::unordered_map<conn_id, std::shared_ptr<ws_session>> sessions;
     conn_id next_conn = 1;
     asio::steady_timer expiry{io};
     std::optional<clock::time_point> armed;  // when the expiry timer is set to go off
+    // The batch: the store's writes of this pass of the loop, and the notices waiting for
+    // them to be committed.
+    match_store* store = nullptr;
+    bool batch_open = false;
+    std::vector<outgoing> pending;
+    bool failed = false;    // the database failed: the server stops with status 1
+    bool stopping = false;  // the loop has stopped: handlers left over only finish
 
+    // Runs a change of the lobby inside the batch (opening it when none is); its notices
+    // wait in `pending` for the batch's commit.
+    void change(const std::function<void(std::vector<outgoing>&)>& lobby_change);
+    // One notice (or close) for a connection, in order after those already waiting.
+    void queue(conn_id to, std::string text, bool close_after);
+    // Commits the batch, then sends what waited for it.
+    void flush();
     void deliver(std::vector<outgoing>& out);
     void schedule_expiry();
 };
@@ -103,7 +124,7 @@ public:
 private:
     void on_accept(beast::error_code ec) {
         if (ec) return;  // never registered: nothing to tell the lobby
-        hub_.sessions[id_] = weak_from_this();
+        hub_.sessions[id_] = shared_from_this();
         accepted_ = true;
         read_next();
     }
@@ -124,13 +145,13 @@ private:
             // The requests are text; a binary message is no client of ours.
             hub_.log("connection " + std::to_string(id_) + " closed: a binary message");
             buffer_.consume(buffer_.size());
-            send("", true);
+            stop_reading();
             return;
         }
         const std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
         handle(text);
-        if (!closing_) read_next();
+        if (!closing_ && !reading_stopped_) read_next();
     }
 
     // 1. The guard's rates; 2. the lobby; 3. the guard's count of what was refused.
@@ -138,26 +159,33 @@ private:
         const clock::time_point now = clock::now();
         switch (hub_.limits.request(record_, admitted_.address(), is_join(text), now)) {
         case guard::verdict::pass: break;
-        case guard::verdict::slow_down: send("refused slow-down", false); return;
+        case guard::verdict::slow_down: hub_.queue(id_, "refused slow-down", false); return;
         case guard::verdict::close:
             hub_.log("connection " + std::to_string(id_) + " closed: too many requests");
-            send("", true);
+            stop_reading();
             return;
         }
-        std::vector<outgoing> out;
-        hub_.matches.on_message(id_, text, now, out);
         bool malformed = false, refused = false;
-        for (const outgoing& o : out)
-            if (o.to == id_ && o.text.starts_with("refused ")) {
-                refused = true;
-                malformed = malformed || o.text == "refused malformed";
-            }
-        hub_.deliver(out);
+        hub_.change([&](std::vector<outgoing>& out) {
+            const std::size_t first = out.size();
+            hub_.matches.on_message(id_, text, now, out);
+            for (std::size_t i = first; i < out.size(); ++i)
+                if (out[i].to == id_ && out[i].text.starts_with("refused ")) {
+                    refused = true;
+                    malformed = malformed || out[i].text == "refused malformed";
+                }
+        });
         if (hub_.limits.answered(record_, malformed, refused)) {
             hub_.log("connection " + std::to_string(id_) + " closed: " + std::to_string(record_.refused) +
                      " requests refused, " + std::to_string(record_.malformed) + " malformed");
-            send("", true);
+            stop_reading();
         }
+    }
+
+    // Reads nothing more; the connection closes once the notices waiting for it are sent.
+    void stop_reading() {
+        reading_stopped_ = true;
+        hub_.queue(id_, "", true);
     }
 
     void write_next() {
@@ -186,15 +214,16 @@ private:
 
     // The connection is over: once, its side is away.
     void gone() {
-        if (!accepted_ || finished_) return;
+        if (!accepted_ || finished_ || hub_.stopping) return;
+        const std::shared_ptr<ws_session> keep = shared_from_this();  // the hub lets go of it here
         finished_ = true;
         closing_ = true;
         hub_.sessions.erase(id_);
         shut();
-        std::vector<outgoing> out;
-        hub_.matches.on_closed(id_, clock::now(), out);
-        hub_.log("connection " + std::to_string(id_) + " closed");
-        hub_.deliver(out);
+        hub_.log("connection " + std::to_string(id_) + " closed; " + std::to_string(record_.refused) +
+                 " of its requests refused");
+        const clock::time_point now = clock::now();
+        hub_.change([&](std::vector<outgoing>& out) { hub_.matches.on_closed(id_, now, out); });
     }
 
     hub& hub_;
@@ -205,13 +234,54 @@ private:
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
     bool writing_ = false, closing_ = false, close_sent_ = false, accepted_ = false, finished_ = false;
+    bool reading_stopped_ = false;
 };
+
+void hub::change(const std::function<void(std::vector<outgoing>&)>& lobby_change) {
+    if (failed || stopping) return;
+    if (store && !batch_open) {
+        try {
+            store->begin_batch();
+        } catch (const std::exception& e) {
+            log(std::string("database: ") + e.what() + "; stopping");
+            failed = true;
+            io.stop();
+            return;
+        }
+        batch_open = true;
+        // After the handlers already due (other requests read in this pass), not before.
+        asio::post(io, [this] { flush(); });
+    }
+    lobby_change(pending);
+    if (!batch_open) deliver(pending);
+}
+
+void hub::queue(conn_id to, std::string text, bool close_after) {
+    pending.push_back({to, std::move(text), close_after});
+    if (!batch_open) deliver(pending);
+}
+
+void hub::flush() {
+    if (!batch_open) return;
+    batch_open = false;
+    try {
+        store->commit_batch();
+    } catch (const std::exception& e) {
+        // Nothing of the batch is kept, and the lobby has taken it: the server cannot go on
+        // telling the truth. It stops; started again, it resumes from what was committed.
+        log(std::string("database: ") + e.what() + "; stopping");
+        failed = true;
+        io.stop();
+        return;
+    }
+    deliver(pending);
+}
 
 void hub::deliver(std::vector<outgoing>& out) {
     for (outgoing& o : out) {
         auto it = sessions.find(o.to);
         if (it == sessions.end()) continue;
-        if (auto s = it->second.lock()) s->send(o.text, o.close_after);
+        it->second->send(o.text, o.close_after);
     }
     out.clear();
     schedule_expiry();
@@ -229,9 +299,9 @@ void hub::schedule_expiry() {
     expiry.async_wait([this](beast::error_code ec) {
         if (ec) return;  // cancelled or moved
         armed.reset();
-        std::vector<outgoing> out;
-        matches.expire(clock::now(), out);
-        deliver(out);
+        const clock::time_point now = clock::now();
+        change([&](std::vector<outgoing>& out) { matches.expire(now, out); });
+        if (!batch_open) schedule_expiry();
     });
 }
 
@@ -364,10 +434,10 @@ void accept_next(tcp::acceptor& acceptor, hub& h) {
 
 }  // namespace
 
-int serve(const network_options& options, lobby& matches,
+int serve(const network_options& options, lobby& matches, match_store* store,
           const std::function<void(const std::string&)>& log) {
     asio::io_context io{1};
-    hub h{io, matches, options, log, guard(options.limits), {}, 1, asio::steady_timer(io), std::nullopt};
+    hub h(io, matches, options, log, store);
     tcp::acceptor acceptor(io);
     beast::error_code ec;
     const asio::ip::address address = asio::ip::make_address(options.address, ec);
@@ -392,17 +462,26 @@ int serve(const network_options& options, lobby& matches,
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](beast::error_code, int signal) {
         log(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        h.flush();  // what the lobby took is kept
         beast::error_code ignored;
         acceptor.close(ignored);
         h.expiry.cancel();
-        for (auto& [id, weak] : h.sessions)
-            if (auto s = weak.lock()) s->shut();
+        for (auto& [id, session] : h.sessions) session->shut();
         io.stop();
     });
     accept_next(acceptor, h);
     h.schedule_expiry();
     io.run();
-    return 0;
+    // The handlers still queued (on sockets just closed) finish without telling the lobby,
+    // then the sessions go, while the hub they count in is still there.
+    h.stopping = true;
+    io.restart();
+    while (io.poll() > 0) {
+    }
+    h.sessions.clear();
+    while (io.poll() > 0) {
+    }
+    return h.failed ? 1 : 0;
 }
 
 }  // namespace server

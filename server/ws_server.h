@@ -24,8 +24,10 @@ struct network_options {
 };
 
 // Listens, prints "listening on ADDR:PORT" on standard error once it accepts, and serves
-// until SIGTERM or SIGINT. Returns the exit status: 0 after a signal, 1 when it could not
-// listen.
-int serve(const network_options& options, lobby& matches, const std::function<void(const std::string&)>& log);
+// until SIGTERM or SIGINT. The lobby's writes to `store` (which may be null) in one pass of
+// the loop are one batch, committed before any notice of that pass is sent. Returns the
+// exit status: 0 after a signal, 1 when it could not listen or the database failed.
+int serve(const network_options& options, lobby& matches, match_store* store,
+          const std::function<void(const std::string&)>& log);
 
 }  // namespace server

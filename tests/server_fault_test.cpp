@@ -206,6 +206,46 @@ TEST_F(fault_test, a_connection_cut_mid_match_rejoins) {
     play(g, m, 4, m.turns.size());
 }
 
+// A client's text frame as it goes on the wire: FIN, text, masked (clients must mask),
+// payload under 126 bytes.
+std::string client_frame(const std::string& payload) {
+    const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    std::string f;
+    f.push_back(static_cast<char>(0x81));
+    f.push_back(static_cast<char>(0x80 | payload.size()));
+    for (unsigned char m : mask) f.push_back(static_cast<char>(m));
+    for (std::size_t i = 0; i < payload.size(); ++i) f.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
+    return f;
+}
+
+TEST_F(fault_test, a_turn_cut_off_halfway_through_its_frame_is_no_turn) {
+    server_process server({"--database", db("half.db")});
+    two_games g = open_match(server.port());
+    play(g, script(3), 0, 1);
+    // The bottom side comes back on a connection of its own making, then sends half of
+    // the frame of its turn and drops.
+    g.bottom->cut();
+    EXPECT_EQ(g.top->next_text(), "away bottom");
+    {
+        raw_connection raw(server.port());
+        raw.send(
+            "GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        EXPECT_NE(raw.until("\r\n\r\n").find("HTTP/1.1 101"), std::string::npos);
+        raw.send(client_frame("rejoin " + g.bottom_token));
+        EXPECT_EQ(g.top->next_text(), "back bottom");
+        const std::string frame = client_frame("turn 3");
+        raw.send(frame.substr(0, frame.size() - 3));
+    }
+    EXPECT_EQ(g.top->next_text(), "away bottom");
+    // Nothing of it counts: back again, the board is as it was and the turn can be made.
+    g.bottom = std::make_unique<peer>(server.port());
+    g.bottom->send(rejoin_request(g.bottom_token));
+    EXPECT_EQ(g.bottom->next_text(), state(BOTTOM_SIDE, {script(3).turns[0]}));
+    EXPECT_EQ(g.top->next_text(), "back bottom");
+    play(g, script(3), 1, script(3).turns.size());
+}
+
 TEST_F(fault_test, a_side_that_stays_away_forfeits_and_hears_of_it_later) {
     server_process server({"--database", db("forfeit.db"), "--rejoin-seconds", "1"});
     two_games g = open_match(server.port());

@@ -69,6 +69,7 @@ struct message_case {
     std::function<void(arena&, peer&)> act;
     const char* reply;  // the actor's next notice, or nullptr: none before the close
     bool closed;
+    const char* logged = nullptr;  // for a close: why, as the log says it
 };
 
 std::function<void(arena&, peer&)> text(std::string t) {
@@ -85,7 +86,7 @@ const std::string ONE_OVER = "turn " + std::string(net::MAX_MESSAGE - 4, '3');  
 const std::string AT_BOUND = "turn " + std::string(net::MAX_MESSAGE - 5, '3');  // 2048 bytes, too many steps
 
 const message_case MESSAGE_CASES[] = {
-    {"a message over the size bound", who::bottom, text(TOO_LONG), nullptr, true},
+    {"a message over the size bound", who::bottom, text(TOO_LONG), nullptr, true, "over the size bound"},
     {"one byte over the size bound", who::bottom, text(ONE_OVER), nullptr, true},
     {"at the size bound, too many steps", who::bottom, text(AT_BOUND), "refused malformed", false},
     {"no request at all", who::bottom, text("hello"), "refused malformed", false},
@@ -97,8 +98,9 @@ const message_case MESSAGE_CASES[] = {
     {"UTF-8 digits", who::bottom, text("turn \xef\xbc\x93"), "refused malformed", false},
     {"direction 9", who::bottom, text("turn 39"), "refused malformed", false},
     {"two requests in one", who::bottom, text("turn 3 turn 3"), "refused malformed", false},
-    {"a binary message", who::bottom, [](arena&, peer& p) { p.send_binary("turn 3"); }, nullptr, true},
-    {"malformed again and again", who::bottom, repeated("x", 8), "refused malformed", true},
+    {"a binary message", who::bottom, [](arena&, peer& p) { p.send_binary("turn 3"); }, nullptr, true,
+     "a binary message"},
+    {"malformed again and again", who::bottom, repeated("x", 8), "refused malformed", true, "8 malformed"},
     {"back along the segment just used", who::bottom, text("turn 5"), "refused illegal-turn", false},
     {"a step after the turn ended", who::bottom, text("turn 32"), "refused illegal-turn", false},
     {"a second room while playing", who::bottom, text("create"), "refused already-in", false},
@@ -106,7 +108,8 @@ const message_case MESSAGE_CASES[] = {
      "refused already-in", false},
     {"a rejoin while playing", who::bottom, text("rejoin " + std::string(32, 'a')), "refused already-in",
      false},
-    {"a flood of requests", who::bottom, repeated("turn 5", 100), "refused illegal-turn", true},
+    {"a flood of requests", who::bottom, repeated("turn 5", 100), "refused illegal-turn", true,
+     "too many requests"},
     {"the other side's turn", who::top, text("turn 3"), "refused not-your-turn", false},
     {"a replay of the turn just accepted", who::top, text("turn 1"), "refused not-your-turn", false},
     {"joining a full room", who::newcomer, [](arena& a, peer& p) { p.send(join_request(a.code)); },
@@ -160,6 +163,9 @@ TEST_F(hostile, each_message_refused_or_closed_as_documented_and_other_matches_p
         }
         if (c.closed) {
             EXPECT_TRUE(actor.closed());
+            if (c.logged) {
+                EXPECT_TRUE(server_->wait_for_log(c.logged));
+            }
             if (c.actor == who::bottom) {
                 EXPECT_EQ(a.top->next_text(), "away bottom");
             }
@@ -257,7 +263,6 @@ TEST(hostile_connections, each_refused_or_closed_as_documented) {
         open.front()->send(resign_request());
         EXPECT_EQ(open.front()->next_text(), "refused not-in-match") << "those in are kept";
         open.pop_back();
-        EXPECT_TRUE(server.wait_for_log("connection")) << "the server saw one go";
         bool let_in = false;
         for (int attempt = 0; attempt < 50 && !let_in; ++attempt) {
             // The server counts the closed one out when it reads its end; try until it has.

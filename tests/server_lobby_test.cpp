@@ -160,6 +160,18 @@ TEST_F(lobby_test, a_side_away_too_long_forfeits) {
     EXPECT_EQ(say(7, "turn 3"), lines{"refused match-over"});
 }
 
+TEST_F(lobby_test, both_away_the_first_to_go_forfeits) {
+    const auto [top, bottom] = open_match();
+    lobby.on_closed(2, T0 + 5s, out);
+    lobby.on_closed(1, T0 + 7s, out);
+    out.clear();
+    lobby.expire(T0 + 125s, out);
+    EXPECT_TRUE(out.empty()) << "nobody is there to be told";
+    EXPECT_EQ(lobby.rooms(), 0u);
+    EXPECT_EQ(say(8, "rejoin " + top), (lines{"state top", "end top forfeit"}));
+    EXPECT_EQ(say(9, "rejoin " + bottom), (lines{"state bottom", "end top forfeit"}));
+}
+
 TEST_F(lobby_test, a_room_left_before_anyone_joined_goes) {
     const std::vector<std::string> created = say(1, "create");
     const std::string room = net::parse_notice(created.at(0))->code;

@@ -172,6 +172,9 @@ TEST(server_command_line, help_version_and_mistakes) {
     const run_result no_database = run("--database /nonexistent/dir/x.db --listen 127.0.0.1:0");
     EXPECT_EQ(no_database.status, 1);
     EXPECT_NE(no_database.out.find("cannot open the database"), std::string::npos) << no_database.out;
+    const run_result no_page = run("--web-root /nonexistent/page --listen 127.0.0.1:0");
+    EXPECT_EQ(no_page.status, 1);
+    EXPECT_NE(no_page.out.find("is not a directory"), std::string::npos) << no_page.out;
 }
 
 }  // namespace
