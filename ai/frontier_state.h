@@ -14,18 +14,18 @@ namespace frontier {
 // Frontier cells a state can describe: the first cell and eleven more, enough for any cell of
 // the pitch (a cell leaves the frontier once its row's next row is passed).
 constexpr int MOST_SLOTS = 12;
-// A frontier cell's code: 0 while the set has no segment at it, else its piece's label
-// (1..) shifted left once, with the parity of its segments in the low bit.
-constexpr int CODE_BITS = 5;
-constexpr std::uint64_t CODE_MASK = (1u << CODE_BITS) - 1;
-// Where the state keeps that the odd end is spent (the first cell's code below it, the other
-// cells' codes above it).
-constexpr int END_SPENT_BIT = CODE_BITS;
-constexpr int FIRST_SLOT_SHIFT = CODE_BITS + 1;
+// A state's key: the parity of every slot in the low bits (bit j: slot j is odd), so that
+// the parity bounds read them at once; then whether the odd end is spent; then, four bits a
+// slot, the label of the slot's piece (1..), 0 while the set has no segment at its cell.
+constexpr int END_SPENT_BIT = MOST_SLOTS;
+constexpr int FIRST_LABEL_SHIFT = END_SPENT_BIT + 1;
+constexpr int LABEL_BITS = 4;
+constexpr std::uint64_t LABEL_MASK = (1u << LABEL_BITS) - 1;
 // A label no canonical state uses, for a piece just begun.
 constexpr int NEW_LABEL = 15;
 
-// One frontier state spelled out.
+// One frontier state spelled out: by slot, its piece's label shifted left once with its
+// parity in the low bit (0: no segment at the cell).
 struct state {
     std::uint8_t code[MOST_SLOTS];
     bool end_spent;
@@ -33,8 +33,16 @@ struct state {
 
 inline int label_of(std::uint8_t code) { return code >> 1; }
 
-// Where slot j's code sits in a key.
-constexpr int slot_shift(int j) { return j == 0 ? 0 : FIRST_SLOT_SHIFT + CODE_BITS * (j - 1); }
+// Where slot j's label sits in a key.
+constexpr int label_shift(int j) { return FIRST_LABEL_SHIFT + LABEL_BITS * j; }
+
+// The label of slot j in a key, and its code as a state spells it.
+inline int label_at(std::uint64_t key, int j) {
+    return static_cast<int>((key >> label_shift(j)) & LABEL_MASK);
+}
+inline int code_at(std::uint64_t key, int j) {
+    return label_at(key, j) << 1 | static_cast<int>((key >> j) & 1);
+}
 
 // Relabels the pieces in order of first appearance, so equal states have equal keys, and
 // packs the state into its key.
@@ -44,12 +52,11 @@ inline std::uint64_t pack(state& s, int slots) {
     std::uint64_t key = s.end_spent ? std::uint64_t{1} << END_SPENT_BIT : 0;
     for (int j = 0; j < slots; ++j) {
         std::uint8_t& c = s.code[j];
-        if (c != 0) {
-            const int label = label_of(c);
-            if (renamed[label] == 0) renamed[label] = static_cast<std::uint8_t>(next++);
-            c = static_cast<std::uint8_t>((renamed[label] << 1) | (c & 1));
-        }
-        key |= std::uint64_t{c} << slot_shift(j);
+        if (c == 0) continue;
+        const int label = label_of(c);
+        if (renamed[label] == 0) renamed[label] = static_cast<std::uint8_t>(next++);
+        c = static_cast<std::uint8_t>((renamed[label] << 1) | (c & 1));
+        key |= std::uint64_t{c & 1u} << j | std::uint64_t{renamed[label]} << label_shift(j);
     }
     return key;
 }
@@ -57,7 +64,7 @@ inline std::uint64_t pack(state& s, int slots) {
 inline state unpack(std::uint64_t key, int slots) {
     state s{};
     s.end_spent = (key >> END_SPENT_BIT) & 1;
-    for (int j = 0; j < slots; ++j) s.code[j] = static_cast<std::uint8_t>((key >> slot_shift(j)) & CODE_MASK);
+    for (int j = 0; j < slots; ++j) s.code[j] = static_cast<std::uint8_t>(code_at(key, j));
     return s;
 }
 
@@ -145,26 +152,18 @@ inline void take_segment(state& s, int a, int b, int slots) {
 
 // The parity pattern of a state: bit j set when slot j is odd.
 inline unsigned parity_pattern(std::uint64_t key, int slots) {
-    unsigned pattern = 0;
-    for (int j = 0; j < slots; ++j) pattern |= static_cast<unsigned>((key >> slot_shift(j)) & 1) << j;
-    return pattern;
+    return static_cast<unsigned>(key) & ((1u << slots) - 1);
 }
-
-// The code of slot j in a key.
-inline int code_at(std::uint64_t key, int j) { return static_cast<int>((key >> slot_shift(j)) & CODE_MASK); }
 
 // The key with the segment between slots a and b taken, `a` the cell being reached (the
 // last slot). Two cases keep the labels in order of first appearance and need only their
 // parities flipped (and the new cell labelled): a segment inside one piece, and the new
 // cell joining the piece of an earlier one. Any other is spelled out and relabelled.
 inline std::uint64_t with_segment(std::uint64_t key, int a, int b, int slots) {
-    const int ca = code_at(key, a), cb = code_at(key, b);
-    const std::uint64_t flip_b = std::uint64_t{1} << slot_shift(b);
-    if (ca != 0 && cb != 0 &&
-        label_of(static_cast<std::uint8_t>(ca)) == label_of(static_cast<std::uint8_t>(cb)))
-        return key ^ flip_b ^ (std::uint64_t{1} << slot_shift(a));
-    if (ca == 0 && cb != 0 && a == slots - 1)
-        return (key ^ flip_b) | (std::uint64_t((cb & ~1) | 1) << slot_shift(a));
+    const int la = label_at(key, a), lb = label_at(key, b);
+    const std::uint64_t flips = std::uint64_t{1} << a | std::uint64_t{1} << b;
+    if (la != 0 && la == lb) return key ^ flips;
+    if (la == 0 && lb != 0 && a == slots - 1) return (key ^ flips) | std::uint64_t(lb) << label_shift(a);
     state s = unpack(key, slots);
     take_segment(s, a, b, slots);
     return pack(s, slots);
@@ -173,10 +172,16 @@ inline std::uint64_t with_segment(std::uint64_t key, int a, int b, int slots) {
 // Takes slot j out of the state `key` as its cell leaves the frontier, into `after`; false
 // when that leaves the state impossible to finish.
 inline bool retire(std::uint64_t key, int j, int slots, bool may_be_odd, std::uint64_t& after) {
-    if (code_at(key, j) == 0) {
-        // Nothing at the cell: the codes above it just move down one slot.
-        const std::uint64_t below = (std::uint64_t{1} << slot_shift(j)) - 1;
-        after = (key & below) | ((key >> CODE_BITS) & ~below);
+    if (label_at(key, j) == 0) {
+        // Nothing at the cell (so it is even): the parities and labels above it just move
+        // down one slot.
+        const std::uint64_t parity_below = (std::uint64_t{1} << j) - 1;
+        const std::uint64_t parities = key & ((std::uint64_t{1} << MOST_SLOTS) - 1);
+        const std::uint64_t labels = key >> FIRST_LABEL_SHIFT;
+        const std::uint64_t labels_below = (std::uint64_t{1} << (LABEL_BITS * j)) - 1;
+        after = (parities & parity_below) | ((parities >> 1) & ~parity_below) |
+                (key & (std::uint64_t{1} << END_SPENT_BIT)) |
+                ((labels & labels_below) | ((labels >> LABEL_BITS) & ~labels_below)) << FIRST_LABEL_SHIFT;
         return true;
     }
     state s = unpack(key, slots);

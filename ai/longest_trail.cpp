@@ -9,6 +9,8 @@
 // below them as gains (ai/trail_sweep.h): reaching u is worth its closed walks, and being
 // odd at u (the walk's end lying beyond it) is worth the best walk that ends there instead
 // of its closed walk. The blocks at the start are counted last, with the caller's "enough".
+// What lies beyond a bridge with no end cell beyond it is left out: a trail that crossed the
+// bridge could not come back over it to end.
 // A block and all it holds below are named by a key, so a block met again in the same
 // search, as every sibling position meets most of its parent's, is not counted again.
 #include "ai/longest_trail.h"
@@ -40,6 +42,7 @@ struct block {
     int closed, open;                   // the two numbers for what hangs below `attach` through it
     const struct counted_block* known;  // its memory, for a block below the start
     bool upper;                         // counted in the count from the start (see mark_upper_blocks)
+    bool unusable;                      // no trail from the start can use it (see mark_unusable_blocks)
 };
 
 // Blocks with more segments than this are not counted alone, exactly, but in the count from
@@ -71,8 +74,10 @@ struct trail_scratch {
     std::vector<edge> edge_stack;
     std::uint32_t in_block[CELLS];
     std::uint32_t block_mark = 0;
-    bool upper_below[CELLS];  // a block counted from the start hangs below the cell
-    block upper;              // the blocks counted from the start, as one piece
+    bool upper_below[CELLS];    // a block counted from the start hangs below the cell
+    bool end_below[CELLS];      // an end cell lies in the blocks hanging below the cell
+    bool unusable_cell[CELLS];  // the cell lies in an unusable block, not as its attachment
+    block upper;                // the blocks counted from the start, as one piece
     // By cell: what hangs below it (closed walks summed, the best gain of ending beyond it
     // and the block that gives it, the keys of its blocks), and the gains the sweeps read.
     int closed_below[CELLS], best_end_below[CELLS], end_block[CELLS];
@@ -162,13 +167,41 @@ void find_blocks(int start, const std::uint8_t* out) {
     }
 }
 
+// Marks the blocks no trail from the start can use: a bridge with no end cell beyond it, and
+// every block beyond such a bridge. A trail that crossed it could not come back over it to
+// end, and a closed walk never crosses a bridge. Left in, they would only loosen the bounds
+// of the count that holds them, and a large one would pull the blocks between it and the
+// start into the count from the start.
+void mark_unusable_blocks(const bool* is_end) {
+    // 1. From the farthest blocks in: whether an end cell lies beyond each block's attachment.
+    for (block& b : T.blocks) {
+        bool ends_beyond = false;
+        for (int k = 1; k < b.cells; ++k) {
+            const int c = T.block_cells[b.first_cell + k];
+            ends_beyond = ends_beyond || is_end[c] || T.end_below[c];
+        }
+        if (ends_beyond) T.end_below[b.attach] = true;
+        b.unusable = b.edges == 1 && !ends_beyond;
+    }
+    // 2. From the start out: what hangs below an unusable block is unusable too.
+    for (auto b = T.blocks.rbegin(); b != T.blocks.rend(); ++b) {
+        b->unusable = b->unusable || T.unusable_cell[b->attach];
+        if (!b->unusable) continue;
+        b->closed = 0;
+        b->open = NO_SET;
+        for (int k = 1; k < b->cells; ++k) T.unusable_cell[T.block_cells[b->first_cell + k]] = true;
+    }
+}
+
 // Marks the blocks counted from the start: the large ones and every block between one of
 // them and the start (what is counted alone hangs below what is counted from the start);
-// the largest block at the start when there is none such.
-void mark_upper_blocks(int start) {
+// the largest block at the start when there is none such. False when no block is usable.
+bool mark_upper_blocks(int start) {
     int largest_at_start = -1;
     for (std::size_t i = 0; i < T.blocks.size(); ++i) {
         block& b = T.blocks[i];
+        b.upper = false;
+        if (b.unusable) continue;
         b.upper = b.edges > MOST_SEGMENTS_COUNTED_ALONE;
         for (int k = 1; k < b.cells && !b.upper; ++k)
             b.upper = T.upper_below[T.block_cells[b.first_cell + k]];
@@ -179,6 +212,7 @@ void mark_upper_blocks(int start) {
     }
     if (largest_at_start >= 0 && !T.upper_below[start])
         T.blocks[static_cast<std::size_t>(largest_at_start)].upper = true;
+    return largest_at_start >= 0 || T.upper_below[start];
 }
 
 // Gathers the blocks counted from the start into one piece, the start first.
@@ -284,7 +318,7 @@ bool count_blocks_below(int start, const bool* is_end) {
             b.key ^= T.key_below[c];
             if (is_end[c]) b.key ^= end_key(c);
         }
-        if (b.attach == start || b.upper) continue;
+        if (b.attach == start || b.upper || b.unusable) continue;
         key128 named = b.key;
         named ^= KEYS.point[b.attach];
         auto known = T.remembered.find(named);
@@ -435,7 +469,8 @@ struct start_choice {
 bool count_blocks_at_start(int start, const bool* is_end, int enough, bool start_once, bool keep_trace,
                            start_choice& c) {
     for (std::size_t i = 0; i < T.blocks.size(); ++i)
-        if (T.blocks[i].attach == start && !T.blocks[i].upper) c.others.push_back(static_cast<int>(i));
+        if (T.blocks[i].attach == start && !T.blocks[i].upper && !T.blocks[i].unusable)
+            c.others.push_back(static_cast<int>(i));
     int closed_sum = 0;                           // the others' closed walks
     int best_other = is_end[start] ? 0 : NO_SET;  // ending at the start, or in the best other block
     for (const int i : c.others) {
@@ -496,12 +531,16 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
         T.key_below[c] = {};
         T.chosen[c] = 0;
         T.upper_below[c] = false;
+        T.end_below[c] = false;
+        T.unusable_cell[c] = false;
     }
     // The memory is emptied between counts only, so that a block's memory stays put in one.
     if (T.remembered.size() >= MOST_REMEMBERED_BLOCKS) T.remembered.clear();
     find_blocks(start, out);
-    if (T.blocks.empty()) return std::max(is_end[start] ? 0 : -1, enough);  // no segment to walk
-    mark_upper_blocks(start);
+    // No segment to walk, or none a trail can use.
+    if (T.blocks.empty()) return std::max(is_end[start] ? 0 : -1, enough);
+    mark_unusable_blocks(is_end);
+    if (!mark_upper_blocks(start)) return std::max(is_end[start] ? 0 : -1, enough);
     if (!count_blocks_below(start, is_end)) return TRAIL_NOT_COUNTED;
     gather_upper_piece(start);
     // 2. The blocks at the start, and with them the longest trail.
@@ -518,7 +557,10 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
     return choice.longest;
 }
 
-void forget_counted_blocks() { T.remembered.clear(); }
+void forget_counted_blocks() {
+    T.remembered.clear();
+    forget_kept_piece();
+}
 
 std::int64_t trail_count_work() { return sweep_work(); }
 

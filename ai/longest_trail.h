@@ -28,8 +28,8 @@ constexpr int TRAIL_NOT_COUNTED = INT_MAX;
 int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough,
                         bool start_once, std::uint8_t* trail = nullptr);
 
-// Forgets the blocks counted so far; each search starts with none, so that its work never
-// depends on the searches before it.
+// Forgets the blocks counted so far and the parity bounds the counts keep; each search
+// starts with none, so that its work never depends on the searches before it.
 void forget_counted_blocks();
 
 // The work of the counts since the program started (the states they looked at and the parity

@@ -90,15 +90,21 @@ struct sweep_scratch {
     std::uint16_t joinable[MOST_PLAN_STEPS][MOST_SLOTS];
     bool all_joinable[MOST_PLAN_STEPS];  // every slot can still be joined to the first
     int joined_root[CELLS];              // union-find over cells, for `joinable`
-    // The parity bounds of the plan in use, and of each order's plan while one piece is
-    // counted, so that a round with a larger budget does not work them out again (one
-    // table more for those too large to keep).
+    // The parity bounds of the plan in use, and of each order's plan of the piece counted
+    // last, so that neither a round with a larger budget nor the next count of the same
+    // piece works them out again (one table more for those too large to keep).
     std::vector<std::int16_t> parity_of_order[ORDERS + 1];
     bool parity_ready[ORDERS] = {};
     const std::int16_t* parity_most = nullptr;
     std::size_t parity_table_at[MOST_PLAN_STEPS + 1];
     // The best final state of each kind in `last` (SIZE_MAX: none).
     std::size_t best_closed = SIZE_MAX, best_open = SIZE_MAX;
+    // The piece the kept parity bounds are of, as it was asked for: its cells in order, and
+    // by cell its segments and gains. The hunt asks for one piece with one "enough" after
+    // another, and its bounds and the order that finished it do not depend on "enough".
+    std::vector<int> kept_cells, kept_segments_and_gains;
+    first_cell_gain kept_first_gain{NO_SET, NO_SET};
+    int finished_order = -1;  // the order that last finished the kept piece; -1: none yet
 };
 
 sweep_scratch W;
@@ -229,14 +235,13 @@ void find_joinable_slots(const int* cells, int count) {
 // whatever its slots can be joined to): the state can never be finished.
 bool cut_off(std::uint64_t key, int m, int slots) {
     if (W.all_joinable[m]) return false;  // the usual case, told without looking at the state
-    const int first_label = static_cast<int>(key & CODE_MASK) >> 1;
+    const int first_label = label_at(key, 0);
     std::uint16_t first_reach = W.joinable[m][0];
     std::uint16_t reach[NEW_LABEL + 1] = {};
     std::uint32_t floating = 0;  // bit L: label L is a part without the first cell
     for (int j = 1; j < slots; ++j) {
-        const int code = static_cast<int>((key >> slot_shift(j)) & CODE_MASK);
-        if (code == 0) continue;
-        const int label = code >> 1;
+        const int label = label_at(key, j);
+        if (label == 0) continue;
         if (label == first_label) {
             first_reach |= W.joinable[m][j];
         } else {
@@ -310,6 +315,29 @@ void count_parity_bounds(const int* touched_gain, const int* end_gain, first_cel
     }
 }
 
+// Keeps the parity bounds worked out and the order that finished when the piece is the one
+// counted last; otherwise it becomes that piece, with neither.
+void start_piece(const int* cells, int count, const std::uint8_t* out, const int* touched_gain,
+                 const int* end_gain, first_cell_gain first_gain) {
+    bool same = count == static_cast<int>(W.kept_cells.size()) && first_gain.even == W.kept_first_gain.even &&
+                first_gain.odd == W.kept_first_gain.odd;
+    for (int i = 0; i < count && same; ++i) {
+        const int c = cells[i];
+        same = c == W.kept_cells[i] && out[c] == W.kept_segments_and_gains[3 * i] &&
+               touched_gain[c] == W.kept_segments_and_gains[3 * i + 1] &&
+               end_gain[c] == W.kept_segments_and_gains[3 * i + 2];
+    }
+    if (same) return;
+    W.kept_cells.assign(cells, cells + count);
+    W.kept_segments_and_gains.clear();
+    for (int i = 0; i < count; ++i)
+        W.kept_segments_and_gains.insert(W.kept_segments_and_gains.end(),
+                                         {out[cells[i]], touched_gain[cells[i]], end_gain[cells[i]]});
+    W.kept_first_gain = first_gain;
+    std::fill(W.parity_ready, W.parity_ready + ORDERS, false);
+    W.finished_order = -1;
+}
+
 // How a sweep in one order ended.
 enum class sweep_end { done, out_of_room, over_budget };
 
@@ -341,7 +369,7 @@ sweep_end run_plan(const int* touched_gain, const int* end_gain, int enough, boo
                 if (worth + parity_bound_at(m + 1, pattern, spent) > enough) next->offer(key, worth, from);
                 if (worth + 1 + parity_bound_at(m + 1, pattern ^ (1u << p.a) ^ (1u << p.b), spent) <= enough)
                     continue;
-                if ((p.a == 0 || p.b == 0) && start_once && (key & CODE_MASK) != 0) continue;
+                if ((p.a == 0 || p.b == 0) && start_once && label_at(key, 0) != 0) continue;
                 next->offer(with_segment(key, p.a, p.b, p.slots), worth + 1, from + 1);
                 continue;
             }
@@ -370,11 +398,14 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     sweep_result r{NO_SET, NO_SET, false};
     W.best_closed = W.best_open = SIZE_MAX;
     W.last = nullptr;
-    // 1. The orders, cheapest-looking first, none with its parity bounds worked out yet.
-    std::fill(W.parity_ready, W.parity_ready + ORDERS, false);
+    // 1. The orders, cheapest-looking first; when the piece is the one counted last, its
+    // parity bounds are kept and the order that finished it goes first.
+    start_piece(cells, count, out, touched_gain, end_gain, first_gain);
     int orders[ORDERS];
     int live = rank_orders(cells, count, out, orders);
     if (live == 0) return r;
+    int* const known = std::find(orders, orders + live, W.finished_order);
+    if (known != orders + live) std::rotate(orders, known, known + 1);
     r.counted = true;
     // 2. The sweep. Which order is cheapest is hard to tell beforehand (how soon the parts
     // that cannot join the first cell's are dropped depends on it), so each order in turn
@@ -397,6 +428,7 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
             const sweep_end end = run_plan(touched_gain, end_gain, enough, start_once, keep_trace,
                                            last_round ? INT64_MAX : budget);
             done = end == sweep_end::done;
+            if (done) W.finished_order = orders[i];
             if (end == sweep_end::out_of_room) {
                 std::copy(orders + i + 1, orders + live, orders + i);  // this order cannot do it
                 --live;
@@ -413,7 +445,7 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     // empty set), odd for a walk that spent its odd end elsewhere.
     const state_set& last = *W.last;
     for (std::size_t k = 0; k < last.keys.size(); ++k) {
-        const int code = static_cast<int>(last.keys[k] & CODE_MASK);
+        const int code = code_at(last.keys[k], 0);
         const bool spent = (last.keys[k] >> END_SPENT_BIT) & 1;
         if ((code & 1) && spent) {
             if (first_gain.odd != NO_SET && last.counts[k] + first_gain.odd > r.open) {
@@ -440,6 +472,13 @@ void trace_sweep(bool open, std::uint8_t* chosen) {
         }
         best = from >> 1;
     }
+}
+
+void forget_kept_piece() {
+    W.kept_cells.clear();
+    W.kept_first_gain = {NO_SET, NO_SET};
+    std::fill(W.parity_ready, W.parity_ready + ORDERS, false);
+    W.finished_order = -1;
 }
 
 std::int64_t sweep_work() { return W.work; }

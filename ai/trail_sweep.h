@@ -43,6 +43,10 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
 // segment's bit at both ends).
 void trace_sweep(bool open, std::uint8_t* chosen);
 
+// Forgets the piece whose parity bounds are kept, so that the next sweep's work does not
+// depend on the sweeps before it.
+void forget_kept_piece();
+
 // The work of the sweeps since the program started: the states they looked at and the
 // parity bounds they worked out.
 std::int64_t sweep_work();

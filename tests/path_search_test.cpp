@@ -332,9 +332,9 @@ TEST(path_search, node_signature_of_the_benchmark_corpus) {
         {"defend", {19639, 0, 0}},
         {"widest", {1920, 0, 0}},
         {"beam", {6181, 0, 0}},
-        {"two-player", {8452, 724698, 0}},
-        {"two-player-hunt", {6138, 13806944, 0}},
-        {"built", {2014, 166250, 0}},
+        {"two-player", {8452, 724534, 0}},
+        {"two-player-hunt", {6138, 1109975, 0}},
+        {"built", {2014, 81722, 0}},
     };
     EXPECT_EQ(found, pinned);
 }

@@ -243,3 +243,142 @@ TEST(longest_trail, block_by_block_equals_one_count_over_the_whole_piece) {
         }
     EXPECT_GT(decomposed, 60) << "too few pieces fell into blocks";
 }
+
+namespace {
+
+// Frees every segment inside the rectangle of rows r0..r1 and columns c0..c1, but for those
+// the seeded chance drops (so the region is not a plain grid).
+void add_region(piece& p, int r0, int r1, int c0, int c1, int drop_percent, std::mt19937& rng) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            for (int d = 1; d <= 4; ++d) {
+                const int to_r = r + STEP_DELTAS[d][0], to_c = c + STEP_DELTAS[d][1];
+                if (to_r >= r0 && to_r <= r1 && to_c >= c0 && to_c <= c1 && percent(rng) >= drop_percent)
+                    add_segment(p, cell_of(r, c), d);
+            }
+}
+
+// The cells that the free segments join to `start`, `start` first.
+void gather_cells(piece& p, int start) {
+    bool seen[CELLS]{};
+    p.cells = {start};
+    seen[start] = true;
+    for (std::size_t i = 0; i < p.cells.size(); ++i)
+        for (int d = 1; d <= 8; ++d) {
+            const int to = p.cells[i] + step_offset(d);
+            if ((p.out[p.cells[i]] & dir_bit(d)) && !seen[to]) {
+                seen[to] = true;
+                p.cells.push_back(to);
+            }
+        }
+}
+
+}  // namespace
+
+// A large region hanging below a bridge, as on the two-player boards the hunts found: with no
+// end cell beyond the bridge, a trail that crosses it can never come back to end, so the
+// count gives what it gives without the region and costs no more; with an end in the region,
+// the trail must cross the bridge and end there. Both as one count over the whole piece says.
+TEST(longest_trail, a_region_beyond_a_bridge_counts_only_when_an_end_lies_in_it) {
+    std::mt19937 rng(2203);
+    piece near;  // rows 2..4, the start and the ends in them
+    add_region(near, 2, 4, 2, 7, 30, rng);
+    piece far = near;  // the same, and a bridge down to rows 5..9 (over 40 segments)
+    add_segment(far, cell_of(4, 5), 5);
+    add_region(far, 5, 9, 3, 7, 15, rng);
+    const int start = cell_of(3, 2);
+    const int near_end = cell_of(2, 6), deep_end = cell_of(9, 4);
+    for (piece* p : {&near, &far}) {
+        gather_cells(*p, start);
+        p->is_end[near_end] = true;
+    }
+    ASSERT_EQ(far.cells.size(), near.cells.size() + 25);
+    const auto count = [](piece& p, int enough, bool start_once, std::int64_t* work) {
+        forget_counted_blocks();
+        const std::int64_t before = trail_count_work();
+        const int n = longest_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()), p.out, p.is_end,
+                                          enough, start_once);
+        if (work != nullptr) *work = trail_count_work() - before;
+        return n;
+    };
+    // What one count over the whole piece gives, every gain plain.
+    const auto whole = [](piece& p, bool start_once) {
+        int end_gain[CELLS], touched_gain[CELLS] = {};
+        for (const int c : p.cells) end_gain[c] = p.is_end[c] ? 0 : NO_SET;
+        const first_cell_gain at_start{p.is_end[p.cells[0]] && !start_once ? 0 : NO_SET, 0};
+        const sweep_result r = sweep_piece(p.cells.data(), static_cast<int>(p.cells.size()), p.out,
+                                           touched_gain, end_gain, at_start, SWEEP_EXACT, start_once, false);
+        EXPECT_TRUE(r.counted);
+        return std::max(r.open, r.closed);
+    };
+    for (const bool start_once : {false, true}) {
+        const int longest = whole(near, start_once);
+        ASSERT_GT(longest, 0);
+        ASSERT_EQ(whole(far, start_once), longest) << "start once " << start_once;
+        for (const int enough : {TIGHTEST_ANSWER, longest - 3, longest - 1}) {
+            std::int64_t near_work = 0, far_work = 0;
+            EXPECT_EQ(count(near, enough, start_once, &near_work), longest) << enough;
+            EXPECT_EQ(count(far, enough, start_once, &far_work), longest) << enough;
+            EXPECT_EQ(far_work, near_work) << "the region beyond the bridge was counted, enough " << enough;
+        }
+        far.is_end[deep_end] = true;
+        const int through = whole(far, start_once);
+        EXPECT_GT(through, longest);
+        EXPECT_EQ(count(far, TIGHTEST_ANSWER, start_once, nullptr), through) << "start once " << start_once;
+        far.is_end[deep_end] = false;
+    }
+}
+
+// The count keeps the parity bounds of the piece it counted last for the next count of the
+// same piece: the same cells counted right after with far larger gains, at a cell or at the
+// first cell, give what a count from nothing gives, for every "enough" (bounds kept from
+// the smaller gains would drop the sets that need the larger ones).
+TEST(trail_sweep, a_piece_counted_again_gives_what_a_fresh_count_gives) {
+    std::mt19937 rng(9001);
+    int tight = 0;  // counts where "enough" was just below the longest
+    for (int n = 0; n < 60; ++n) {
+        piece p = random_piece(rng, 4, 7, 45, 15);
+        const int count = static_cast<int>(p.cells.size());
+        if (count < 3) continue;
+        int end_gain[CELLS], touched_gain[CELLS] = {};
+        for (const int c : p.cells) end_gain[c] = p.is_end[c] ? 0 : NO_SET;
+        const int some = p.cells[1 + n % (count - 1)];
+        struct setting {
+            int touched, end;  // the gains at `some`
+            first_cell_gain first;
+        };
+        const setting settings[] = {{0, end_gain[some], {NO_SET, 0}},
+                                    {25, end_gain[some], {NO_SET, 0}},
+                                    {25, 25, {NO_SET, 0}},
+                                    {25, 25, {25, 0}},
+                                    {25, 25, {25, 10}}};
+        const auto sweep = [&](const setting& s, int enough) {
+            touched_gain[some] = s.touched;
+            end_gain[some] = s.end;
+            return sweep_piece(p.cells.data(), count, p.out, touched_gain, end_gain, s.first, enough, false,
+                               false);
+        };
+        for (std::size_t i = 1; i < std::size(settings); ++i) {
+            forget_kept_piece();
+            const sweep_result exact = sweep(settings[i], SWEEP_EXACT);
+            if (!exact.counted) continue;
+            const int longest = std::max(exact.open, exact.closed);
+            for (const int enough : {SWEEP_EXACT, longest - 1, longest - 3}) {
+                forget_kept_piece();
+                sweep(settings[i - 1], enough);
+                const sweep_result again = sweep(settings[i], enough);
+                forget_kept_piece();
+                const sweep_result fresh = sweep(settings[i], enough);
+                const auto where = [&] {
+                    return testing::Message() << "piece " << n << ", setting " << i << ", enough " << enough;
+                };
+                ASSERT_TRUE(again.counted) << where();
+                ASSERT_EQ(again.closed, fresh.closed) << where();
+                ASSERT_EQ(again.open, fresh.open) << where();
+                tight += enough == longest - 1 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(tight, 60);
+}
