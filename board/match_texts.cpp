@@ -21,15 +21,18 @@ int label_y(side s) { return s == TOP_SIDE ? TOP_LABEL_Y : BOTTOM_LABEL_Y; }
 
 const char* side_label(side s, match_mode mode) {
     if (mode == AGAINST_COMPUTER) return s == TOP_SIDE ? "Player" : "Computer";
+    if (is_online(mode)) return s == online_side(mode) ? "You" : "Friend";
     return s == TOP_SIDE ? "Player1" : "Player2";
 }
 
 const char* winner_banner(side winner, match_mode mode) {
     if (mode == AGAINST_COMPUTER) return winner == TOP_SIDE ? "Player wins!" : "Computer wins!";
+    if (is_online(mode)) return winner == online_side(mode) ? "You win!" : "Friend wins!";
     return winner == TOP_SIDE ? "Player1 wins!" : "Player2 wins!";
 }
 
 std::string goal_reason(side loser, match_mode mode) {
+    if (is_online(mode) && loser == online_side(mode)) return "The ball ended the turn in your goal.";
     return std::string("The ball ended the turn in ") + side_label(loser, mode) + "'s goal.";
 }
 

@@ -7,7 +7,8 @@
 
 #include "board/sides.h"
 
-// A side's label: "Player" and "Computer" against the computer, else "Player1" and "Player2".
+// A side's label: "Player" and "Computer" against the computer, "You" and "Friend" online,
+// else "Player1" and "Player2".
 const char* side_label(side s, match_mode mode);
 
 // The banner naming the winner, e.g. "Computer wins!".

@@ -30,13 +30,14 @@ glyph_view glyph_for(int font, int size, unsigned char ch);
 int ascent_for(int font, int size);
 
 // What the baked tables hold: the fonts and sizes the screens write in (labels and
-// messages, undo, titles, menu choices, the rules' prompt), each for the printable ASCII
-// characters, which are all the game's texts use.
+// messages, undo, titles, menu choices, the rules' prompt, an online match's code), each
+// for the printable ASCII characters, which are all the game's texts use.
 struct font_size {
     int font, size;
 };
 constexpr font_size BAKED_FONT_SIZES[] = {
-    {SERIF_FONT, 1}, {SERIF_FONT, 3}, {SERIF_FONT, 4}, {SERIF_FONT, 7}, {BOLD_MONO_FONT, 3},
+    {SERIF_FONT, 1}, {SERIF_FONT, 3},     {SERIF_FONT, 4},
+    {SERIF_FONT, 7}, {BOLD_MONO_FONT, 3}, {BOLD_MONO_FONT, 5},
 };
 constexpr int BAKED_FIRST_CHAR = 32;
 constexpr int BAKED_LAST_CHAR = 126;

@@ -6,6 +6,7 @@
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
+#include "gfx/link_backend.h"
 
 namespace {
 
@@ -26,6 +27,19 @@ struct handler_lent {
     ~handler_lent() { escape_handler = handler; }
 };
 
+void (*link_handler)() = nullptr;
+bool escape_running = false;  // the Escape handler runs: link events wait until it returns
+
+struct link_handler_lent {
+    void (*handler)();
+    ~link_handler_lent() { link_handler = handler; }
+};
+
+struct escape_running_now {
+    escape_running_now() { escape_running = true; }
+    ~escape_running_now() { escape_running = false; }
+};
+
 // After input was handled: an Escape typed meanwhile goes to the handler, with the input
 // that came before it kept aside and put back when the handler returns.
 void answer_escape() {
@@ -34,11 +48,31 @@ void answer_escape() {
     if (!input_split_at_escape(before)) return;
     {
         handler_lent lent{escape_handler};
+        escape_running_now running;
         escape_handler = nullptr;
         lent.handler();
     }
     input = before;
     present_if_changed();
+}
+
+// After input was handled: a link event pending goes to the link handler. True when the
+// handler ran.
+bool answer_link() {
+    if (link_handler == nullptr || escape_running || !link_backend_pending()) return false;
+    {
+        link_handler_lent lent{link_handler};
+        link_handler = nullptr;
+        lent.handler();
+    }
+    present_if_changed();
+    return true;
+}
+
+// Both handlers, after any handling of input.
+void answer_handlers() {
+    answer_escape();
+    (void)answer_link();
 }
 
 // Waits up to ms, answering an Escape as it comes; stops early when `until_input` and a
@@ -50,7 +84,7 @@ int wait(int ms, bool until_input) {
     while (left > 0 && !(until_input && (input.key_count > 0 || input.released))) {
         input.arrived = false;
         left = backend_wait(left);
-        answer_escape();
+        answer_handlers();
     }
     return left > 0 ? left : 0;
 }
@@ -94,7 +128,7 @@ void outtextxy(int x, int y, const char* s) {
 bool mouseup() {
     present_if_changed();
     backend_poll_input();
-    answer_escape();
+    answer_handlers();
     if (!input.released) return false;
     input.released = false;
     return true;
@@ -107,7 +141,7 @@ int mouseclicky() { return input.last_y; }
 bool kbhit() {
     present_if_changed();
     backend_poll_input();
-    answer_escape();
+    answer_handlers();
     return input.key_count > 0;
 }
 
@@ -123,7 +157,7 @@ int getch() {
     while (input.key_count == 0) {
         present_if_changed();
         backend_poll_input();
-        answer_escape();
+        answer_handlers();
     }
     return input_take_char();
 }
@@ -133,7 +167,7 @@ void delay(int ms) { (void)wait(ms, false); }
 void handle_pending_events() {
     present_if_changed();
     backend_handle_pending();
-    answer_escape();
+    answer_handlers();
 }
 
 void set_escape_handler(void (*handler)()) { escape_handler = handler; }
@@ -170,3 +204,31 @@ int textwidth(const char* s) { return text_width(screen.font, screen.text_size, 
 int textheight(const char* /*s*/) { return text_height(screen.font, screen.text_size); }
 
 bool writeimagefile(const char* path) { return canvas_write_ppm(screen, path); }
+
+bool link_open(const std::string& url) {
+    const std::optional<ws_url> parsed = parse_ws_url(url);
+    if (!parsed) return false;
+    link_backend_close();
+    link_backend_open(*parsed);
+    return true;
+}
+
+void link_send(const std::string& text) { link_backend_send(text); }
+
+std::optional<link_event> link_next() { return link_backend_take(); }
+
+void link_close() { link_backend_close(); }
+
+void set_link_handler(void (*handler)()) { link_handler = handler; }
+
+int delay_until_link(int ms) {
+    present_if_changed();
+    int left = ms;
+    while (left > 0 && input.key_count == 0 && !input.released) {
+        if (answer_link() || link_backend_pending()) break;
+        input.arrived = false;
+        left = backend_wait_for_link(left, link_backend_live());
+        answer_escape();
+    }
+    return left > 0 ? left : 0;
+}

@@ -1,8 +1,12 @@
 // The headless backend: the window is the canvas alone, time is virtual and input
 // comes from the test's script, so whole screens and matches run in milliseconds.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -36,6 +40,14 @@ struct state {
 };
 
 state s;
+
+// A live link's thread wakes a wait for the network through these; only that wait blocks
+// in real time, so a game playing over a real connection takes the time the network takes
+// and otherwise runs on the virtual clock.
+std::mutex wake_mutex;
+std::condition_variable wake_signal;
+bool woken = false;
+constexpr std::int64_t LIVE_SLICE_MS = 20;  // longest real sleep of one wait for a live link
 
 void deliver(const event& e) {
     switch (e.what) {
@@ -175,4 +187,52 @@ int backend_wait(int ms) {
     }
     s.clock = end;
     return 0;
+}
+
+// A wait for the network: on the virtual clock as backend_wait unless a live link may wake
+// it; then up to a slice of real time passes, counted on the virtual clock too, and a timed
+// event of the script still arrives when its time comes. Events that wait for the program
+// to wait for input are not delivered: the program waits for the network here.
+using headless::wake_mutex;
+using headless::wake_signal;
+using headless::woken;
+
+int backend_wait_for_link(int ms, bool live) {
+    if (!live) {
+        // Nothing will ever come when no timed event is left and no link lives: the test's
+        // peer went quiet. Counted as idle polls are, so the run ends instead of hanging.
+        const bool nothing_timed = s.script.empty() || s.script.front().at == headless::WHEN_WAITING;
+        if (nothing_timed && ++s.polls_after_end > headless::IDLE_POLL_LIMIT)
+            throw headless::script_exhausted(
+                "script used up: the program still waits for the network at virtual " +
+                std::to_string(s.clock) + " ms");
+        return backend_wait(ms);
+    }
+    std::int64_t end = s.clock + ms;
+    if (headless::deliver_due() && input.arrived) return ms;
+    std::int64_t until = end;
+    if (!s.script.empty() && s.script.front().at != headless::WHEN_WAITING && s.script.front().at < until)
+        until = s.script.front().at;
+    const std::int64_t slice = std::min<std::int64_t>(until - s.clock, headless::LIVE_SLICE_MS);
+    const auto started = std::chrono::steady_clock::now();
+    {
+        std::unique_lock<std::mutex> lock(wake_mutex);
+        wake_signal.wait_for(lock, std::chrono::milliseconds(slice > 0 ? slice : 0), [] { return woken; });
+        woken = false;
+    }
+    const auto passed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    s.clock += std::max<std::int64_t>(1, std::min<std::int64_t>(passed, slice));
+    if (s.clock > end) s.clock = end;
+    headless::deliver_due();
+    return static_cast<int>(end - s.clock);
+}
+
+void backend_wake() {
+    {
+        std::lock_guard<std::mutex> lock(wake_mutex);
+        woken = true;
+    }
+    wake_signal.notify_one();
 }

@@ -34,7 +34,8 @@ constexpr unsigned short RIGHT_BUTTON = 2;
 
 std::uint32_t rgba[WINDOW_H * WINDOW_W];  // the picture as the canvas element takes it
 
-int idle_polls = 0;  // input polls in a row that found nothing new, with no wait between
+int idle_polls = 0;      // input polls in a row that found nothing new, with no wait between
+bool link_woke = false;  // the link queued an event since backend_wait_for_link began
 
 // Tells the page how many input polls in a row found nothing: the game sits waiting
 // for input once there are a few.
@@ -198,6 +199,28 @@ int backend_wait(int ms) {
         }
     }
     return 0;
+}
+
+int backend_wait_for_link(int ms, bool /*live*/) {
+    idle_polls = 0;
+    js_idle_polls(0);
+    link_woke = false;
+    const double end = emscripten_get_now() + ms;
+    for (double now = emscripten_get_now(); now < end; now = emscripten_get_now()) {
+        js_sleep_until_input(static_cast<int>(std::min(std::ceil(end - now), double{WAITING_SLEEP_MS})));
+        if (input.arrived || link_woke) {
+            const double left = std::ceil(end - emscripten_get_now());
+            return left > 0 ? static_cast<int>(left) : 0;
+        }
+    }
+    return 0;
+}
+
+// The page's link runs on the page's own thread: its callbacks come while the game sleeps,
+// and end the sleep as input does.
+void backend_wake() {
+    link_woke = true;
+    js_input_arrived();
 }
 
 // The page takes in its events only when the game yields to the browser, and a yield in

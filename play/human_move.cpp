@@ -156,11 +156,16 @@ int key_direction(int c) {
 
 bool is_undo_key(int c) { return c == BACKSPACE_KEY || c == 'u' || c == 'U'; }
 
+// The steps of the turn being played, for turn_steps_played.
+std::vector<int> steps_played;
+
 // What one pass of the turn reads: a click, or a key already turned into the click on
 // the neighbour it names, or Undo from either.
 enum class turn_input { nothing, undo, click };
 
 }  // namespace
+
+const std::vector<int>& turn_steps_played() { return steps_played; }
 
 bool ball_locked() {
     int oo = 0;
@@ -173,6 +178,7 @@ bool fac_mutare(side jucator, match_mode cati) {
     // 1. A fresh take-back stack; the turn goes on until a step lands on an untouched point.
     undo_entry undo[UNDO_ENTRIES];
     int z = 0;
+    steps_played.clear();
     int ok = 1;
 
     // 2. Labels, highlight on the side to move, "Undo".
@@ -217,6 +223,7 @@ bool fac_mutare(side jucator, match_mode cati) {
             if (z > 0) {
                 take_back(undo[z]);
                 --z;
+                steps_played.pop_back();
             }
             continue;
         }
@@ -240,14 +247,15 @@ bool fac_mutare(side jucator, match_mode cati) {
             undo[z] = {xm, ym};
             // 10. The step on the board and on screen.
             make_step(d, mouseX, mouseY);
+            steps_played.push_back(d);
             // 11. An untouched landing point ends the turn after this pass.
             if (ball_point().getHIT() == 0) ok = 0;
         }
 
         // 12. Lock test after every accepted click, step or not.
         if (ball_locked()) {
-            // The mover loses, and the match is decided.
-            show_lock_banner(jucator, cati);
+            // The mover loses, and the match is decided (online, when the server says so).
+            if (!is_online(cati)) show_lock_banner(jucator, cati);
             return true;
         }
     }

@@ -13,7 +13,9 @@ run_score score;
 bool started = false;  // the match being played got its board (its file could be read)
 bool decided = false;
 
+// Online matches are not part of the run's score line: it names the modes at this mouse.
 void count_result(side winner, match_mode mode) {
+    if (is_online(mode)) return;
     if (mode == TWO_PLAYERS)
         ++(winner == TOP_SIDE ? score.top_wins : score.bottom_wins);
     else

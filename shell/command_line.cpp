@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "board/board_file.h"
+#include "gfx/ws_url.h"
+#include "net/protocol.h"
 
 #ifndef KALVORA_VERSION
 #define KALVORA_VERSION "unknown"
@@ -19,7 +21,8 @@ constexpr int NOT_WRITTEN = 1;  // the status when the answer could not be writt
 constexpr int REFUSED = 2;      // the status of a command line the program cannot take
 
 void print_usage(std::FILE* to) {
-    std::fputs("Usage: kalvora [--help] [--version] [--computer=classic|strong]\n", to);
+    std::fputs(
+        "Usage: kalvora [--help] [--version] [--computer=classic|strong] [--server URL] [--join CODE]\n", to);
 }
 
 // The option that chooses the computer, up to its value.
@@ -43,6 +46,26 @@ std::optional<computer_kind> computer_named(const char* value) {
 
 bool is(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
+// The value of an option NAME given as "NAME VALUE" or "NAME=VALUE": moves i past the value;
+// nothing when arg is not the option (no value: an empty one).
+std::optional<std::string> option_value(const char* name, int argc, const char* const* argv, int& i) {
+    const std::size_t n = std::strlen(name);
+    const char* arg = argv[i];
+    if (std::strncmp(arg, name, n) != 0) return std::nullopt;
+    if (arg[n] == '=') return std::string(arg + n + 1);
+    if (arg[n] != '\0') return std::nullopt;
+    if (i + 1 >= argc) return std::string();
+    return std::string(argv[++i]);
+}
+
+// A code as typed: upper-cased, then it must be a room code.
+std::optional<std::string> room_code(std::string code) {
+    for (char& c : code)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!net::is_room_code(code)) return std::nullopt;
+    return code;
+}
+
 void print_help() {
     print_usage(stdout);
     std::fputs(
@@ -56,6 +79,10 @@ void print_help() {
         "                      your answers before it moves, for this run\n"
         "  --computer=classic  play \"PvC\" against the classic computer, which takes the\n"
         "                      move that lands highest, for this run\n"
+        "  --server URL        the server of online matches, a ws:// address (by default\n"
+        "                      ws://127.0.0.1:7613/play)\n"
+        "  --join CODE         join a friend's online match at once, with the code of 8\n"
+        "                      letters the friend's game shows\n"
         "The last --computer= given counts.\n"
         "\n"
         "Without --computer= the menu's computer line says which one \"PvC\" plays (the\n"
@@ -94,6 +121,15 @@ command_line read_command_line(int argc, const char* const* argv) {
             help = true;
         } else if (is(arg, "--version")) {
             version = true;
+        } else if (std::optional<std::string> url = option_value("--server", argc, argv, i)) {
+            line.server = *url;
+            if (!parse_ws_url(*url))
+                line.refusal =
+                    "kalvora: the server '" + *url + "' is not a ws:// address (ws://HOST:PORT/PATH)";
+        } else if (std::optional<std::string> code = option_value("--join", argc, argv, i)) {
+            line.join = room_code(*code);
+            if (!line.join)
+                line.refusal = "kalvora: the code '" + *code + "' is not a match's code (8 letters)";
         } else if (std::strncmp(arg, COMPUTER_OPTION, COMPUTER_OPTION_LENGTH) == 0) {
             const char* value = arg + COMPUTER_OPTION_LENGTH;
             line.computer = computer_named(value);

@@ -1,6 +1,6 @@
-// The game's command line: it says what the game is and which version it is, and chooses
-// the computer "PvC" plays against; any other option is a mistake and is refused before a
-// window opens.
+// The game's command line: it says what the game is and which version it is, chooses
+// the computer "PvC" plays against, the server of online matches and a match to join; any
+// other option is a mistake and is refused before a window opens.
 #pragma once
 
 #include <optional>
@@ -17,6 +17,10 @@ struct command_line {
     // The computer the last --computer=classic or --computer=strong names; none when no
     // argument names one.
     std::optional<computer_kind> computer;
+    // The server of online matches (--server URL, a ws:// address), and the code of a
+    // match to join at once (--join CODE, upper-cased); none when not given.
+    std::optional<std::string> server;
+    std::optional<std::string> join;
     // For a refused command line, why, as the line the program prints
     // ("kalvora: unknown option '--frobnicate'").
     std::string refusal;

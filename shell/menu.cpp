@@ -6,6 +6,7 @@
 #include "gfx/graphics2.h"
 #include "play/match.h"
 #include "play/match_vs_computer.h"
+#include "shell/online_screen.h"
 #include "shell/rules_screen.h"
 #include "shell/settings.h"
 
@@ -51,7 +52,8 @@ int text_height_in(int size) {
 // The x at which a text in the current style stands centred across the window.
 int centred_x(const std::string& text) { return (WINDOW_W - textwidth(text.c_str())) / 2; }
 
-// The score and the computer's name, in the free space above "PvP" and below "Exit".
+// The score, the computer's name and the online line, in the free space above "PvP",
+// below "Exit" and below the credit.
 void draw_added_lines() {
     settextstyle(SERIF_FONT, HORIZ_DIR, LINE_SIZE);
     const std::string score = score_line(), computer = computer_line();
@@ -59,17 +61,21 @@ void draw_added_lines() {
     outtextxy(centred_x(score), SCORE_LINE_Y, score.c_str());
     setbkcolor(SEA_GREEN);
     outtextxy(centred_x(computer), COMPUTER_LINE_Y, computer.c_str());
+    outtextxy(centred_x(ONLINE_LINE), ONLINE_LINE_Y, ONLINE_LINE);
 }
 
-bool on_computer_line(int x, int y) {
-    const std::string computer = computer_line();
-    const int w = text_width_in(LINE_SIZE, computer), h = text_height_in(LINE_SIZE);
+// True for a click on a centred line of the menu at y, within the slack around its text.
+bool on_line(const std::string& text, int line_y, int x, int y) {
+    const int w = text_width_in(LINE_SIZE, text), h = text_height_in(LINE_SIZE);
     const int left = (WINDOW_W - w) / 2 - COMPUTER_BOX_SLACK;
     const int right = left + w - 1 + 2 * COMPUTER_BOX_SLACK;
-    const int top = COMPUTER_LINE_Y - COMPUTER_BOX_SLACK;
-    const int bottom = COMPUTER_LINE_Y + h - 1 + COMPUTER_BOX_SLACK;
+    const int top = line_y - COMPUTER_BOX_SLACK;
+    const int bottom = line_y + h - 1 + COMPUTER_BOX_SLACK;
     return x >= left && x <= right && y >= top && y <= bottom;
 }
+
+bool on_computer_line(int x, int y) { return on_line(computer_line(), COMPUTER_LINE_Y, x, y); }
+bool on_online_line(int x, int y) { return on_line(ONLINE_LINE, ONLINE_LINE_Y, x, y); }
 
 // The other computer, kept for the next runs too.
 void switch_computer() {
@@ -98,7 +104,7 @@ void draw_menu() {
 }
 
 // One visit of the menu: drops a click left pending, draws the menu and waits for a
-// click on one of its boxes or the computer line, or the key C.
+// click on one of its boxes, the computer line or the online line, or the key C or O.
 menu_choice choose() {
     if (mouseup()) {
         (void)mouseclickx();
@@ -109,10 +115,13 @@ menu_choice choose() {
     while (gata == NO_CHOICE) {
         if (mouseup()) {
             const int x = mouseclickx(), y = mouseclicky();
-            gata = on_computer_line(x, y) ? CHOICE_COMPUTER : menu_choice_at(x, y);
+            gata = on_computer_line(x, y) ? CHOICE_COMPUTER
+                   : on_online_line(x, y) ? CHOICE_ONLINE
+                                          : menu_choice_at(x, y);
         } else if (key_queued()) {
             const int c = getch();
             if (c == 'c' || c == 'C') gata = CHOICE_COMPUTER;
+            if (c == 'o' || c == 'O') gata = CHOICE_ONLINE;
         }
     }
     return gata;
@@ -144,6 +153,7 @@ void meniu() {
         case CHOICE_PVC: joc_PvC(); break;
         case CHOICE_HELP: help(); break;
         case CHOICE_COMPUTER: switch_computer(); break;
+        case CHOICE_ONLINE: online_screen(); break;
         case CHOICE_EXIT: return;
         case NO_CHOICE: break;  // choose() returns only with a box clicked
         }

@@ -10,13 +10,15 @@ enum menu_choice {
     CHOICE_HELP = 2,
     CHOICE_PVC = 3,
     CHOICE_PVP = 4,
-    CHOICE_COMPUTER = 5
+    CHOICE_COMPUTER = 5,
+    CHOICE_ONLINE = 6
 };
 
 // The main menu: draws it, waits for a choice and runs the chosen screen; when the
 // screen returns, the menu is shown again. Returns when "Exit" is chosen. The computer
 // line below "Exit" (or the key C) switches the computer "PvC" plays against and keeps
-// the choice in the settings file.
+// the choice in the settings file. The online line under the credit (or the key O) opens the
+// online screen.
 void meniu();
 
 // The choice a click at (x, y) selects, NO_CHOICE outside the four boxes.
@@ -33,3 +35,7 @@ std::string score_line();
 constexpr int SCORE_LINE_Y = 72;
 constexpr int COMPUTER_LINE_Y = 562;
 constexpr int COMPUTER_BOX_SLACK = 4;  // pixels around the line's text that still select it
+// The line that opens the online screen: below the credit line, centred, on the choices'
+// colour, selected as the computer line is.
+constexpr const char* ONLINE_LINE = "Play a friend online";
+constexpr int ONLINE_LINE_Y = 668;

@@ -43,7 +43,7 @@ struct command_case {
     const char* err_has;     // what standard error holds ("" for nothing at all)
 };
 
-#define USAGE "Usage: kalvora [--help] [--version] [--computer=classic|strong]\n"
+#define USAGE "Usage: kalvora [--help] [--version] [--computer=classic|strong] [--server URL] [--join CODE]\n"
 
 TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is_refused) {
     const command_case cases[] = {
@@ -61,6 +61,17 @@ TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is
         {"--computer=", 2, "", "kalvora: unknown computer '' (classic or strong)"},
         {"--computer strong", 2, "", "kalvora: unknown option '--computer'"},
         {"--computer=STRONG --help", 2, "", "unknown computer 'STRONG'"},
+        // The server and a match to join, checked before a window opens.
+        {"--server ws://127.0.0.1:7613/play --help", 0, USAGE, ""},
+        {"--server=ws://example.org/play --join=abcdefgh --version", 0, "kalvora " KALVORA_VERSION "\n", ""},
+        {"--server http://example.org/play", 2, "",
+         "kalvora: the server 'http://example.org/play' is not a ws:// address "
+         "(ws://HOST:PORT/PATH)\n" USAGE},
+        {"--server", 2, "", "kalvora: the server '' is not a ws:// address"},
+        {"--server ws://host:99999/", 2, "", "is not a ws:// address"},
+        {"--join ABCDEFG --help", 2, "", "kalvora: the code 'ABCDEFG' is not a match's code (8 letters)"},
+        {"--join ABCDEFGI", 2, "", "the code 'ABCDEFGI' is not"},  // I is no letter of a code
+        {"--join", 2, "", "the code '' is not"},
     };
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -80,6 +80,9 @@ function expectSame(name, page, desktop) {
               ` pictures in ${picturesDir}/${name}-*.png`);
 }
 
+// The arguments the page gives the game for online matches: the server it came from.
+function serverArgs(server) { return ["--server", `ws://${new URL(server.url).host}/play`]; }
+
 function expectColour(rgb, [x, y], colour, what) {
   const got = pic.rgbAt(rgb, x, y);
   assert.strictEqual(got.toString(16).padStart(6, "0"), COLOURS[colour].toString(16).padStart(6, "0"),
@@ -321,14 +324,14 @@ const tests = {
     const classic = desktopPictures(steps).answer, strong = desktopPictures(steps, ["--computer=strong"]).answer;
     assert.ok(pic.compare(classic, strong).count > 0, "both computers answer alike here: nothing to tell them apart");
     const page = await openGame(browser, server, undefined, "?computer=strong");
-    assert.deepStrictEqual(await page.evaluate(() => Module.arguments), ["--computer=strong"]);
+    assert.deepStrictEqual(await page.evaluate(() => Module.arguments), ["--computer=strong", ...serverArgs(server)]);
     assert.strictEqual(await page.evaluate(() => document.querySelectorAll("a").length), 0, "the corner link is gone");
     await play(page, "strong", steps, 0, ["--computer=strong"]);
     assert.deepStrictEqual(page.errors, []);
     // Without the parameter, or with one the game does not know, the classic computer plays.
     for (const query of ["", "?computer=grandmaster"]) {
       const plain = await openGame(browser, server, undefined, query);
-      assert.deepStrictEqual(await plain.evaluate(() => Module.arguments), [], query);
+      assert.deepStrictEqual(await plain.evaluate(() => Module.arguments), serverArgs(server), query);
       if (query === "") await play(plain, "classic", steps);
       await plain.close();
     }
@@ -472,7 +475,7 @@ const tests = {
     for (const [query, args] of [["?computer=classic&computer=strong", ["--computer=strong"]],
                                  ["?computer=strong&computer=classic", ["--computer=classic"]]]) {
       const page = await openGame(browser, server, undefined, query);
-      assert.deepStrictEqual(await page.evaluate(() => Module.arguments), args, query);
+      assert.deepStrictEqual(await page.evaluate(() => Module.arguments), [...args, ...serverArgs(server)], query);
       await page.close();
     }
   },
@@ -612,6 +615,8 @@ const tests = {
     assert.strictEqual(wasm.length, native.length, "WebAssembly left boards out");
   },
 };
+
+Object.assign(tests, require("./online")(nativeDir, headlessBin, picturesDir));
 
 // What `cmake --install` of the web build gives, and nothing else.
 const SITE_FILES = ["index.html", "kalvora.js", "kalvora.svg", "kalvora.wasm", "kalvora.webmanifest",

@@ -1,0 +1,24 @@
+// What a network link must provide under the drawing layer's link_* operations: one
+// WebSocket connection at a time, its events queued for the game's thread. One
+// implementation is linked in: the desktop's client thread, the page's browser socket, or
+// the scripted peer of the tests.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "gfx/graphics2.h"
+#include "gfx/ws_url.h"
+
+// Starts connecting (any earlier link already closed); "opened" or "failed" follows.
+void link_backend_open(const ws_url& url);
+// Sends a text message once the link is open; nothing when there is no link.
+void link_backend_send(const std::string& text);
+// The next queued event, taken; nothing when none is queued.
+std::optional<link_event> link_backend_take();
+// True when an event is queued.
+bool link_backend_pending();
+// Ends the link and drops its queued events.
+void link_backend_close();
+// True while a thread of the link may still queue an event and wake the window's wait.
+bool link_backend_live();

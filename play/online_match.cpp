@@ -1,0 +1,337 @@
+// The online match: one loop plays this game's turns; the link's notices come in through
+// the drawing layer's link handler, wherever the match stands (the turn waiting for a
+// click, the wait for the friend), so a friend's turn, a friend away or back, a lost link
+// and the server's end are all answered as they come.
+#include "play/online_match.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "board/grid.h"
+#include "board/match_texts.h"
+#include "board/timing.h"
+#include "gfx/graphics2.h"
+#include "net/protocol.h"
+#include "play/human_move.h"
+#include "play/leave_match.h"
+#include "play/match.h"
+
+namespace {
+
+// One wait for the friend between two looks at the match.
+constexpr int WAIT_SLICE_MS = 250;
+constexpr int STATUS_SIZE = 1;
+
+// Thrown out of the match, from the link handler, when it is over.
+struct match_over {
+    net::notice end;
+};
+// Thrown when the link could not be had back within the rejoin window.
+struct link_gone {};
+// Thrown when the server's match and this game's disagree (a turn that cannot be played
+// here, a turn of this game refused): nothing sensible is left to play.
+struct match_broken {};
+
+// The match as this game knows it.
+struct match_state {
+    online_seat seat;
+    match_mode mode = ONLINE_AS_TOP;
+    std::vector<net::turn_steps> turns;  // every turn the server accepted, the top side's first
+    net::turn_steps sent;                // this game's turn sent and not yet accepted
+    bool waiting_for_acceptance = false;
+    bool in_turn = false;   // this game's turn is being played
+    bool finished = false;  // the match has its end (or cannot go on)
+};
+
+match_state m;
+
+side mine() { return m.seat.mine; }
+side friend_side() { return other_side(m.seat.mine); }
+side to_move() { return m.turns.size() % 2 == 0 ? TOP_SIDE : BOTTOM_SIDE; }
+
+// The status line below the pitch, written over whatever it said before.
+void show_status(const char* text) {
+    const int colour = getcolor(), font = gettextfont(), size = gettextsize(), background = getbkcolor();
+    settextstyle(SERIF_FONT, HORIZ_DIR, STATUS_SIZE);
+    setfillstyle(SOLID_FILL, SLATE);
+    bar(0, ONLINE_STATUS_Y, WINDOW_W - 1, ONLINE_STATUS_Y + textheight(text) - 1);
+    setcolor(WHITE);
+    setbkcolor(SLATE);
+    outtextxy(ONLINE_STATUS_X, ONLINE_STATUS_Y, text);
+    setcolor(colour);
+    setfillstyle(SOLID_FILL, colour);
+    setbkcolor(background);
+    settextstyle(font, HORIZ_DIR, size);
+}
+
+// Clicks and keys made while no turn of this game was listening: dropped. (No poll: the
+// wait before it has handled the window's events.)
+void drop_input() {
+    (void)release_pending();
+    while (key_queued()) (void)getch();
+}
+
+// True when a turn of `steps` can be played from the ball's point: every step into a point
+// of play over a segment still free, and every step but the last landing on a touched point
+// (a point the turn has left counts as touched). The server has checked the turn; this
+// keeps a faulty one from reaching the board.
+bool playable(const net::turn_steps& steps) {
+    int row = xm, col = ym;
+    std::vector<int> left_points;                    // row * COLS + col of each point left
+    std::vector<std::pair<int, int>> used_segments;  // (point, direction) both ways
+    auto used_now = [&](int point, int d) {
+        return std::find(used_segments.begin(), used_segments.end(), std::pair{point, d}) !=
+               used_segments.end();
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const int d = steps[i];
+        if (d < 1 || d > 8) return false;
+        const int r = row + dl[d], c = col + dc[d];
+        if (!is_point_of_play(r, c)) return false;
+        if (v[row][col].getV(d) != 0 || v[r][c].getV(opposite(d)) != 0 || used_now(row * COLS + col, d))
+            return false;
+        left_points.push_back(row * COLS + col);
+        used_segments.push_back({row * COLS + col, d});
+        used_segments.push_back({r * COLS + c, opposite(d)});
+        row = r;
+        col = c;
+        const bool touched = v[row][col].getHIT() != 0 || std::find(left_points.begin(), left_points.end(),
+                                                                    row * COLS + col) != left_points.end();
+        if (i + 1 < steps.size() && !touched) return false;  // an untouched landing ends the turn
+    }
+    return !steps.empty();
+}
+
+// Draws one step of the friend's turn as the computer's are drawn: the ball leaves (a, b),
+// whose dot comes back, and the trail and the ball reach (c, d), in white.
+void draw_step(int a, int b, int c, int d) {
+    setcolor(SLATE);
+    fillellipse(a, b, BALL_RADIUS, BALL_RADIUS);
+    setcolor(WHITE);
+    fillellipse(a, b, DOT_RADIUS, DOT_RADIUS);
+    line(a, b, c, d);
+    fillellipse(c, d, BALL_RADIUS, BALL_RADIUS);
+}
+
+// The friend's turn on the board and on screen, with its label on the highlight and a
+// pause after every step, as the computer's turn is played.
+void replay_friend_turn(const net::turn_steps& steps) {
+    if (!playable(steps)) throw match_broken{};
+    draw_side_labels(friend_side(), m.mode);
+    for (int d : steps) {
+        v[xm][ym].setHIT(1);
+        const int a = mingeX, b = mingeY;
+        set_segment_used(xm, ym, d, 1);
+        xm += dl[d];
+        ym += dc[d];
+        mingeX = v[xm][ym].getX();
+        mingeY = v[xm][ym].getY();
+        draw_step(a, b, mingeX, mingeY);
+        delay(STEP_PAUSE_MS);
+    }
+}
+
+void send_turn(const net::turn_steps& steps) {
+    net::request r;
+    r.kind = net::request_kind::turn;
+    r.steps = steps;
+    link_send(net::format_request(r));
+}
+
+// A turn the server accepted: this game's own coming back, or the friend's to replay.
+void turn_accepted(const net::notice& n) {
+    if (n.who != to_move()) throw match_broken{};
+    if (n.who == mine()) {
+        if (!m.waiting_for_acceptance || n.steps != m.sent) throw match_broken{};
+        m.waiting_for_acceptance = false;
+    } else {
+        replay_friend_turn(n.steps);
+    }
+    m.turns.push_back(n.steps);
+}
+
+// The server's account after a rejoin: the same turns as this game's, or this game's sent
+// turn accepted meanwhile, or a turn of the friend's played meanwhile.
+void catch_up(const net::notice& n) {
+    if (n.who != mine() || n.turns.size() < m.turns.size() ||
+        !std::equal(m.turns.begin(), m.turns.end(), n.turns.begin()))
+        throw match_broken{};
+    for (std::size_t i = m.turns.size(); i < n.turns.size(); ++i) {
+        net::notice played;
+        played.kind = net::notice_kind::played;
+        played.who = to_move();
+        played.steps = n.turns[i];
+        if (played.who == mine() && (!m.waiting_for_acceptance || m.in_turn)) throw match_broken{};
+        turn_accepted(played);
+    }
+    // A turn sent but never received is sent again.
+    if (m.waiting_for_acceptance) send_turn(m.sent);
+}
+
+// The next link event, waiting for it at most `limit` milliseconds of the rejoin window
+// (counted in `waited`); clicks and keys meanwhile are dropped.
+std::optional<link_event> next_event(int& waited, int limit) {
+    for (;;) {
+        if (std::optional<link_event> e = link_next()) return e;
+        if (waited >= limit) return std::nullopt;
+        const int slice = std::min(WAIT_SLICE_MS, limit - waited);
+        waited += slice - delay_until_link(slice);
+        drop_input();
+    }
+}
+
+void handle_notice(const net::notice& n);
+
+// The link was lost: it is tried again for as long as the server keeps the seat, each try
+// a connection and a rejoin with the token. Throws link_gone when the window has passed.
+void rejoin() {
+    show_status(LINK_LOST_TEXT);
+    int waited = 0;
+    while (waited < REJOIN_WINDOW_MS) {
+        if (!link_open(m.seat.server)) throw link_gone{};
+        const int answer_by = std::min(REJOIN_WINDOW_MS, waited + LINK_ANSWER_MS);
+        std::optional<link_event> e = next_event(waited, answer_by);
+        if (e && e->kind == link_event_kind::opened) {
+            net::request r;
+            r.kind = net::request_kind::rejoin;
+            r.token = m.seat.token;
+            link_send(net::format_request(r));
+            // The answer: the match as it stands, or its end; other notices may come first.
+            const int state_by = std::min(REJOIN_WINDOW_MS, waited + LINK_ANSWER_MS);
+            while ((e = next_event(waited, state_by)) && e->kind == link_event_kind::message) {
+                const std::optional<net::notice> n = net::parse_notice(e->text);
+                if (!n) continue;
+                if (n->kind == net::notice_kind::state) {
+                    show_status(LINK_BACK_TEXT);
+                    catch_up(*n);
+                    return;
+                }
+                if (n->kind == net::notice_kind::refused) throw link_gone{};  // the seat is gone
+                handle_notice(*n);
+            }
+        }
+        link_close();
+        const int pause = std::min(REJOIN_RETRY_MS, REJOIN_WINDOW_MS - waited);
+        if (pause > 0) delay(pause);
+        waited += pause;
+    }
+    throw link_gone{};
+}
+
+void handle_notice(const net::notice& n) {
+    switch (n.kind) {
+    case net::notice_kind::played: turn_accepted(n); break;
+    case net::notice_kind::end: throw match_over{n};
+    case net::notice_kind::away:
+        if (n.who == friend_side()) show_status(FRIEND_AWAY_TEXT);
+        break;
+    case net::notice_kind::back:
+        if (n.who == friend_side()) show_status(FRIEND_BACK_TEXT);
+        break;
+    case net::notice_kind::refused:
+        // This game sends only what the rules allow when they allow it: a turn refused
+        // means the two matches differ. Other refusals (slow-down) change nothing.
+        if (n.why == net::refusal::illegal_turn || n.why == net::refusal::not_your_turn) throw match_broken{};
+        if (n.why == net::refusal::match_over) throw match_broken{};
+        break;
+    case net::notice_kind::state: catch_up(n); break;
+    case net::notice_kind::created:
+    case net::notice_kind::joined:
+    case net::notice_kind::start: break;
+    }
+}
+
+// The link handler: every pending event, as the match stands.
+void on_link() {
+    while (std::optional<link_event> e = link_next()) {
+        if (e->kind == link_event_kind::message) {
+            if (const std::optional<net::notice> n = net::parse_notice(e->text)) handle_notice(*n);
+        } else if (e->kind == link_event_kind::closed || e->kind == link_event_kind::failed) {
+            rejoin();
+        }
+    }
+}
+
+// The handler set for as long as it lives, however the match ends.
+struct link_handler_set {
+    link_handler_set() { set_link_handler(on_link); }
+    ~link_handler_set() { set_link_handler(nullptr); }
+    link_handler_set(const link_handler_set&) = delete;
+    link_handler_set& operator=(const link_handler_set&) = delete;
+};
+
+// The reason under the banner of the server's end.
+std::string end_reason_text(const net::notice& end) {
+    const side loser = other_side(end.who);
+    const bool me = loser == mine();
+    switch (end.reason) {
+    case net::end_reason::goal: return goal_reason(loser, m.mode);
+    case net::end_reason::lock: return lock_reason(loser, m.mode);
+    case net::end_reason::stuck: return me ? "You have no move." : "Friend has no move.";
+    case net::end_reason::resign: return me ? "You left the match." : "Friend left the match.";
+    case net::end_reason::forfeit:
+        return me ? "You were away too long: the match is forfeited."
+                  : "Friend was away too long: the match is forfeited.";
+    }
+    return {};
+}
+
+// True when the last turn decided the match on the board: the server's end comes next.
+bool decided_on_board() { return goal_conceded() != NO_SIDE || ball_locked(); }
+
+// 1. A fresh pitch; the top side moves first. 2. This game's turns played and sent, the
+// friend's waited for (the handler replays them). 3. The end as the server says it.
+void play_online_match() {
+    if (!start_match()) return;
+    try {
+        link_handler_set handler;
+        for (;;) {
+            if (to_move() == mine() && !m.waiting_for_acceptance && !decided_on_board()) {
+                drop_input();
+                m.in_turn = true;
+                (void)fac_mutare(mine(), m.mode);  // a lock's verdict is the server's too
+                m.in_turn = false;
+                m.sent = turn_steps_played();
+                m.waiting_for_acceptance = true;
+                send_turn(m.sent);
+            } else {
+                if (to_move() == friend_side()) draw_side_labels(friend_side(), m.mode);
+                (void)delay_until_link(WAIT_SLICE_MS);
+                drop_input();
+            }
+        }
+    } catch (const match_over& over) {
+        m.finished = true;
+        link_close();
+        setcolor(WHITE);
+        end_match(over.end.who, m.mode, end_reason_text(over.end));
+    } catch (const link_gone&) {
+        m.finished = true;
+        link_close();
+        setcolor(WHITE);
+        end_match(friend_side(), m.mode, LINK_GONE_REASON);
+    } catch (const match_broken&) {
+        m.finished = true;
+        link_close();
+        setcolor(WHITE);
+        show_banner("Match stopped", BROKEN_REASON);
+    }
+}
+
+}  // namespace
+
+void joc_online(const online_seat& seat) {
+    m = match_state{};
+    m.seat = seat;
+    m.mode = seat.mine == TOP_SIDE ? ONLINE_AS_TOP : ONLINE_AS_BOTTOM;
+    play_leavable_match(play_online_match, m.mode);
+    // Left with Escape before the end: the match is resigned.
+    if (!m.finished) {
+        net::request r;
+        r.kind = net::request_kind::resign;
+        link_send(net::format_request(r));
+    }
+    link_close();
+}

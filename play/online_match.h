@@ -1,0 +1,41 @@
+// A match against a friend's game through the game's server: this game's turns are played
+// with the mouse or the keys and sent, the friend's come back over the link and are replayed
+// on the pitch as the computer's are, and the server, the referee, says how the match ends.
+#pragma once
+
+#include <string>
+
+#include "board/sides.h"
+
+// This game's seat in a match the server has started: where the server is, the side this
+// game plays and the secret token that lets it back in after a lost connection.
+struct online_seat {
+    std::string server;  // ws:// address
+    side mine = TOP_SIDE;
+    std::string token;
+};
+
+// Plays an online match over the link the seat was taken on, from the server's "start" to
+// the end it reports; returns when the result has been shown, when the player has left
+// (Escape, then "Yes": the match is resigned), or when the link stayed lost. The link is
+// closed on return.
+void joc_online(const online_seat& seat);
+
+// The line below the pitch where an online match says that the friend is away or back, or
+// that the link is being tried again: free space, clear of the labels and the goal.
+constexpr int ONLINE_STATUS_X = 50;
+constexpr int ONLINE_STATUS_Y = 672;
+// How long a lost link is tried again (the server keeps a seat that long), and the pause
+// between two tries.
+constexpr int REJOIN_WINDOW_MS = 120000;
+constexpr int REJOIN_RETRY_MS = 2000;
+// The longest a connection attempt or the answer to a rejoin is waited for.
+constexpr int LINK_ANSWER_MS = 10000;
+
+// The texts of that line, and the reasons under a result banner the server's end gives.
+constexpr const char* FRIEND_AWAY_TEXT = "Friend is away: waiting...";
+constexpr const char* FRIEND_BACK_TEXT = "Friend is back.";
+constexpr const char* LINK_LOST_TEXT = "Connection lost: trying again...";
+constexpr const char* LINK_BACK_TEXT = "Connected again.";
+constexpr const char* LINK_GONE_REASON = "The connection did not come back: match lost.";
+constexpr const char* BROKEN_REASON = "The server's match differs from this one.";

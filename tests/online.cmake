@@ -1,0 +1,24 @@
+# Online matches on the game's side: the server's address read strictly, and the online
+# match and screen over the headless window against a scripted peer (no network).
+game_test(online_url_test online_url_test.cpp)
+game_test(online_match_test online_match_test.cpp)
+
+# Whole matches through the real server: this test's game over the desktop's network link
+# (the headless window without the scripted link), the headless program as the friend.
+add_executable(online_play_test online_play_test.cpp)
+target_link_libraries(online_play_test PRIVATE test_support gfx_headless_window gfx_link_desktop online_peer
+                                               GTest::gtest GTest::gtest_main)
+target_compile_definitions(online_play_test PRIVATE KALVORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                    KALVORA_TEST_PICTURES_DIR="${CMAKE_BINARY_DIR}/Testing/pictures"
+                                                    KALVORA_HEADLESS_PATH="$<TARGET_FILE:kalvora_headless>")
+add_dependencies(online_play_test kalvora_headless)
+gtest_discover_tests(online_play_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
+
+# The real window plays online (label window): it creates a match through the real server,
+# the headless program joins with the code read off the window.
+window_tests(test_online Online.test_the_window_creates_a_match_a_friend_joins_and_it_is_played_to_the_end)
+if(TARGET kalvora-server AND TEST window.test_online.the_window_creates_a_match_a_friend_joins_and_it_is_played_to_the_end)
+  set_property(TEST window.test_online.the_window_creates_a_match_a_friend_joins_and_it_is_played_to_the_end
+               APPEND PROPERTY ENVIRONMENT "KALVORA_SERVER_BIN=$<TARGET_FILE:kalvora-server>"
+               "KALVORA_HEADLESS_BIN=$<TARGET_FILE:kalvora_headless>" "KALVORA_READ_CODE_BIN=$<TARGET_FILE:read_room_code>")
+endif()

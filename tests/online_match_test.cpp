@@ -1,0 +1,401 @@
+// The online match and the online screen over the headless window against a scripted
+// peer (no network): the turns this game sends, the friend's turns replayed, the server's
+// end with its banner, Escape resigning, the friend away, a lost link rejoined or lost for
+// good, a faulty turn from the server, and the screen that creates or joins a match.
+#include "play/online_match.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/match_texts.h"
+#include "board/timing.h"
+#include "gfx/link_script.h"
+#include "play/human_move.h"
+#include "play/leave_match.h"
+#include "play/match.h"
+#include "shell/menu.h"
+#include "shell/online_screen.h"
+#include "tests/play_fixture.h"
+
+using namespace play_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* SERVER = "ws://127.0.0.1:7613/play";
+constexpr const char* TOKEN = "0123456789abcdef0123456789abcdef";
+constexpr const char* CODE = "ABCDEFGH";
+constexpr int ESC = 27;
+constexpr int ENTER = 13;
+constexpr int BACKSPACE = 8;
+
+// Points of the shipped board near the centre (7, 5): every one untouched, so a single step
+// onto one ends a turn.
+constexpr cell CENTRE{7, 5};
+constexpr cell BELOW{8, 5};        // direction 5 from the centre
+constexpr cell BELOW_RIGHT{8, 6};  // direction 3 from BELOW
+
+// The friend's side of the server: it answers each turn of this game with its acceptance
+// and then the next of the friend's scripted answers (each a list of notices).
+struct scripted_peer {
+    std::string mine;  // "top" or "bottom"
+    std::deque<std::vector<std::string>> answers;
+
+    void install() {
+        link_script::on_send([this](const std::string& sent) {
+            if (sent.rfind("turn ", 0) == 0) link_script::notice("played " + mine + " " + sent.substr(5));
+            if (sent.rfind("turn ", 0) == 0 && !answers.empty()) {
+                for (const std::string& n : answers.front()) {
+                    if (n == "drop")
+                        link_script::drop();
+                    else
+                        link_script::notice(n);
+                }
+                answers.pop_front();
+            }
+        });
+    }
+};
+
+class online_match : public headless_test {
+protected:
+    void SetUp() override {
+        headless_test::SetUp();
+        link_script::reset();
+        link_script::accept_connections();
+        old_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("kalvora_online_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        fs::copy_file(fs::path(KALVORA_SOURCE_DIR) / "data" / "points.data", "points.data",
+                      fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        headless_test::TearDown();
+        headless::on_event(nullptr);
+        link_script::reset();
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+    // Plays the match as `mine` from a link just opened, as the online screen hands it over.
+    void play(side mine) {
+        ASSERT_TRUE(link_open(SERVER));
+        const std::optional<link_event> up = link_next();
+        ASSERT_TRUE(up && up->kind == link_event_kind::opened);
+        joc_online({SERVER, mine, TOKEN});
+    }
+
+private:
+    fs::path old_, dir_;
+};
+
+// The banner and its reason as end_match writes them (the reason fits under the banner).
+::testing::AssertionResult shows_result(const screen_shot& shot, const char* banner,
+                                        const std::string& reason) {
+    const int banner_h = text_height(SERIF_FONT, BANNER_TEXT_SIZE);
+    ::testing::AssertionResult b =
+        shows_text(shot, 110, 300, banner, WHITE, RED, SERIF_FONT, BANNER_TEXT_SIZE);
+    if (!b) return b;
+    // A reason too long to start under the banner ends 10 pixels from the window's edge.
+    const int x = std::min(110, WINDOW_W - 10 - text_width(SERIF_FONT, 1, reason.c_str()));
+    if (x < 0) return ::testing::AssertionFailure() << "\"" << reason << "\" is wider than the window";
+    return shows_text(shot, x, 300 + banner_h + 4, reason.c_str(), WHITE, RED, SERIF_FONT, 1);
+}
+
+int mid_x(cell a, cell b) { return (px_x(a) + px_x(b)) / 2; }
+int mid_y(cell a, cell b) { return (px_y(a) + px_y(b)) / 2; }
+
+TEST_F(online_match, turns_go_out_as_digits_and_the_friend_s_come_back_on_the_pitch) {
+    scripted_peer peer{"top", {{"played bottom 3"}, {"end top resign"}}};
+    peer.install();
+    record_deliveries();
+    click_at(BELOW);  // this game's first turn: one step down
+    // A click during the friend's replay (it takes 400 ms) is dropped, not a step.
+    headless::click(px_x(BELOW_RIGHT) + CELL, px_y(BELOW_RIGHT), 150);
+    headless::key('d');  // the second turn, by key: one step right, from BELOW_RIGHT
+    play(TOP_SIDE);
+
+    EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"turn 5", "turn 3"}));
+    // The friend's step is on the board and drawn in the computer's white; this game's own
+    // steps in the human's near-white.
+    EXPECT_EQ(v[BELOW.row][BELOW.col].getV(3), 1);
+    EXPECT_EQ(getpixel(mid_x(BELOW, BELOW_RIGHT), mid_y(BELOW, BELOW_RIGHT)), WHITE);
+    EXPECT_EQ(getpixel(mid_x(CENTRE, BELOW), mid_y(CENTRE, BELOW) + 1), NEAR_WHITE);
+    EXPECT_EQ(xm, BELOW_RIGHT.row);
+    EXPECT_EQ(ym, BELOW_RIGHT.col + 1);
+    // Labels name the players; the friend's label was on the highlight while its turn
+    // played (in the colour this game's turn left, as the computer's is).
+    ASSERT_EQ(deliveries.size(), 3u);
+    EXPECT_TRUE(shows_text(deliveries[1].screen, 50, 620, "Friend", NEAR_WHITE, SEA_GREEN, SERIF_FONT, 1));
+    EXPECT_TRUE(shows_text(deliveries[1].screen, 50, 60, "You", NEAR_WHITE, SLATE, SERIF_FONT, 1));
+    EXPECT_GE(deliveries[2].ms, STEP_PAUSE_MS) << "the friend's step took its pause before this game's turn";
+    EXPECT_TRUE(shows_result(take_shot(), "You win!", "Friend left the match."));
+    EXPECT_FALSE(link_script::connected()) << "the link is closed after the match";
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+TEST_F(online_match, the_bottom_side_waits_for_the_top_side_s_turn_and_escape_resigns) {
+    scripted_peer peer{"bottom", {}};
+    peer.install();
+    const run_score before = score_of_run();
+    headless::click(px_x(BELOW) + CELL, px_y(BELOW), 100);  // during the friend's replay: dropped
+    headless::key(ESC);
+    headless::key('y');
+    ASSERT_TRUE(link_open(SERVER));
+    ASSERT_TRUE(link_next());
+    link_script::notice("played top 5");  // the friend's first turn, before this game's
+    joc_online({SERVER, BOTTOM_SIDE, TOKEN});
+    EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"resign"}));
+    EXPECT_EQ(xm, BELOW.row) << "the friend's step was played, the dropped click made none";
+    EXPECT_EQ(ym, BELOW.col);
+    EXPECT_FALSE(link_script::connected());
+    const run_score after = score_of_run();
+    EXPECT_EQ(after.player_wins + after.computer_wins + after.top_wins + after.bottom_wins,
+              before.player_wins + before.computer_wins + before.top_wins + before.bottom_wins)
+        << "online matches stay out of the run's score line";
+}
+
+// Every end the server can give, for either side winning: the game's own banner, and the
+// reason under it.
+struct end_case {
+    const char* notice;
+    side mine;
+    const char* banner;
+    const char* reason;
+};
+
+class online_end : public online_match, public ::testing::WithParamInterface<end_case> {};
+
+TEST_P(online_end, the_server_s_end_shows_the_banner_and_why) {
+    const end_case& c = GetParam();
+    // The end comes while this game's turn waits for a click (top) or for the friend (bottom).
+    link_script::on_open([&c](const ws_url&) {
+        link_script::opened();
+        link_script::notice(c.notice);
+    });
+    play(c.mine);
+    EXPECT_TRUE(shows_result(take_shot(), c.banner, c.reason));
+    EXPECT_TRUE(link_script::sent().empty()) << "nothing is sent after the end, no resignation";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    reasons, online_end,
+    ::testing::Values(
+        end_case{"end top goal", TOP_SIDE, "You win!", "The ball ended the turn in Friend's goal."},
+        end_case{"end top goal", BOTTOM_SIDE, "Friend wins!", "The ball ended the turn in your goal."},
+        end_case{"end bottom lock", BOTTOM_SIDE, "You win!", "Friend locked the ball."},
+        end_case{"end bottom lock", TOP_SIDE, "Friend wins!", "You locked the ball."},
+        end_case{"end top stuck", TOP_SIDE, "You win!", "Friend has no move."},
+        end_case{"end top resign", BOTTOM_SIDE, "Friend wins!", "You left the match."},
+        end_case{"end bottom forfeit", BOTTOM_SIDE, "You win!",
+                 "Friend was away too long: the match is forfeited."},
+        end_case{"end bottom forfeit", TOP_SIDE, "Friend wins!",
+                 "You were away too long: the match is forfeited."}));
+
+TEST_F(online_match, the_friend_away_and_back_is_said_below_the_pitch) {
+    scripted_peer peer{"top", {{"away bottom", "played bottom 3"}, {"back bottom", "end top resign"}}};
+    peer.install();
+    record_deliveries();
+    click_at(BELOW);
+    headless::key('d');
+    play(TOP_SIDE);
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_TRUE(shows_text(deliveries[1].screen, ONLINE_STATUS_X, ONLINE_STATUS_Y, FRIEND_AWAY_TEXT, WHITE,
+                           SLATE, SERIF_FONT, 1));
+    EXPECT_TRUE(shows_text(take_shot(), ONLINE_STATUS_X, ONLINE_STATUS_Y, FRIEND_BACK_TEXT, WHITE, SLATE,
+                           SERIF_FONT, 1));
+}
+
+// A link lost after this game's turn went out: the game connects again and rejoins with
+// its token; the server's account says whether the turn arrived (else it is sent again).
+struct rejoin_case {
+    const char* name;
+    const char* state;
+    std::vector<std::string> sent;
+};
+
+class online_rejoin : public online_match, public ::testing::WithParamInterface<rejoin_case> {};
+
+TEST_P(online_rejoin, a_lost_link_is_rejoined_and_the_match_goes_on) {
+    const rejoin_case& c = GetParam();
+    // The friend's answer once this game's turn is in: its turn, then it resigns.
+    static const auto friend_answers = [] {
+        link_script::notice("played bottom 3");
+        link_script::notice("end top resign");
+    };
+    link_script::on_send([&c](const std::string& sent) {
+        const bool first_link = link_script::opens().size() == 1;
+        if (sent == "turn 5" && first_link) {
+            link_script::drop();
+        } else if (sent == std::string("rejoin ") + TOKEN) {
+            link_script::notice(c.state);
+            if (std::string(c.state) == "state top 5") friend_answers();
+        } else if (sent == "turn 5") {
+            link_script::notice("played top 5");
+            friend_answers();
+        }
+    });
+    click_at(BELOW);
+    play(TOP_SIDE);
+    EXPECT_EQ(link_script::opens().size(), 2u);
+    EXPECT_EQ(link_script::sent(), c.sent);
+    EXPECT_EQ(v[BELOW.row][BELOW.col].getV(3), 1) << "the friend's turn after the rejoin was played";
+    EXPECT_TRUE(shows_result(take_shot(), "You win!", "Friend left the match."));
+    EXPECT_TRUE(shows_text(take_shot(), ONLINE_STATUS_X, ONLINE_STATUS_Y, LINK_BACK_TEXT, WHITE, SLATE,
+                           SERIF_FONT, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    accounts, online_rejoin,
+    ::testing::Values(rejoin_case{"turn_arrived", "state top 5", {"turn 5", std::string("rejoin ") + TOKEN}},
+                      rejoin_case{
+                          "turn_lost", "state top", {"turn 5", std::string("rejoin ") + TOKEN, "turn 5"}}),
+    [](const ::testing::TestParamInfo<rejoin_case>& i) { return std::string(i.param.name); });
+
+TEST_F(online_match, a_link_that_stays_lost_for_the_rejoin_window_loses_the_match) {
+    link_script::on_open([](const ws_url&) {
+        if (link_script::opens().size() == 1)
+            link_script::opened();
+        else
+            link_script::failed();
+    });
+    link_script::on_send([](const std::string& sent) {
+        if (sent == "turn 5") link_script::drop();
+    });
+    click_at(BELOW);
+    play(TOP_SIDE);
+    EXPECT_GT(link_script::opens().size(), 2u) << "the link was tried again and again";
+    EXPECT_LE(link_script::opens().size(), 1u + REJOIN_WINDOW_MS / REJOIN_RETRY_MS + 1);
+    EXPECT_GE(headless::now_ms(), REJOIN_WINDOW_MS) << "tried for the whole window";
+    EXPECT_TRUE(shows_result(take_shot(), "Friend wins!", LINK_GONE_REASON));
+}
+
+TEST_F(online_match, a_turn_from_the_server_that_cannot_be_played_stops_the_match_without_harm) {
+    // Up, up and on off the pitch: the friend's turn cannot be played here.
+    scripted_peer peer{"top", {{"played bottom 1111111"}}};
+    peer.install();
+    click_at(BELOW);
+    play(TOP_SIDE);
+    EXPECT_EQ(xm, BELOW.row) << "the ball stays where this game's turn left it";
+    EXPECT_TRUE(shows_result(take_shot(), "Match stopped", BROKEN_REASON));
+    EXPECT_FALSE(link_script::connected());
+}
+
+// ---- The online screen ------------------------------------------------------------------
+
+// The menu's online line, opened with the key O.
+using online_screen_test = online_match;
+
+TEST_F(online_screen_test, create_shows_the_code_then_plays_and_escape_resigns_back_to_the_menu) {
+    link_script::on_send([](const std::string& sent) {
+        if (sent == "create") link_script::notice(std::string("created ") + CODE + " " + TOKEN);
+    });
+    record_deliveries();
+    headless::key('o');
+    headless::key('c');
+    // While the code is shown: a key (dropped), and then the friend joins: the match starts.
+    headless::key('x', 5000);
+    headless::key(ESC);
+    headless::key('y');
+    headless::click(EXIT_X, EXIT_Y);
+    headless::on_event([] {
+        play_test::on_delivery();
+        if (deliveries.size() == 3) link_script::notice("start");
+    });
+    meniu();
+    ASSERT_GE(deliveries.size(), 4u);
+    EXPECT_TRUE(shows_text(deliveries[2].screen, (WINDOW_W - text_width(BOLD_MONO_FONT, CODE_SIZE, CODE)) / 2,
+                           CODE_Y, CODE, WHITE, SLATE, BOLD_MONO_FONT, CODE_SIZE));
+    EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"create", "resign"}));
+    EXPECT_EQ(link_script::opens().size(), 1u);
+    EXPECT_EQ(link_script::opens()[0].port, 7613);
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+TEST_F(online_screen_test, join_takes_the_code_upper_cased_and_a_refusal_lets_it_be_typed_again) {
+    link_script::on_send([](const std::string& sent) {
+        if (sent == "join ABCDEFGH") link_script::notice("refused no-room");
+        if (sent == "join ABCDEFGJ") {
+            link_script::notice(std::string("joined ") + TOKEN);
+            link_script::notice("start");
+            link_script::notice("end bottom resign");
+        }
+    });
+    record_deliveries();
+    headless::key('o');
+    headless::key('j');
+    for (char c : std::string("abc1dIefgh")) headless::key(c);  // '1' and 'I' are no code letters
+    headless::key('z');                                         // a ninth letter: dropped
+    headless::key(ENTER);
+    headless::key(BACKSPACE);
+    headless::key('j');
+    headless::key(ENTER);
+    headless::click(EXIT_X, EXIT_Y);
+    meniu();
+    EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"join ABCDEFGH", "join ABCDEFGJ"}));
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+TEST_F(online_screen_test, a_server_that_cannot_be_reached_is_said_and_escape_goes_back) {
+    link_script::on_open([](const ws_url&) { link_script::failed("Connection refused"); });
+    record_deliveries();
+    headless::key('o');
+    headless::key('c');
+    headless::key(ESC);  // the choices, under the message
+    headless::key(ESC);  // the menu
+    headless::click(EXIT_X, EXIT_Y);
+    meniu();
+    ASSERT_GE(deliveries.size(), 3u);
+    const char* why = "The server cannot be reached.";
+    EXPECT_TRUE(shows_text(deliveries[2].screen, (WINDOW_W - text_width(SERIF_FONT, 1, why)) / 2, MESSAGE_Y,
+                           why, WHITE, SLATE, SERIF_FONT, 1));
+    EXPECT_TRUE(link_script::sent().empty());
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+TEST_F(online_screen_test, the_menu_s_online_line_opens_the_screen_and_escape_comes_back) {
+    record_deliveries();
+    headless::click(250, 650);  // above the line: nothing
+    headless::click(250, ONLINE_LINE_Y + 5);
+    headless::key(ESC);
+    headless::click(EXIT_X, EXIT_Y);
+    meniu();
+    ASSERT_EQ(deliveries.size(), 4u);
+    const int create_x = (WINDOW_W - text_width(SERIF_FONT, CHOICE_TEXT_SIZE, CREATE_TEXT)) / 2;
+    EXPECT_FALSE(text_drawn(deliveries[1].screen, create_x, CREATE_Y, CREATE_TEXT, WHITE, SEA_GREEN,
+                            SERIF_FONT, CHOICE_TEXT_SIZE));
+    EXPECT_TRUE(shows_text(deliveries[2].screen, create_x, CREATE_Y, CREATE_TEXT, WHITE, SEA_GREEN,
+                           SERIF_FONT, CHOICE_TEXT_SIZE));
+    EXPECT_TRUE(link_script::opens().empty()) << "the screen connects only for a choice";
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+TEST(online_texts, the_status_lines_and_the_screen_s_lines_fit_the_window) {
+    for (const char* text : {FRIEND_AWAY_TEXT, FRIEND_BACK_TEXT, LINK_LOST_TEXT, LINK_BACK_TEXT})
+        EXPECT_LE(ONLINE_STATUS_X + text_width(SERIF_FONT, 1, text), WINDOW_W - 10) << text;
+    for (const char* text :
+         {CHOICE_KEYS, WAIT_KEYS, TYPE_KEYS, "Your match's code: read it out to your friend",
+          "Server: ws://127.0.0.1:7613/play"})
+        EXPECT_LE(text_width(SERIF_FONT, 1, text), WINDOW_W - 20) << text;
+    EXPECT_LE(text_width(SERIF_FONT, CHOICE_TEXT_SIZE, CREATE_TEXT), WINDOW_W - 20);
+    EXPECT_LE(text_width(BOLD_MONO_FONT, CODE_SIZE, "WWWWWWWW"), WINDOW_W - 20);
+}
+
+TEST(online_code, typed_letters_are_upper_cased_and_only_code_letters_count) {
+    EXPECT_EQ(code_after_key("", 'a'), "A");
+    EXPECT_EQ(code_after_key("AB", 'Z'), "ABZ");
+    EXPECT_EQ(code_after_key("AB", 'i'), "");
+    EXPECT_EQ(code_after_key("AB", 'O'), "");
+    EXPECT_EQ(code_after_key("AB", 'l'), "");
+    EXPECT_EQ(code_after_key("AB", '7'), "");
+    EXPECT_EQ(code_after_key("ABCDEFGH", 'a'), "") << "eight letters at most";
+}
+
+}  // namespace

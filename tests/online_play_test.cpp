@@ -1,0 +1,288 @@
+// Whole online matches through the real server on 127.0.0.1: a headless desktop game in
+// this process over the desktop's network link, against a second desktop game (the
+// headless program, a process of its own) that creates the match. The second game's code is
+// read off its picture, as a friend reads it off the screen.
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "board/grid.h"
+#include "gfx/headless.h"
+#include "shell/online_screen.h"
+#include "tests/fixture.h"
+#include "tests/online_code.h"
+#include "tests/online_peer.h"
+#include "tests/play_fixture.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int KEY_DOWN = 'x';  // a step straight down
+
+// The headless game as a child process, in a directory of its own with the board file.
+class game_process {
+public:
+    game_process(const fs::path& dir, const std::string& script, const std::vector<std::string>& args) {
+        std::vector<std::string> all{KALVORA_HEADLESS_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // This process's environment (the sanitizers' options among it), with the script
+        // and a settings directory of the game's own.
+        std::vector<std::string> env{"KALVORA_SCRIPT=" + script,
+                                     "XDG_CONFIG_HOME=" + (dir / "config").string()};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "KALVORA_SCRIPT=", 15) != 0 && std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string old = fs::current_path();
+        fs::current_path(dir);
+        const int started = posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data());
+        fs::current_path(old);
+        if (started != 0) pid_ = -1;
+    }
+    ~game_process() {
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            (void)wait();
+        }
+    }
+    game_process(const game_process&) = delete;
+    game_process& operator=(const game_process&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Waits for the game to end (at most `patience`); its exit status, -1 when it did not end.
+    int wait(std::chrono::seconds patience = 60s) {
+        const auto until = std::chrono::steady_clock::now() + patience;
+        while (status_ < 0 && std::chrono::steady_clock::now() < until) {
+            int s = 0;
+            if (waitpid(pid_, &s, WNOHANG) == pid_)
+                status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+            else
+                std::this_thread::sleep_for(20ms);
+        }
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+// A plain TCP relay between this test's game and the server, standing for the network: it
+// passes bytes both ways unread, and drops the first connection at once, as a lost network
+// does, when the game writes for the n-th time on it (that write lost); later connections
+// pass again.
+class relay {
+public:
+    relay(unsigned short server_port, int cut_at_write) : server_port_(server_port), cut_at_(cut_at_write) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        acceptor_ = std::thread([this] { accept_all(); });
+    }
+    ~relay() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        acceptor_.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+        }
+        for (std::thread& t : pumps_) t.join();
+        for (int fd : open_) ::close(fd);
+    }
+    relay(const relay&) = delete;
+    relay& operator=(const relay&) = delete;
+
+    unsigned short port() const { return port_; }
+    int connections() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return accepted_;
+    }
+
+private:
+    void accept_all() {
+        for (;;) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(server_port_);
+            if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                ::close(client);
+                ::close(server);
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++accepted_;
+            open_.push_back(client);
+            open_.push_back(server);
+            const int cut_at = accepted_ == 1 ? cut_at_ : 0;
+            pumps_.emplace_back([client, server, cut_at] { pump(client, server, cut_at); });
+            pumps_.emplace_back([client, server] { pump(server, client, 0); });
+        }
+    }
+    // Bytes from one side to the other until either ends (or, with cut_at, until that
+    // read, which is not passed on); then both are shut.
+    static void pump(int from, int to, int cut_at) {
+        char buffer[4096];
+        for (int reads = 1;; ++reads) {
+            const ssize_t n = ::read(from, buffer, sizeof buffer);
+            if (n <= 0 || reads == cut_at || ::write(to, buffer, static_cast<std::size_t>(n)) != n) break;
+        }
+        ::shutdown(from, SHUT_RDWR);
+        ::shutdown(to, SHUT_RDWR);
+    }
+
+    unsigned short server_port_;
+    int cut_at_;
+    unsigned short port_ = 0;
+    int listener_ = -1;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<int> open_;
+    std::vector<std::thread> pumps_;
+    int accepted_ = 0;
+};
+
+// Waits for a picture file to be whole: the PPM's header and every pixel.
+bool whole_picture(const fs::path& file, std::chrono::seconds patience) {
+    const std::uintmax_t size = std::string("P6\n500 700\n255\n").size() + 500u * 700u * 3u;
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        if (fs::file_size(file, ec) >= size && !ec) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+class online_play : public headless_test {
+protected:
+    void SetUp() override {
+        headless_test::SetUp();
+        char name[] = "/tmp/kalvora_online_play_XXXXXX";
+        dir_ = mkdtemp(name);
+        for (const char* who : {"creator", "joiner"}) {
+            fs::create_directories(dir_ / who);
+            fs::copy_file(fs::path(KALVORA_SOURCE_DIR) / "data" / "points.data", dir_ / who / "points.data");
+        }
+        old_ = fs::current_path();
+        fs::current_path(dir_ / "joiner");
+    }
+    void TearDown() override {
+        headless_test::TearDown();
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    fs::path dir_, old_;
+};
+
+// The creator plays the top side: its keys are its turns, one step straight down each; this
+// process joins and plays the bottom side the same way, towards its own goal, until its
+// third turn ends in it: the top side wins. Both games see the whole match, and the
+// creator goes back to its menu and exits.
+// Starts the creator's game against the server at `url`: O and C in the menu, its picture
+// once the code is up (timed: the game is then waiting for the network, not for a key),
+// its three turns, then "Exit". The code it shows is read into `code`.
+std::unique_ptr<game_process> start_creator(const fs::path& dir, const std::string& url, std::string& code) {
+    const fs::path picture = dir / "code.ppm";
+    const std::string down = "key " + std::to_string(KEY_DOWN);
+    const std::string script = "key 111; key 99; @1500 picture " + picture.string() + "; " + down + "; " +
+                               down + "; " + down + "; click 160 480";
+    auto creator = std::make_unique<game_process>(dir, script, std::vector<std::string>{"--server", url});
+    if (!creator->started() || !whole_picture(picture, 30s)) return creator;
+    const std::unique_ptr<canvas> shot = online_code::read_picture(picture.string());
+    if (shot) code = online_code::code_on(*shot).value_or("");
+    return creator;
+}
+
+// What this game shows at the end of the match below: the ball in its own goal, the
+// creator's last step on its board, the friend's banner with the reason.
+void expect_the_top_side_s_win() {
+    EXPECT_EQ(mingeY, BOTTOM_GOAL_Y) << "the ball ended in the bottom goal";
+    EXPECT_EQ(v[11][5].getV(5), 1) << "the creator's last turn is on this game's board";
+    EXPECT_TRUE(play_test::shows_text(take_shot(), 110, 300, "Friend wins!", WHITE, RED, SERIF_FONT, 4));
+    const int below = 300 + text_height(SERIF_FONT, 4) + 4;
+    EXPECT_TRUE(play_test::shows_text(take_shot(), 110, below, "The ball ended the turn in your goal.", WHITE,
+                                      RED, SERIF_FONT, 1));
+}
+
+TEST_F(online_play, two_desktop_games_play_a_whole_match_through_the_server) {
+    online_test::server_process server({"--database", (dir_ / "server.db").string()});
+    const std::string url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/play";
+    std::string code;
+    const std::unique_ptr<game_process> creator = start_creator(dir_ / "creator", url, code);
+    ASSERT_TRUE(creator->started());
+    ASSERT_FALSE(code.empty()) << "no code could be read off the creator's screen";
+
+    // This game joins with the code and plays its three turns.
+    headless::key(KEY_DOWN);
+    headless::key(KEY_DOWN);
+    headless::key(KEY_DOWN);
+    set_online_server(url);
+    join_online(code);
+
+    expect_the_top_side_s_win();
+    EXPECT_EQ(creator->wait(), 0) << "the creator's game ended its match and left by its menu";
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+// The network between this game and the server goes down as this game sends its second
+// turn (the game's fourth write: the handshake, "join", the first turn, the second): the
+// server never gets it. The game connects again, rejoins with its token, sends the turn
+// again, and the match ends as it would have.
+TEST_F(online_play, a_connection_cut_as_a_turn_goes_out_is_rejoined_and_the_match_ends_the_same) {
+    online_test::server_process server({"--database", (dir_ / "server.db").string()});
+    relay between(server.port(), 4);
+    ASSERT_NE(between.port(), 0);
+    std::string code;
+    const std::unique_ptr<game_process> creator =
+        start_creator(dir_ / "creator", "ws://127.0.0.1:" + std::to_string(server.port()) + "/play", code);
+    ASSERT_TRUE(creator->started());
+    ASSERT_FALSE(code.empty()) << "no code could be read off the creator's screen";
+
+    headless::key(KEY_DOWN);
+    headless::key(KEY_DOWN);
+    headless::key(KEY_DOWN);
+    set_online_server("ws://127.0.0.1:" + std::to_string(between.port()) + "/play");
+    join_online(code);
+
+    expect_the_top_side_s_win();
+    EXPECT_EQ(between.connections(), 2) << "one connection, cut, and the one that rejoined";
+    EXPECT_TRUE(server.wait_for_log("bottom side back on connection")) << "the server saw no rejoin";
+    EXPECT_EQ(creator->wait(), 0) << "the creator's game ended its match and left by its menu";
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+}  // namespace

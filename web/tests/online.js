@@ -1,0 +1,176 @@
+// Online matches in the page through the real server (native/bin/kalvora-server, serving
+// the installed page itself on 127.0.0.1): the page against the headless desktop game, and
+// two pages against each other, each a whole match to its banner. A room's code is read
+// off the creating game's picture, as a friend reads it off the screen.
+"use strict";
+const assert = require("assert");
+const { execFileSync, spawn } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const b = require("./browser");
+const pic = require("./pictures");
+const { COLOURS } = pic;
+
+const DOWN = { name: "x", code: 120 };  // a step straight down
+const BANNER = [111, 301];              // a corner of a result banner
+const BOTTOM_GOAL_BALL = [254, 650];    // inside the ball on the bottom goal's middle point
+const PATIENCE_MS = 20000;
+
+module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
+  const serverBin = path.join(nativeDir, "bin", "kalvora-server");
+  const readerBin = path.join(nativeDir, "bin", "read_room_code");
+
+  // The server on a free port of 127.0.0.1 with the installed page as its web root; resolves
+  // once it says where it listens.
+  function startServer(site) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-online-"));
+    const proc = spawn(serverBin, ["--listen", "127.0.0.1:0", "--web-root", site, "--database",
+                                   path.join(dir, "server.db")], { stdio: ["ignore", "ignore", "pipe"] });
+    return new Promise((resolve, reject) => {
+      let err = "";
+      const timer = setTimeout(() => reject(new Error(`the server did not start: ${err}`)), PATIENCE_MS);
+      proc.stderr.on("data", (d) => {
+        err += d;
+        const m = err.match(/listening on 127\.0\.0\.1:(\d+)/);
+        if (m && !proc.port) {
+          clearTimeout(timer);
+          proc.port = Number(m[1]);
+          proc.url = `http://127.0.0.1:${proc.port}/`;
+          proc.origin = `http://127.0.0.1:${proc.port}`;
+          proc.stop = () => { proc.kill("SIGTERM"); fs.rmSync(dir, { recursive: true, force: true }); };
+          resolve(proc);
+        }
+      });
+      proc.on("exit", (code) => reject(new Error(`the server ended (${code}): ${err}`)));
+    });
+  }
+
+  // The code on a picture file, or null while none can be read off it.
+  function codeOn(file) {
+    try {
+      return execFileSync(readerBin, [file], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The code the page shows, once it shows one.
+  async function pageCode(page) {
+    const file = path.join(os.tmpdir(), `kalvora-code-${process.pid}.ppm`);
+    const until = Date.now() + PATIENCE_MS;
+    let rgb = null;
+    while (Date.now() < until) {
+      rgb = await b.canvasRgb(page);
+      fs.writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${pic.W} ${pic.H}\n255\n`, "latin1"), rgb]));
+      const code = codeOn(file);
+      fs.rmSync(file, { force: true });
+      if (code) return code;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    const shown = path.join(picturesDir, "online-no-code-page.png");
+    pic.writePng(shown, rgb);
+    throw new Error(`the page showed no code: ${shown}`);
+  }
+
+  // The page opened from the server, without waiting for it to wait for input: a page that
+  // joins waits for the network first.
+  async function openPage(browser, server, query = "") {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on("pageerror", (e) => page.errors.push(e.message));
+    await page.setViewport({ width: 500, height: 700 });
+    await page.goto(server.url + query);
+    await page.waitForFunction(() => window.Module && Module.started, { timeout: PATIENCE_MS });
+    return page;
+  }
+
+  async function waitForBanner(page) {
+    const until = Date.now() + PATIENCE_MS;
+    while (Date.now() < until) {
+      if (pic.rgbAt(await b.canvasRgb(page), ...BANNER) === COLOURS.RED) return;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error("no result banner came");
+  }
+
+  function expectBallInBottomGoal(rgb, what) {
+    assert.notStrictEqual(pic.rgbAt(rgb, ...BOTTOM_GOAL_BALL), COLOURS.SLATE, `${what}: the ball in the bottom goal`);
+  }
+
+  // The desktop game creates and plays the top side, one step down a turn; the page joins
+  // with ?join=CODE and plays the bottom side the same way until its third turn ends in its
+  // own goal. The desktop game then goes back to its menu and exits.
+  async function pageAgainstDesktop(browser, served) {
+    const server = await startServer(served.site);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-creator-"));
+    try {
+      const picture = path.join(dir, "code.ppm");
+      const down = `key ${DOWN.code}`;
+      const script = `key 111; key 99; @1500 picture ${picture}; ${down}; ${down}; ${down}; click 160 480`;
+      const creator = spawn(headlessBin, ["--server", `ws://127.0.0.1:${server.port}/play`],
+                            { cwd: dir, stdio: "ignore",
+                              env: { ...process.env, KALVORA_SCRIPT: script, XDG_CONFIG_HOME: path.join(dir, "config") } });
+      const exited = new Promise((r) => creator.on("exit", (code) => r(code)));
+      let code = null;
+      for (const until = Date.now() + PATIENCE_MS; !code && Date.now() < until;) {
+        await new Promise((r) => setTimeout(r, 100));
+        if (fs.existsSync(picture) && fs.statSync(picture).size >= pic.W * pic.H * 3) code = codeOn(picture);
+      }
+      assert.ok(code, "no code could be read off the desktop game's screen");
+      const page = await openPage(browser, server, `?join=${code.toLowerCase()}`);  // any case joins
+      for (let turn = 0; turn < 3; ++turn) {
+        await b.waitIdle(page, PATIENCE_MS);
+        await page.keyboard.press(DOWN.name);
+      }
+      await waitForBanner(page);
+      expectBallInBottomGoal(await b.canvasRgb(page), "the page");
+      assert.strictEqual(await exited, 0, "the desktop game did not end its match and exit");
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    } finally {
+      server.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
+  // One page creates (the menu's key O, then C) and plays the top side; a second joins
+  // with the code the first shows and plays the bottom side, into its own goal.
+  async function twoPages(browser, served) {
+    const server = await startServer(served.site);
+    try {
+      const creator = await openPage(browser, server);
+      await b.waitIdle(creator, PATIENCE_MS);
+      await creator.keyboard.press("o");
+      await b.waitIdle(creator, PATIENCE_MS);
+      await creator.keyboard.press("c");
+      const code = await pageCode(creator);
+      const joiner = await openPage(browser, server, `?join=${code}`);
+      for (let turn = 0; turn < 3; ++turn) {
+        for (const page of [creator, joiner]) {
+          await b.waitIdle(page, PATIENCE_MS);
+          await page.keyboard.press(DOWN.name);
+        }
+      }
+      await waitForBanner(creator);
+      await waitForBanner(joiner);
+      const [a, z] = [await b.canvasRgb(creator), await b.canvasRgb(joiner)];
+      expectBallInBottomGoal(a, "the creator");
+      expectBallInBottomGoal(z, "the joiner");
+      // The two banners differ ("You win!" and "Friend wins!"): the first letters' pixels do.
+      const box = (rgb) => { let s = ""; for (let y = 301; y < 330; ++y) for (let x = 111; x < 160; ++x) s += pic.rgbAt(rgb, x, y) === COLOURS.WHITE ? 1 : 0; return s; };
+      assert.notStrictEqual(box(a), box(z), "both pages show the same banner");
+      assert.deepStrictEqual(creator.errors, []);
+      assert.deepStrictEqual(joiner.errors, []);
+      await creator.close();
+      await joiner.close();
+    } finally {
+      server.stop();
+    }
+  }
+
+  return {
+    "online: the page joins a desktop game's match through the server and plays it to the end": pageAgainstDesktop,
+    "online: two pages play a whole match through the server": twoPages,
+  };
+};
