@@ -1,7 +1,11 @@
 #!/bin/sh
-# Builds the Debian package from a release build and checks it as a packager and a player
-# would: the desktop entry, the AppStream data and lintian, then the package installed (as
-# root) or unpacked (otherwise) and the game played from it (tests/window/test_package.py).
+# Builds the Debian packages from a release build and checks them as a packager, a player
+# and an administrator would: the desktop entry, the AppStream data and lintian, then the
+# game's package installed (as root) or unpacked (otherwise) and the game played from it
+# (tests/window/test_package.py). When the server is built, its package kalvora-server
+# too: lintian, hardening, and installed or unpacked, its service verified and the server
+# started as the service starts it, answering a WebSocket "create" and stopped with
+# SIGTERM (tests/package/test_server_package.py).
 #   scripts/check_package.sh [build-dir]     default build/package
 # KALVORA_JOBS=n builds with n jobs (default: one per processor).
 set -eu
@@ -10,15 +14,22 @@ build="${1:-$root/build/package}"
 
 cmake --preset release -B "$build" -DKALVORA_TESTS=OFF -DKALVORA_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${KALVORA_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-rm -f "$build"/kalvora_*.deb
+rm -f "$build"/kalvora_*.deb "$build"/kalvora-server_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kalvora_*_*.deb)
 echo "package: $deb"
+server_deb=$(ls "$build"/kalvora-server_*_*.deb 2>/dev/null || true)
+if [ -n "$server_deb" ]; then
+    echo "package: $server_deb"
+else
+    echo "no kalvora-server package: the server is not built in this tree"
+fi
 
 desktop-file-validate "$root/data/kalvora.desktop"
 appstreamcli validate --no-net "$build"/data/*.metainfo.xml
 # Errors fail the check; warnings are printed for whoever reads the log.
-lintian --fail-on error "$deb"
+# shellcheck disable=SC2086
+lintian --fail-on error "$deb" $server_deb
 
 # The packaged game is hardened: hardening-check fails on any protection it misses
 # (position independence, stack protector, fortified calls, read-only relocations,
@@ -26,6 +37,11 @@ lintian --fail-on error "$deb"
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
+programs="$unpacked/usr/games/kalvora"
+if [ -n "$server_deb" ]; then
+    dpkg-deb -x "$server_deb" "$unpacked"
+    programs="$programs $unpacked/usr/sbin/kalvora-server"
+fi
 # A program is marked as control-flow protected only when every object linked into it
 # is, the C library's start files included; Debian 12's are not, so no program linked
 # there is marked. Where a small program built with the flag is not marked either, the
@@ -33,10 +49,12 @@ dpkg-deb -x "$deb" "$unpacked"
 printf 'int main(void) { return 0; }\n' >"$unpacked/probe.c"
 cc -fcf-protection "$unpacked/probe.c" -o "$unpacked/probe"
 if readelf -n "$unpacked/probe" | grep -q 'x86 feature: IBT, SHSTK'; then
-    hardening-check "$unpacked/usr/games/kalvora"
+    # shellcheck disable=SC2086
+    hardening-check $programs
 else
     echo "this system's start files carry no control-flow protection: checking the game's own objects"
-    hardening-check --nocfprotection "$unpacked/usr/games/kalvora"
+    # shellcheck disable=SC2086
+    hardening-check --nocfprotection $programs
     for lib in "$build"/*/lib*.a; do
         objects=$(ar t "$lib" | wc -l)
         marked=$(readelf -n "$lib" | grep -c 'x86 feature: IBT, SHSTK' || true)
@@ -49,3 +67,6 @@ else
 fi
 
 KALVORA_DEB="$deb" python3 "$root/tests/window/test_package.py" -v
+if [ -n "$server_deb" ]; then
+    KALVORA_SERVER_DEB="$server_deb" python3 "$root/tests/package/test_server_package.py" -v
+fi
