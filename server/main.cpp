@@ -202,7 +202,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     server::lobby matches(limits, &*store, log_line);
-    std::vector<server::match> open = store->open_matches();
+    // A damaged file opens (SQLite reads pages only when asked): reading the matches is
+    // where it shows, and it stops the server with its reason, not an abort.
+    std::vector<server::match> open;
+    try {
+        open = store->open_matches();
+    } catch (const std::runtime_error& e) {
+        log_line("cannot read the database " + database + ": " + e.what());
+        return 1;
+    }
     log_line("loaded " + std::to_string(open.size()) + " open matches");
     matches.restore(std::move(open), server::clock::now());
     return server::serve(net_options, matches, &*store, log_line);

@@ -3,9 +3,11 @@
 // one never interrupted; a game's connection cut mid-match (before its turn, or right after
 // sending it) and rejoined; a side that never comes back forfeits, and hears of it later.
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 
 #include "server/store.h"
 #include "tests/online_peer.h"
@@ -261,6 +263,37 @@ TEST_F(fault_test, a_side_that_stays_away_forfeits_and_hears_of_it_later) {
     EXPECT_EQ(late.next_text(), "end bottom forfeit");
     late.send(turn_request({3}));
     EXPECT_EQ(late.next_text(), "refused match-over");
+}
+
+TEST_F(fault_test, a_damaged_database_stops_the_server_with_its_reason) {
+    // A database whose header and schema are sound but whose rows are overwritten: it opens,
+    // and reading the matches back is what fails.
+    const std::string path = db("damaged.db");
+    {
+        server::match_store s(path);
+        for (int i = 0; i < 300; ++i) s.create_match(server::hash_token(std::to_string(i)), "ABCDEFGH");
+    }
+    const std::uintmax_t size = fs::file_size(path);
+    ASSERT_GT(size, 3u * 4096);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 2 * 4096, SEEK_SET);
+        for (std::uintmax_t i = 2 * 4096; i < size; ++i) std::fputc(0x5a, f);
+        std::fclose(f);
+    }
+    const std::string command =
+        std::string(KALVORA_SERVER_PATH) + " --listen 127.0.0.1:0 --database " + path + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    const int raw = pclose(p);
+    ASSERT_TRUE(WIFEXITED(raw)) << out;
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << out;
+    EXPECT_NE(out.find("cannot read the database " + path + ": "), std::string::npos) << out;
+    EXPECT_EQ(out.find("listening on"), std::string::npos) << out;
 }
 
 }  // namespace
