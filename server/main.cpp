@@ -1,7 +1,7 @@
 // kalvora-server: the referee and meeting point of online matches between two games.
 //
 // Usage: kalvora-server [--listen ADDR:PORT] [--database FILE] [--rejoin-seconds N]
-//                       [--web-root DIR] [--allow-origin ORIGIN]... [--max-rooms N]
+//                       [--room-seconds N] [--web-root DIR] [--allow-origin ORIGIN]... [--max-rooms N]
 //                       [--max-per-address N] [--connect-rate N] [--join-rate N]
 //                       [--message-rate N] [--handshake-seconds N] [--idle-seconds N]
 //                       [--help] [--version]
@@ -12,6 +12,8 @@
 //                          working directory; created when missing)
 //   --rejoin-seconds N     how long a side that lost its connection may take to come back
 //                          before it forfeits (default 120)
+//   --room-seconds N       how long a created room waits for its joiner (default 600); then it
+//                          closes and its creator is told "end bottom forfeit"
 //   --web-root DIR         the page's directory, served for every GET but /play
 //   --allow-origin ORIGIN  a browser Origin let in besides the page's own host (repeatable)
 //   --max-rooms N          rooms held at once; more are refused "busy" (default 20000)
@@ -74,6 +76,7 @@ constexpr const char* USAGE =
     "  --listen ADDR:PORT     where to listen (default 127.0.0.1:7613; port 0 picks one)\n"
     "  --database FILE        the SQLite database of matches (default kalvora-server.db)\n"
     "  --rejoin-seconds N     how long a side may be away before it forfeits (default 120)\n"
+    "  --room-seconds N       how long a room waits for its joiner before it closes (default 600)\n"
     "  --web-root DIR         serve the page's files from DIR for every GET but /play\n"
     "  --allow-origin ORIGIN  let in browser pages from ORIGIN too (repeatable)\n"
     "  --max-rooms N          rooms held at once before new ones are refused (default 20000)\n"
@@ -147,6 +150,10 @@ int main(int argc, char** argv) {
             const std::optional<unsigned long> n = number(value, 24 * 3600);
             if (!n) return usage_error("--rejoin-seconds wants 0 to 86400 seconds");
             limits.rejoin_window = std::chrono::seconds(*n);
+        } else if (a == "--room-seconds") {
+            const std::optional<unsigned long> n = number(value, 24 * 3600);
+            if (!n || *n == 0) return usage_error("--room-seconds wants 1 to 86400 seconds");
+            limits.room_window = std::chrono::seconds(*n);
         } else if (a == "--web-root") {
             net_options.web_root = value;
         } else if (a == "--allow-origin") {
