@@ -22,7 +22,9 @@
 //   --connect-rate N       new connections from one address per minute (default 120, bursts of
 //                          60; 0: no limit); one more is closed at once
 //   --join-rate N          join and rejoin requests from one address per minute (default 20,
-//                          bursts of 10; 0: no limit); one more is refused "slow-down"
+//                          bursts of 10; 0: no limit); one more is refused "slow-down". Create
+//                          requests have a rate of their own, as many (each opens a room and
+//                          writes a row that stays)
 //   --message-rate N       requests per connection per second (default 10, bursts of 2N; 0: no
 //                          limit); one more is refused "slow-down", and after 10 such refusals
 //                          the connection is closed
@@ -82,7 +84,8 @@ constexpr const char* USAGE =
     "  --max-rooms N          rooms held at once before new ones are refused (default 20000)\n"
     "  --max-per-address N    connections open at once from one address (default 64, 0: any)\n"
     "  --connect-rate N       new connections per address per minute (default 120, 0: any)\n"
-    "  --join-rate N          join and rejoin requests per address per minute (default 20, 0: any)\n"
+    "  --join-rate N          join and rejoin requests per address per minute, and as many\n"
+    "                         create requests (default 20, 0: any)\n"
     "  --message-rate N       requests per connection per second (default 10, 0: any)\n"
     "  --handshake-seconds N  time allowed to open a connection or ask for a file (default 10)\n"
     "  --idle-seconds N       close a connection silent this long, pings unanswered (default 60)\n"
@@ -170,8 +173,8 @@ int main(int argc, char** argv) {
                 g.connects_per_minute = x;
                 g.connect_burst = std::max(1.0, x / 2);
             } else if (a == "--join-rate") {
-                g.joins_per_minute = x;
-                g.join_burst = std::max(1.0, x / 2);
+                g.joins_per_minute = g.creates_per_minute = x;
+                g.join_burst = g.create_burst = std::max(1.0, x / 2);
             } else {
                 g.messages_per_second = x;
                 g.message_burst = std::max(1.0, 2 * x);

@@ -84,7 +84,15 @@ private:
     std::string address_;
 };
 
-bool is_join(std::string_view text) { return text.starts_with("join ") || text.starts_with("rejoin "); }
+// Which of the address's rates a request counts in: a join tries a code, a create opens a
+// room and writes a row.
+guard::address_rate rate_of(std::string_view text) {
+    const std::optional<net::request> r = net::parse_request(text);
+    if (!r) return guard::address_rate::none;
+    if (r->kind == net::request_kind::join || r->kind == net::request_kind::rejoin)
+        return guard::address_rate::joins;
+    return r->kind == net::request_kind::create ? guard::address_rate::creates : guard::address_rate::none;
+}
 
 // One WebSocket connection on /play: reads requests one by one, writes notices in order.
 class ws_session : public std::enable_shared_from_this<ws_session> {
@@ -157,7 +165,7 @@ private:
     // 1. The guard's rates; 2. the lobby; 3. the guard's count of what was refused.
     void handle(const std::string& text) {
         const clock::time_point now = clock::now();
-        switch (hub_.limits.request(record_, admitted_.address(), is_join(text), now)) {
+        switch (hub_.limits.request(record_, admitted_.address(), rate_of(text), now)) {
         case guard::verdict::pass: break;
         case guard::verdict::slow_down: hub_.queue(id_, "refused slow-down", false); return;
         case guard::verdict::close:

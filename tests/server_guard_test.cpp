@@ -10,6 +10,7 @@
 
 using namespace std::chrono_literals;
 using server::guard;
+using rate = server::guard::address_rate;
 using time_point = server::clock::time_point;
 namespace fs = std::filesystem;
 
@@ -56,10 +57,10 @@ TEST(guard, requests_slowed_then_closed) {
     guard g({.messages_per_second = 1, .message_burst = 3, .slow_down_strikes = 4});
     server::connection_record c;
     ASSERT_TRUE(g.admit("a", T0));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", false, T0), guard::verdict::pass);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", false, T0), guard::verdict::slow_down);
-    EXPECT_EQ(g.request(c, "a", false, T0 + 1s), guard::verdict::pass);
-    EXPECT_EQ(g.request(c, "a", false, T0 + 1s), guard::verdict::close) << "the fourth strike";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", rate::none, T0), guard::verdict::pass);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", rate::none, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(c, "a", rate::none, T0 + 1s), guard::verdict::pass);
+    EXPECT_EQ(g.request(c, "a", rate::none, T0 + 1s), guard::verdict::close) << "the fourth strike";
 }
 
 TEST(guard, joins_limited_by_address_across_connections) {
@@ -67,12 +68,29 @@ TEST(guard, joins_limited_by_address_across_connections) {
     server::connection_record first, second;
     ASSERT_TRUE(g.admit("a", T0));
     ASSERT_TRUE(g.admit("a", T0));
-    EXPECT_EQ(g.request(first, "a", true, T0), guard::verdict::pass);
-    EXPECT_EQ(g.request(second, "a", true, T0), guard::verdict::pass);
-    EXPECT_EQ(g.request(first, "a", true, T0), guard::verdict::slow_down);
-    EXPECT_EQ(g.request(second, "a", true, T0), guard::verdict::slow_down);
-    EXPECT_EQ(g.request(second, "a", false, T0), guard::verdict::pass) << "turns are no joins";
-    EXPECT_EQ(g.request(first, "a", true, T0 + 10s), guard::verdict::pass);
+    EXPECT_EQ(g.request(first, "a", rate::joins, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(second, "a", rate::joins, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(first, "a", rate::joins, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(second, "a", rate::joins, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(second, "a", rate::none, T0), guard::verdict::pass) << "turns are no joins";
+    EXPECT_EQ(g.request(first, "a", rate::joins, T0 + 10s), guard::verdict::pass);
+}
+
+TEST(guard, creates_limited_by_address_apart_from_joins) {
+    guard g({.messages_per_second = 0,
+             .joins_per_minute = 6,
+             .join_burst = 1,
+             .creates_per_minute = 6,
+             .create_burst = 2});
+    server::connection_record first, second;
+    ASSERT_TRUE(g.admit("a", T0));
+    ASSERT_TRUE(g.admit("a", T0));
+    EXPECT_EQ(g.request(first, "a", rate::creates, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(second, "a", rate::creates, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(first, "a", rate::creates, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(second, "a", rate::joins, T0), guard::verdict::pass) << "joins count apart";
+    EXPECT_EQ(g.request(second, "a", rate::creates, T0 + 10s), guard::verdict::pass);
+    EXPECT_EQ(g.request(first, "b", rate::creates, T0 + 10s), guard::verdict::pass) << "another address";
 }
 
 TEST(guard, refusals_counted_to_a_close) {
