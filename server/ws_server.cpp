@@ -116,7 +116,8 @@ public:
         if (!text.empty()) queue_.push_back(text);
         if (queue_.size() > MAX_QUEUED_NOTICES) {
             hub_.log("connection " + std::to_string(id_) + " closed: it does not read its notices");
-            queue_.clear();
+            // The notice being written stays: the write in flight reads it, and pops it when done.
+            queue_.erase(queue_.begin() + (writing_ ? 1 : 0), queue_.end());
             close_after = true;
         }
         if (close_after) closing_ = true;
