@@ -15,6 +15,8 @@
 namespace server {
 namespace {
 
+constexpr int BUSY_TIMEOUT_MS = 5000;
+
 constexpr const char* SCHEMA = R"(
 CREATE TABLE IF NOT EXISTS matches(
   id INTEGER PRIMARY KEY, code TEXT, top_token TEXT NOT NULL, bottom_token TEXT,
@@ -85,6 +87,9 @@ match_store::match_store(const std::string& path) {
         sqlite3_close(db_);
         throw std::runtime_error(path + ": " + why);
     }
+    // Another process writing the file (a backup, an administrator's query) holds its lock a
+    // moment: wait for it rather than fail the write, which would stop the server.
+    sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
     try {
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");

@@ -2,12 +2,15 @@
 // started again on the same database, the match finishes with the same turns and result as
 // one never interrupted; a game's connection cut mid-match (before its turn, or right after
 // sending it) and rejoined; a side that never comes back forfeits, and hears of it later.
+#include <sqlite3.h>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 #include "server/store.h"
 #include "tests/online_peer.h"
@@ -263,6 +266,21 @@ TEST_F(fault_test, a_side_that_stays_away_forfeits_and_hears_of_it_later) {
     EXPECT_EQ(late.next_text(), "end bottom forfeit");
     late.send(turn_request({3}));
     EXPECT_EQ(late.next_text(), "refused match-over");
+}
+
+TEST_F(fault_test, a_database_another_process_holds_a_moment_only_delays_the_server) {
+    server_process server({"--database", db("held.db")});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db("held.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    peer top(server.port());
+    top.send(create_request());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server meets the lock
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const std::optional<net::notice> created = top.next();
+    EXPECT_TRUE(created && created->kind == net::notice_kind::created);
+    for (const std::string& line : server.log()) EXPECT_EQ(line.find("database:"), std::string::npos) << line;
 }
 
 TEST_F(fault_test, a_damaged_database_stops_the_server_with_its_reason) {
