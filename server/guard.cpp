@@ -3,8 +3,21 @@
 #include "server/guard.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
 
 namespace server {
+
+std::string address_key(const std::string& address) {
+    unsigned char bytes[16];
+    if (inet_pton(AF_INET6, address.c_str(), bytes) != 1) return address;
+    static constexpr unsigned char V4_MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    char text[INET6_ADDRSTRLEN];
+    if (std::memcmp(bytes, V4_MAPPED, sizeof V4_MAPPED) == 0)
+        return inet_ntop(AF_INET, bytes + 12, text, sizeof text) ? text : address;
+    std::memset(bytes + 8, 0, 8);
+    return inet_ntop(AF_INET6, bytes, text, sizeof text) ? std::string(text) + "/64" : address;
+}
 
 bool token_bucket::take(clock::time_point now, double rate, double burst) {
     if (rate <= 0) return true;

@@ -44,6 +44,12 @@ struct connection_record {
     int strikes = 0, malformed = 0, refused = 0;
 };
 
+// The address an admitted connection counts under: an IPv4 address itself (an IPv4-mapped
+// IPv6 one as IPv4), an IPv6 address's /64 network ("2001:db8:1:2::/64"), since one
+// subscriber is given a whole /64 and could otherwise take a fresh address for every
+// connection. Anything else as it is.
+std::string address_key(const std::string& address);
+
 // The guard: per-address counts and rates, and the verdicts for each connection's events.
 class guard {
 public:

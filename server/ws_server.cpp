@@ -444,7 +444,7 @@ void accept_next(tcp::acceptor& acceptor, hub& h) {
         h.accept_failing = false;
         beast::error_code peer_ec;
         const tcp::endpoint peer = socket.remote_endpoint(peer_ec);
-        const std::string address = peer_ec ? "" : peer.address().to_string();
+        const std::string address = peer_ec ? "" : address_key(peer.address().to_string());
         if (!peer_ec && h.limits.admit(address, clock::now())) {
             // Notices are small and each is awaited: no waiting to fill a segment.
             socket.set_option(tcp::no_delay(true), peer_ec);

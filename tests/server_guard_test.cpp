@@ -31,6 +31,24 @@ TEST(token_bucket, a_burst_then_the_rate) {
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(unlimited.take(T0, 0, 1));
 }
 
+TEST(guard, an_ipv6_network_counts_as_one_address) {
+    struct key_case {
+        const char* address;
+        const char* key;
+    };
+    for (const key_case& k : {key_case{"10.0.0.1", "10.0.0.1"}, key_case{"::ffff:10.0.0.1", "10.0.0.1"},
+                              key_case{"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+                              key_case{"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+                              key_case{"2001:db8:1:3::1", "2001:db8:1:3::/64"}, key_case{"::1", "::/64"}})
+        EXPECT_EQ(server::address_key(k.address), k.key) << k.address;
+    guard g({.connections_per_address = 2, .connects_per_minute = 0});
+    EXPECT_TRUE(g.admit(server::address_key("2001:db8:1:2::1"), T0));
+    EXPECT_TRUE(g.admit(server::address_key("2001:db8:1:2::2"), T0));
+    EXPECT_FALSE(g.admit(server::address_key("2001:db8:1:2:ffff::3"), T0))
+        << "a fresh address of the same /64";
+    EXPECT_TRUE(g.admit(server::address_key("2001:db8:1:3::1"), T0)) << "the next /64";
+}
+
 TEST(guard, connections_per_address) {
     guard g({.connections_per_address = 3, .connects_per_minute = 0});
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(g.admit("10.0.0.1", T0));
