@@ -18,7 +18,8 @@
 //   --allow-origin ORIGIN  a browser Origin let in besides the page's own host (repeatable)
 //   --max-rooms N          rooms held at once; more are refused "busy" (default 20000)
 //   --max-per-address N    connections open at once from one address (default 64; 0: no limit);
-//                          one more is closed at once
+//                          one more is closed at once. In every per-address limit an IPv6
+//                          address counts as its /64 network
 //   --connect-rate N       new connections from one address per minute (default 120, bursts of
 //                          60; 0: no limit); one more is closed at once
 //   --join-rate N          join and rejoin requests from one address per minute (default 20,
