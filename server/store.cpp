@@ -95,6 +95,9 @@ match_store::match_store(const std::string& path) {
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA foreign_keys=ON");
         exec(SCHEMA);
+        // A file SQLite could only open for reading (its permissions, a read-only mount)
+        // would start, then fail at the first room: say so now.
+        if (sqlite3_db_readonly(db_, "main") == 1) throw std::runtime_error("it is read-only");
     } catch (const std::runtime_error& e) {
         sqlite3_close(db_);
         throw std::runtime_error(path + ": " + e.what());

@@ -283,6 +283,26 @@ TEST_F(fault_test, a_database_another_process_holds_a_moment_only_delays_the_ser
     for (const std::string& line : server.log()) EXPECT_EQ(line.find("database:"), std::string::npos) << line;
 }
 
+TEST_F(fault_test, a_read_only_database_stops_the_server_at_start) {
+    // A file the server may not write: SQLite opens it for reading only. (Tests may run as
+    // root, whom permissions do not stop, so the file is opened read-only by its URI.)
+    { server::match_store made(db("read-only.db")); }
+    // Bounded: a server that starts anyway is stopped after 10 s (status 124).
+    const std::string command = "timeout 10 " + std::string(KALVORA_SERVER_PATH) +
+                                " --listen 127.0.0.1:0 --database 'file:" + db("read-only.db") +
+                                "?mode=ro' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    const int raw = pclose(p);
+    ASSERT_TRUE(WIFEXITED(raw)) << out;
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << out;
+    EXPECT_NE(out.find("cannot open the database"), std::string::npos) << out;
+    EXPECT_NE(out.find("read-only"), std::string::npos) << out;
+}
+
 TEST_F(fault_test, a_damaged_database_stops_the_server_with_its_reason) {
     // A database whose header and schema are sound but whose rows are overwritten: it opens,
     // and reading the matches back is what fails.
