@@ -3,8 +3,21 @@
 #include "server/guard.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
 
 namespace server {
+
+std::string address_key(const std::string& address) {
+    unsigned char bytes[16];
+    if (inet_pton(AF_INET6, address.c_str(), bytes) != 1) return address;
+    static constexpr unsigned char V4_MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    char text[INET6_ADDRSTRLEN];
+    if (std::memcmp(bytes, V4_MAPPED, sizeof V4_MAPPED) == 0)
+        return inet_ntop(AF_INET, bytes + 12, text, sizeof text) ? text : address;
+    std::memset(bytes + 8, 0, 8);
+    return inet_ntop(AF_INET6, bytes, text, sizeof text) ? std::string(text) + "/64" : address;
+}
 
 bool token_bucket::take(clock::time_point now, double rate, double burst) {
     if (rate <= 0) return true;
@@ -32,7 +45,8 @@ bool guard::admit(const std::string& address, clock::time_point now) {
             const address_record& a = entry.second;
             return a.open == 0 &&
                    a.connects.full(now, limits_.connects_per_minute / 60, limits_.connect_burst) &&
-                   a.joins.full(now, limits_.joins_per_minute / 60, limits_.join_burst);
+                   a.joins.full(now, limits_.joins_per_minute / 60, limits_.join_burst) &&
+                   a.creates.full(now, limits_.creates_per_minute / 60, limits_.create_burst);
         });
     address_record& a = by_address_[address];
     const bool room = limits_.connections_per_address == 0 || a.open < limits_.connections_per_address;
@@ -56,15 +70,18 @@ void guard::forget_if_idle(const std::string& address, clock::time_point now) {
     if (it == by_address_.end()) return;
     const address_record& a = it->second;
     if (a.open == 0 && a.connects.full(now, limits_.connects_per_minute / 60, limits_.connect_burst) &&
-        a.joins.full(now, limits_.joins_per_minute / 60, limits_.join_burst))
+        a.joins.full(now, limits_.joins_per_minute / 60, limits_.join_burst) &&
+        a.creates.full(now, limits_.creates_per_minute / 60, limits_.create_burst))
         by_address_.erase(it);
 }
 
-guard::verdict guard::request(connection_record& c, const std::string& address, bool joins,
+guard::verdict guard::request(connection_record& c, const std::string& address, address_rate rate,
                               clock::time_point now) {
     bool ok = c.messages.take(now, limits_.messages_per_second, limits_.message_burst);
-    if (ok && joins)
+    if (ok && rate == address_rate::joins)
         ok = by_address_[address].joins.take(now, limits_.joins_per_minute / 60, limits_.join_burst);
+    if (ok && rate == address_rate::creates)
+        ok = by_address_[address].creates.take(now, limits_.creates_per_minute / 60, limits_.create_burst);
     if (ok) return verdict::pass;
     return ++c.strikes >= limits_.slow_down_strikes ? verdict::close : verdict::slow_down;
 }

@@ -22,6 +22,8 @@ struct guard_limits {
     double connect_burst = 60;
     double joins_per_minute = 20;  // join and rejoin requests from one address...
     double join_burst = 10;
+    double creates_per_minute = 20;  // create requests from one address (each a room and a stored row)...
+    double create_burst = 10;
     int malformed_before_close = 8;  // unreadable messages before the connection is closed
     int refused_before_close = 64;   // refusals of any kind before the connection is closed
 };
@@ -42,6 +44,12 @@ struct connection_record {
     int strikes = 0, malformed = 0, refused = 0;
 };
 
+// The address an admitted connection counts under: an IPv4 address itself (an IPv4-mapped
+// IPv6 one as IPv4), an IPv6 address's /64 network ("2001:db8:1:2::/64"), since one
+// subscriber is given a whole /64 and could otherwise take a fresh address for every
+// connection. Anything else as it is.
+std::string address_key(const std::string& address);
+
 // The guard: per-address counts and rates, and the verdicts for each connection's events.
 class guard {
 public:
@@ -54,9 +62,12 @@ public:
     void closed(const std::string& address, clock::time_point now);
 
     enum class verdict { pass, slow_down, close };
+    // The requests the address's own rates limit too, besides the connection's.
+    enum class address_rate { none, joins, creates };
     // A request from an admitted connection: pass it on, refuse it "slow-down", or close.
-    // `joins` for join and rejoin requests, which the address's own rate limits too.
-    verdict request(connection_record& c, const std::string& address, bool joins, clock::time_point now);
+    // `rate`: joins for join and rejoin requests, creates for create requests.
+    verdict request(connection_record& c, const std::string& address, address_rate rate,
+                    clock::time_point now);
     // Counts what the lobby answered: true when the connection has been refused too often
     // and is closed.
     bool answered(connection_record& c, bool malformed, bool refused) const;
@@ -67,7 +78,7 @@ public:
 private:
     struct address_record {
         std::size_t open = 0;
-        token_bucket connects, joins;
+        token_bucket connects, joins, creates;
     };
     void forget_if_idle(const std::string& address, clock::time_point now);
 

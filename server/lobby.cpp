@@ -108,6 +108,7 @@ void lobby::create(conn_id c, std::vector<outgoing>& out) {
     m->tokens[0] = hash_token(token);
     m->joined[0] = true;
     m->conn[0] = c;
+    m->opened = now_;
     if (store_) {
         if (!stored([&] { m->id = store_->create_match(m->tokens[0], m->code); })) {
             out.push_back({c, refused(net::refusal::busy)});
@@ -126,6 +127,8 @@ void lobby::create(conn_id c, std::vector<outgoing>& out) {
     n.token = token;
     out.push_back({c, net::format_notice(n)});
     log_("match " + std::to_string(m->id) + " created on connection " + std::to_string(c));
+    // A room nobody joins does not stay: its creator is told and may create another.
+    deadlines_.emplace(now_ + limits_.room_window, m->id);
     live_[m->id] = std::move(m);
 }
 
@@ -314,7 +317,21 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
         due.insert(deadlines_.begin()->second);
         deadlines_.erase(deadlines_.begin());
     }
-    // 2. Sides away too long: the first to have gone forfeits.
+    // 2. Rooms that waited too long for a joiner, their creator still there, close.
+    std::erase_if(due, [&](std::int64_t id) {
+        if (id == FORGET_FINISHED) return false;
+        auto it = live_.find(id);
+        if (it == live_.end()) return true;
+        match& m = *it->second;
+        if (m.joined[1] || m.conn[0] == 0 || m.opened + limits_.room_window > now) return false;
+        log_("match " + std::to_string(id) + " dropped: nobody joined it in time");
+        if (store_) stored([&] { store_->finish_match(id, BOTTOM_SIDE, net::end_reason::forfeit); });
+        out.push_back({m.conn[0], end_notice(BOTTOM_SIDE, net::end_reason::forfeit)});
+        done_.insert(m.conn[0]);
+        drop(id);
+        return true;
+    });
+    // 3. Sides away too long: the first to have gone forfeits.
     std::vector<std::pair<std::int64_t, side>> forfeits;
     for (std::int64_t id : due) {
         auto it = live_.find(id);
@@ -344,7 +361,7 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
         log_("match " + std::to_string(id) + ": the " + side_name(gone) + " side stayed away too long");
         finish(m, other_side(gone), net::end_reason::forfeit, out, true);
     }
-    // 3. Finished matches no late rejoin can ask for any more.
+    // 4. Finished matches no late rejoin can ask for any more.
     if (due.contains(FORGET_FINISHED))
         std::erase_if(finished_, [now](const auto& f) { return f.second.until <= now; });
 }
@@ -359,7 +376,9 @@ void lobby::restore(std::vector<match> matches, clock::time_point now) {
         auto m = std::make_unique<match>(std::move(loaded));
         m->conn = {0, 0};
         m->away_since = {now, now};
+        m->opened = now;
         deadlines_.emplace(now + limits_.rejoin_window, m->id);
+        if (!m->joined[1]) deadlines_.emplace(now + limits_.room_window, m->id);
         // The board again from the turns: the referee's own position, never one read back.
         // A stored turn the referee refuses (a database changed by hand) leaves the match out.
         m->board = fresh_board();

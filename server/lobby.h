@@ -37,6 +37,7 @@ struct outgoing {
 struct lobby_limits {
     std::size_t max_rooms = 20000;            // rooms open or playing at once; more are "busy"
     std::chrono::seconds rejoin_window{120};  // how long a side may stay away before it forfeits
+    std::chrono::seconds room_window{600};    // how long a room waits for its joiner
 };
 
 class match_store;
@@ -50,6 +51,7 @@ struct match {
     std::array<bool, 2> joined{};
     std::array<conn_id, 2> conn{};  // 0 while the side is away
     std::array<clock::time_point, 2> away_since{};
+    clock::time_point opened{};  // when its room was created (or restored)
     value_board board = fresh_board();
     side to_move = TOP_SIDE;
     std::vector<net::turn_steps> turns;
@@ -69,7 +71,7 @@ public:
     // Connection c is gone: its side is away from its match.
     void on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& out);
     // Forfeits the sides away longer than the rejoin window, and drops rooms whose creator
-    // left before anyone joined.
+    // left before anyone joined or that nobody joined within the room window.
     void expire(clock::time_point now, std::vector<outgoing>& out);
     // The matches read back from the store at start: every side is away from now on.
     void restore(std::vector<match> matches, clock::time_point now);

@@ -1,7 +1,7 @@
 // kalvora-server: the referee and meeting point of online matches between two games.
 //
 // Usage: kalvora-server [--listen ADDR:PORT] [--database FILE] [--rejoin-seconds N]
-//                       [--web-root DIR] [--allow-origin ORIGIN]... [--max-rooms N]
+//                       [--room-seconds N] [--web-root DIR] [--allow-origin ORIGIN]... [--max-rooms N]
 //                       [--max-per-address N] [--connect-rate N] [--join-rate N]
 //                       [--message-rate N] [--handshake-seconds N] [--idle-seconds N]
 //                       [--help] [--version]
@@ -12,15 +12,20 @@
 //                          working directory; created when missing)
 //   --rejoin-seconds N     how long a side that lost its connection may take to come back
 //                          before it forfeits (default 120)
+//   --room-seconds N       how long a created room waits for its joiner (default 600); then it
+//                          closes and its creator is told "end bottom forfeit"
 //   --web-root DIR         the page's directory, served for every GET but /play
 //   --allow-origin ORIGIN  a browser Origin let in besides the page's own host (repeatable)
 //   --max-rooms N          rooms held at once; more are refused "busy" (default 20000)
 //   --max-per-address N    connections open at once from one address (default 64; 0: no limit);
-//                          one more is closed at once
+//                          one more is closed at once. In every per-address limit an IPv6
+//                          address counts as its /64 network
 //   --connect-rate N       new connections from one address per minute (default 120, bursts of
 //                          60; 0: no limit); one more is closed at once
 //   --join-rate N          join and rejoin requests from one address per minute (default 20,
-//                          bursts of 10; 0: no limit); one more is refused "slow-down"
+//                          bursts of 10; 0: no limit); one more is refused "slow-down". Create
+//                          requests have a rate of their own, as many (each opens a room and
+//                          writes a row that stays)
 //   --message-rate N       requests per connection per second (default 10, bursts of 2N; 0: no
 //                          limit); one more is refused "slow-down", and after 10 such refusals
 //                          the connection is closed
@@ -74,12 +79,14 @@ constexpr const char* USAGE =
     "  --listen ADDR:PORT     where to listen (default 127.0.0.1:7613; port 0 picks one)\n"
     "  --database FILE        the SQLite database of matches (default kalvora-server.db)\n"
     "  --rejoin-seconds N     how long a side may be away before it forfeits (default 120)\n"
+    "  --room-seconds N       how long a room waits for its joiner before it closes (default 600)\n"
     "  --web-root DIR         serve the page's files from DIR for every GET but /play\n"
     "  --allow-origin ORIGIN  let in browser pages from ORIGIN too (repeatable)\n"
     "  --max-rooms N          rooms held at once before new ones are refused (default 20000)\n"
     "  --max-per-address N    connections open at once from one address (default 64, 0: any)\n"
     "  --connect-rate N       new connections per address per minute (default 120, 0: any)\n"
-    "  --join-rate N          join and rejoin requests per address per minute (default 20, 0: any)\n"
+    "  --join-rate N          join and rejoin requests per address per minute, and as many\n"
+    "                         create requests (default 20, 0: any)\n"
     "  --message-rate N       requests per connection per second (default 10, 0: any)\n"
     "  --handshake-seconds N  time allowed to open a connection or ask for a file (default 10)\n"
     "  --idle-seconds N       close a connection silent this long, pings unanswered (default 60)\n"
@@ -147,6 +154,10 @@ int main(int argc, char** argv) {
             const std::optional<unsigned long> n = number(value, 24 * 3600);
             if (!n) return usage_error("--rejoin-seconds wants 0 to 86400 seconds");
             limits.rejoin_window = std::chrono::seconds(*n);
+        } else if (a == "--room-seconds") {
+            const std::optional<unsigned long> n = number(value, 24 * 3600);
+            if (!n || *n == 0) return usage_error("--room-seconds wants 1 to 86400 seconds");
+            limits.room_window = std::chrono::seconds(*n);
         } else if (a == "--web-root") {
             net_options.web_root = value;
         } else if (a == "--allow-origin") {
@@ -163,8 +174,8 @@ int main(int argc, char** argv) {
                 g.connects_per_minute = x;
                 g.connect_burst = std::max(1.0, x / 2);
             } else if (a == "--join-rate") {
-                g.joins_per_minute = x;
-                g.join_burst = std::max(1.0, x / 2);
+                g.joins_per_minute = g.creates_per_minute = x;
+                g.join_burst = g.create_burst = std::max(1.0, x / 2);
             } else {
                 g.messages_per_second = x;
                 g.message_burst = std::max(1.0, 2 * x);
@@ -202,7 +213,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     server::lobby matches(limits, &*store, log_line);
-    std::vector<server::match> open = store->open_matches();
+    // A damaged file opens (SQLite reads pages only when asked): reading the matches is
+    // where it shows, and it stops the server with its reason, not an abort.
+    std::vector<server::match> open;
+    try {
+        open = store->open_matches();
+    } catch (const std::runtime_error& e) {
+        log_line("cannot read the database " + database + ": " + e.what());
+        return 1;
+    }
     log_line("loaded " + std::to_string(open.size()) + " open matches");
     matches.restore(std::move(open), server::clock::now());
     return server::serve(net_options, matches, &*store, log_line);

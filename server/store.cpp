@@ -15,6 +15,8 @@
 namespace server {
 namespace {
 
+constexpr int BUSY_TIMEOUT_MS = 5000;
+
 constexpr const char* SCHEMA = R"(
 CREATE TABLE IF NOT EXISTS matches(
   id INTEGER PRIMARY KEY, code TEXT, top_token TEXT NOT NULL, bottom_token TEXT,
@@ -85,11 +87,17 @@ match_store::match_store(const std::string& path) {
         sqlite3_close(db_);
         throw std::runtime_error(path + ": " + why);
     }
+    // Another process writing the file (a backup, an administrator's query) holds its lock a
+    // moment: wait for it rather than fail the write, which would stop the server.
+    sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
     try {
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA foreign_keys=ON");
         exec(SCHEMA);
+        // A file SQLite could only open for reading (its permissions, a read-only mount)
+        // would start, then fail at the first room: say so now.
+        if (sqlite3_db_readonly(db_, "main") == 1) throw std::runtime_error("it is read-only");
     } catch (const std::runtime_error& e) {
         sqlite3_close(db_);
         throw std::runtime_error(path + ": " + e.what());

@@ -26,8 +26,9 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-constexpr std::size_t MAX_REQUEST_HEADER = 8 * 1024;  // any HTTP request's header, the upgrade's too
-constexpr std::size_t MAX_QUEUED_NOTICES = 256;       // a reader this far behind is closed
+constexpr std::size_t MAX_REQUEST_HEADER = 8 * 1024;    // any HTTP request's header, the upgrade's too
+constexpr std::size_t MAX_QUEUED_NOTICES = 256;         // a reader this far behind is closed
+constexpr std::chrono::milliseconds ACCEPT_PAUSE{100};  // between accepts that fail
 
 class ws_session;
 
@@ -47,6 +48,8 @@ struct hub {
     std::unordered_map<conn_id, std::shared_ptr<ws_session>> sessions;
     conn_id next_conn = 1;
     asio::steady_timer expiry{io};
+    asio::steady_timer accept_pause{io};     // after an accept that failed (no file descriptors left)
+    bool accept_failing = false;             // logged once until an accept succeeds again
     std::optional<clock::time_point> armed;  // when the expiry timer is set to go off
     // The batch: the store's writes of this pass of the loop, and the notices waiting for
     // them to be committed.
@@ -84,7 +87,15 @@ private:
     std::string address_;
 };
 
-bool is_join(std::string_view text) { return text.starts_with("join ") || text.starts_with("rejoin "); }
+// Which of the address's rates a request counts in: a join tries a code, a create opens a
+// room and writes a row.
+guard::address_rate rate_of(std::string_view text) {
+    const std::optional<net::request> r = net::parse_request(text);
+    if (!r) return guard::address_rate::none;
+    if (r->kind == net::request_kind::join || r->kind == net::request_kind::rejoin)
+        return guard::address_rate::joins;
+    return r->kind == net::request_kind::create ? guard::address_rate::creates : guard::address_rate::none;
+}
 
 // One WebSocket connection on /play: reads requests one by one, writes notices in order.
 class ws_session : public std::enable_shared_from_this<ws_session> {
@@ -108,7 +119,8 @@ public:
         if (!text.empty()) queue_.push_back(text);
         if (queue_.size() > MAX_QUEUED_NOTICES) {
             hub_.log("connection " + std::to_string(id_) + " closed: it does not read its notices");
-            queue_.clear();
+            // The notice being written stays: the write in flight reads it, and pops it when done.
+            queue_.erase(queue_.begin() + (writing_ ? 1 : 0), queue_.end());
             close_after = true;
         }
         if (close_after) closing_ = true;
@@ -157,7 +169,7 @@ private:
     // 1. The guard's rates; 2. the lobby; 3. the guard's count of what was refused.
     void handle(const std::string& text) {
         const clock::time_point now = clock::now();
-        switch (hub_.limits.request(record_, admitted_.address(), is_join(text), now)) {
+        switch (hub_.limits.request(record_, admitted_.address(), rate_of(text), now)) {
         case guard::verdict::pass: break;
         case guard::verdict::slow_down: hub_.queue(id_, "refused slow-down", false); return;
         case guard::verdict::close:
@@ -415,18 +427,31 @@ private:
 void accept_next(tcp::acceptor& acceptor, hub& h) {
     acceptor.async_accept([&acceptor, &h](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
-        if (!ec) {
-            beast::error_code peer_ec;
-            const tcp::endpoint peer = socket.remote_endpoint(peer_ec);
-            const std::string address = peer_ec ? "" : peer.address().to_string();
-            if (!peer_ec && h.limits.admit(address, clock::now())) {
-                // Notices are small and each is awaited: no waiting to fill a segment.
-                socket.set_option(tcp::no_delay(true), peer_ec);
-                std::make_shared<http_session>(h, std::move(socket), admission(h, address))->start();
-            } else {
-                h.log("a connection refused: too many from its address");
-                socket.close(peer_ec);
-            }
+        if (ec) {
+            // Out of file descriptors, say: the connection waits in the backlog. Accepting
+            // again at once would fail again at once, a loop spinning on the one thread;
+            // a pause lets the matches' own handlers close connections meanwhile.
+            if (!h.accept_failing)
+                h.log("cannot accept connections: " + ec.message() + "; trying again shortly");
+            h.accept_failing = true;
+            h.accept_pause.expires_after(ACCEPT_PAUSE);
+            h.accept_pause.async_wait([&acceptor, &h](beast::error_code e) {
+                if (!e) accept_next(acceptor, h);
+            });
+            return;
+        }
+        if (h.accept_failing) h.log("accepting connections again");
+        h.accept_failing = false;
+        beast::error_code peer_ec;
+        const tcp::endpoint peer = socket.remote_endpoint(peer_ec);
+        const std::string address = peer_ec ? "" : address_key(peer.address().to_string());
+        if (!peer_ec && h.limits.admit(address, clock::now())) {
+            // Notices are small and each is awaited: no waiting to fill a segment.
+            socket.set_option(tcp::no_delay(true), peer_ec);
+            std::make_shared<http_session>(h, std::move(socket), admission(h, address))->start();
+        } else {
+            h.log("a connection refused: too many from its address");
+            socket.close(peer_ec);
         }
         accept_next(acceptor, h);
     });
@@ -466,6 +491,7 @@ int serve(const network_options& options, lobby& matches, match_store* store,
         beast::error_code ignored;
         acceptor.close(ignored);
         h.expiry.cancel();
+        h.accept_pause.cancel();
         for (auto& [id, session] : h.sessions) session->shut();
         io.stop();
     });

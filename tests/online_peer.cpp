@@ -148,8 +148,14 @@ struct peer::impl {
     }
 };
 
-peer::peer(unsigned short port, const std::string& origin) : impl_(std::make_unique<impl>()) {
+peer::peer(unsigned short port, const std::string& origin, const std::string& from)
+    : impl_(std::make_unique<impl>()) {
     tcp::endpoint where(asio::ip::make_address("127.0.0.1"), port);
+    if (!from.empty()) {
+        tcp::socket& s = beast::get_lowest_layer(impl_->ws);
+        s.open(tcp::v4());
+        s.bind(tcp::endpoint(asio::ip::make_address(from), 0));
+    }
     beast::get_lowest_layer(impl_->ws).connect(where);
     beast::get_lowest_layer(impl_->ws).set_option(tcp::no_delay(true));
     if (!origin.empty())

@@ -64,7 +64,9 @@ class peer {
 public:
     // Connects and makes the WebSocket handshake, sending an Origin header when `origin`
     // is not empty; throws when it cannot.
-    explicit peer(unsigned short port, const std::string& origin = "");
+    // `from`: the local address to connect from (another one of 127.0.0.0/8 is another
+    // address to the server's per-address limits); "" for the system's choice.
+    explicit peer(unsigned short port, const std::string& origin = "", const std::string& from = "");
     ~peer();
     peer(const peer&) = delete;
     peer& operator=(const peer&) = delete;

@@ -2,10 +2,15 @@
 // started again on the same database, the match finishes with the same turns and result as
 // one never interrupted; a game's connection cut mid-match (before its turn, or right after
 // sending it) and rejoined; a side that never comes back forfeits, and hears of it later.
+#include <sqlite3.h>
+
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 
 #include "server/store.h"
 #include "tests/online_peer.h"
@@ -261,6 +266,72 @@ TEST_F(fault_test, a_side_that_stays_away_forfeits_and_hears_of_it_later) {
     EXPECT_EQ(late.next_text(), "end bottom forfeit");
     late.send(turn_request({3}));
     EXPECT_EQ(late.next_text(), "refused match-over");
+}
+
+TEST_F(fault_test, a_database_another_process_holds_a_moment_only_delays_the_server) {
+    server_process server({"--database", db("held.db")});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db("held.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    peer top(server.port());
+    top.send(create_request());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server meets the lock
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const std::optional<net::notice> created = top.next();
+    EXPECT_TRUE(created && created->kind == net::notice_kind::created);
+    for (const std::string& line : server.log()) EXPECT_EQ(line.find("database:"), std::string::npos) << line;
+}
+
+TEST_F(fault_test, a_read_only_database_stops_the_server_at_start) {
+    // A file the server may not write: SQLite opens it for reading only. (Tests may run as
+    // root, whom permissions do not stop, so the file is opened read-only by its URI.)
+    { server::match_store made(db("read-only.db")); }
+    // Bounded: a server that starts anyway is stopped after 10 s (status 124).
+    const std::string command = "timeout 10 " + std::string(KALVORA_SERVER_PATH) +
+                                " --listen 127.0.0.1:0 --database 'file:" + db("read-only.db") +
+                                "?mode=ro' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    const int raw = pclose(p);
+    ASSERT_TRUE(WIFEXITED(raw)) << out;
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << out;
+    EXPECT_NE(out.find("cannot open the database"), std::string::npos) << out;
+    EXPECT_NE(out.find("read-only"), std::string::npos) << out;
+}
+
+TEST_F(fault_test, a_damaged_database_stops_the_server_with_its_reason) {
+    // A database whose header and schema are sound but whose rows are overwritten: it opens,
+    // and reading the matches back is what fails.
+    const std::string path = db("damaged.db");
+    {
+        server::match_store s(path);
+        for (int i = 0; i < 300; ++i) s.create_match(server::hash_token(std::to_string(i)), "ABCDEFGH");
+    }
+    const std::uintmax_t size = fs::file_size(path);
+    ASSERT_GT(size, 3u * 4096);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 2 * 4096, SEEK_SET);
+        for (std::uintmax_t i = 2 * 4096; i < size; ++i) std::fputc(0x5a, f);
+        std::fclose(f);
+    }
+    const std::string command =
+        std::string(KALVORA_SERVER_PATH) + " --listen 127.0.0.1:0 --database " + path + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    const int raw = pclose(p);
+    ASSERT_TRUE(WIFEXITED(raw)) << out;
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << out;
+    EXPECT_NE(out.find("cannot read the database " + path + ": "), std::string::npos) << out;
+    EXPECT_EQ(out.find("listening on"), std::string::npos) << out;
 }
 
 }  // namespace

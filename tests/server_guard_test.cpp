@@ -10,6 +10,7 @@
 
 using namespace std::chrono_literals;
 using server::guard;
+using rate = server::guard::address_rate;
 using time_point = server::clock::time_point;
 namespace fs = std::filesystem;
 
@@ -28,6 +29,24 @@ TEST(token_bucket, a_burst_then_the_rate) {
     EXPECT_TRUE(b.full(T0 + 3s, 2, 5));
     server::token_bucket unlimited;
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(unlimited.take(T0, 0, 1));
+}
+
+TEST(guard, an_ipv6_network_counts_as_one_address) {
+    struct key_case {
+        const char* address;
+        const char* key;
+    };
+    for (const key_case& k : {key_case{"10.0.0.1", "10.0.0.1"}, key_case{"::ffff:10.0.0.1", "10.0.0.1"},
+                              key_case{"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+                              key_case{"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+                              key_case{"2001:db8:1:3::1", "2001:db8:1:3::/64"}, key_case{"::1", "::/64"}})
+        EXPECT_EQ(server::address_key(k.address), k.key) << k.address;
+    guard g({.connections_per_address = 2, .connects_per_minute = 0});
+    EXPECT_TRUE(g.admit(server::address_key("2001:db8:1:2::1"), T0));
+    EXPECT_TRUE(g.admit(server::address_key("2001:db8:1:2::2"), T0));
+    EXPECT_FALSE(g.admit(server::address_key("2001:db8:1:2:ffff::3"), T0))
+        << "a fresh address of the same /64";
+    EXPECT_TRUE(g.admit(server::address_key("2001:db8:1:3::1"), T0)) << "the next /64";
 }
 
 TEST(guard, connections_per_address) {
@@ -56,10 +75,10 @@ TEST(guard, requests_slowed_then_closed) {
     guard g({.messages_per_second = 1, .message_burst = 3, .slow_down_strikes = 4});
     server::connection_record c;
     ASSERT_TRUE(g.admit("a", T0));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", false, T0), guard::verdict::pass);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", false, T0), guard::verdict::slow_down);
-    EXPECT_EQ(g.request(c, "a", false, T0 + 1s), guard::verdict::pass);
-    EXPECT_EQ(g.request(c, "a", false, T0 + 1s), guard::verdict::close) << "the fourth strike";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", rate::none, T0), guard::verdict::pass);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g.request(c, "a", rate::none, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(c, "a", rate::none, T0 + 1s), guard::verdict::pass);
+    EXPECT_EQ(g.request(c, "a", rate::none, T0 + 1s), guard::verdict::close) << "the fourth strike";
 }
 
 TEST(guard, joins_limited_by_address_across_connections) {
@@ -67,12 +86,29 @@ TEST(guard, joins_limited_by_address_across_connections) {
     server::connection_record first, second;
     ASSERT_TRUE(g.admit("a", T0));
     ASSERT_TRUE(g.admit("a", T0));
-    EXPECT_EQ(g.request(first, "a", true, T0), guard::verdict::pass);
-    EXPECT_EQ(g.request(second, "a", true, T0), guard::verdict::pass);
-    EXPECT_EQ(g.request(first, "a", true, T0), guard::verdict::slow_down);
-    EXPECT_EQ(g.request(second, "a", true, T0), guard::verdict::slow_down);
-    EXPECT_EQ(g.request(second, "a", false, T0), guard::verdict::pass) << "turns are no joins";
-    EXPECT_EQ(g.request(first, "a", true, T0 + 10s), guard::verdict::pass);
+    EXPECT_EQ(g.request(first, "a", rate::joins, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(second, "a", rate::joins, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(first, "a", rate::joins, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(second, "a", rate::joins, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(second, "a", rate::none, T0), guard::verdict::pass) << "turns are no joins";
+    EXPECT_EQ(g.request(first, "a", rate::joins, T0 + 10s), guard::verdict::pass);
+}
+
+TEST(guard, creates_limited_by_address_apart_from_joins) {
+    guard g({.messages_per_second = 0,
+             .joins_per_minute = 6,
+             .join_burst = 1,
+             .creates_per_minute = 6,
+             .create_burst = 2});
+    server::connection_record first, second;
+    ASSERT_TRUE(g.admit("a", T0));
+    ASSERT_TRUE(g.admit("a", T0));
+    EXPECT_EQ(g.request(first, "a", rate::creates, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(second, "a", rate::creates, T0), guard::verdict::pass);
+    EXPECT_EQ(g.request(first, "a", rate::creates, T0), guard::verdict::slow_down);
+    EXPECT_EQ(g.request(second, "a", rate::joins, T0), guard::verdict::pass) << "joins count apart";
+    EXPECT_EQ(g.request(second, "a", rate::creates, T0 + 10s), guard::verdict::pass);
+    EXPECT_EQ(g.request(first, "b", rate::creates, T0 + 10s), guard::verdict::pass) << "another address";
 }
 
 TEST(guard, refusals_counted_to_a_close) {

@@ -289,9 +289,25 @@ TEST(hostile_connections, each_refused_or_closed_as_documented) {
         accomplice.send(resign_request());
         EXPECT_EQ(accomplice.next_text(), "refused not-in-match") << "other requests pass";
     }
-    // After all of it the server still opens rooms (joins from this address wait for the
-    // join rate; the first table shows whole matches after hostile ones).
-    peer after(port);
+    {
+        SCOPED_TRACE("rooms created and given up over and over: 10 at once per address, then slow-down");
+        peer creator(port), accomplice(port);
+        for (int i = 0; i < 10; ++i) {
+            peer& p = i % 2 == 0 ? creator : accomplice;
+            p.send(create_request());
+            const std::optional<net::notice> created = p.next();
+            EXPECT_TRUE(created && created->kind == net::notice_kind::created) << i;
+            p.send(resign_request());
+            EXPECT_EQ(p.next_text(), "end bottom resign") << i;
+        }
+        creator.send(create_request());
+        EXPECT_EQ(creator.next_text(), "refused slow-down");
+        accomplice.send(create_request());
+        EXPECT_EQ(accomplice.next_text(), "refused slow-down") << "the address's limit, not the connection's";
+    }
+    // After all of it the server still opens rooms for others (joins and creates from this
+    // address wait for their rates; the first table shows whole matches after hostile ones).
+    peer after(port, "", "127.0.0.2");
     after.send(create_request());
     const std::optional<net::notice> created = after.next();
     EXPECT_TRUE(created && created->kind == net::notice_kind::created);

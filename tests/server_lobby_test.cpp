@@ -181,6 +181,26 @@ TEST_F(lobby_test, a_room_left_before_anyone_joined_goes) {
     EXPECT_EQ(say(2, "join " + room), lines{"refused no-room"});
 }
 
+TEST_F(lobby_test, a_room_nobody_joins_closes_though_its_creator_stays) {
+    const std::string first = net::parse_notice(say(1, "create").at(0))->code;
+    const std::string second = net::parse_notice(say(2, "create", T0 + 300s).at(0))->code;
+    EXPECT_EQ(lobby.next_deadline(), T0 + 600s);
+    lobby.expire(T0 + 599s, out);
+    EXPECT_EQ(lobby.rooms(), 2u);
+    EXPECT_TRUE(out.empty());
+    lobby.expire(T0 + 600s, out);
+    EXPECT_EQ(sent_to(1), lines{"end bottom forfeit"});
+    EXPECT_EQ(lobby.rooms(), 1u);
+    EXPECT_EQ(say(3, "join " + first, T0 + 601s), lines{"refused no-room"});
+    EXPECT_EQ(say(1, "turn 1", T0 + 601s), lines{"refused match-over"});
+    EXPECT_EQ(net::parse_notice(say(1, "create", T0 + 601s).at(0))->kind, net::notice_kind::created);
+    // A room joined in time is a match: the room's window no longer counts.
+    EXPECT_EQ(say(4, "join " + second, T0 + 899s).size(), 2u);
+    lobby.expire(T0 + 900s, out);
+    EXPECT_EQ(lobby.rooms(), 2u);
+    EXPECT_EQ(sent_to(2), lines{"start"});
+}
+
 TEST_F(lobby_test, rooms_are_capped) {
     say(1, "create");
     say(2, "create");

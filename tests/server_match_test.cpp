@@ -164,7 +164,8 @@ TEST(server_command_line, help_version_and_mistakes) {
     for (const bad_case& c :
          {bad_case{"--frobnicate", "unknown option"}, bad_case{"--listen", "missing value"},
           bad_case{"--listen 127.0.0.1", "ADDR:PORT"}, bad_case{"--listen 127.0.0.1:65536", "ADDR:PORT"},
-          bad_case{"--rejoin-seconds -1", "--rejoin-seconds"}, bad_case{"--max-rooms 0", "--max-rooms"}}) {
+          bad_case{"--rejoin-seconds -1", "--rejoin-seconds"}, bad_case{"--max-rooms 0", "--max-rooms"},
+          bad_case{"--room-seconds 0", "--room-seconds"}}) {
         const run_result r = run(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
