@@ -164,6 +164,11 @@ bool start_and_play(const online_seat& seat) {
             show_message(refusal_text(a.notice->why));
             return false;
         }
+        if (a.notice->kind == net::notice_kind::end) {  // the server closes a room nobody joins
+            link_close();
+            show_message("Nobody joined in time: the match is closed.");
+            return false;
+        }
     }
     joc_online(seat);
     return true;

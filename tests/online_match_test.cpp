@@ -343,6 +343,29 @@ TEST_F(online_screen_test, join_takes_the_code_upper_cased_and_a_refusal_lets_it
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
+TEST_F(online_screen_test, a_room_nobody_joins_in_time_is_said_closed_and_escape_goes_back) {
+    link_script::on_send([](const std::string& sent) {
+        if (sent == "create") {
+            link_script::notice(std::string("created ") + CODE + " " + TOKEN);
+            link_script::notice("end bottom forfeit");  // the server closes the room
+        }
+    });
+    record_deliveries();
+    headless::key('o');
+    headless::key('c');
+    headless::key(ESC);  // the choices, under the message
+    headless::key(ESC);  // the menu
+    headless::click(EXIT_X, EXIT_Y);
+    meniu();
+    ASSERT_GE(deliveries.size(), 3u);
+    const char* why = "Nobody joined in time: the match is closed.";
+    EXPECT_TRUE(shows_text(deliveries[2].screen, (WINDOW_W - text_width(SERIF_FONT, 1, why)) / 2, MESSAGE_Y,
+                           why, WHITE, SLATE, SERIF_FONT, 1));
+    EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"create"}));
+    EXPECT_FALSE(link_script::connected());
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
 TEST_F(online_screen_test, a_server_that_cannot_be_reached_is_said_and_escape_goes_back) {
     link_script::on_open([](const ws_url&) { link_script::failed("Connection refused"); });
     record_deliveries();
