@@ -9,6 +9,7 @@
 #include "ai/strong_search.h"
 #include "board/grid.h"
 #include "board/match_texts.h"
+#include "board/pitch.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 
@@ -20,17 +21,6 @@ void show_computer_to_move() { draw_side_labels(BOTTOM_SIDE, AGAINST_COMPUTER); 
 
 // One search from the ball's point into Best; true when it found a path.
 bool search_from_ball(step_rule rule) { return search_path(xm, ym, rule).summary.dir != NO_PATH; }
-
-// Draws one step of the computer's path: the ball leaves (a, b), whose dot comes back,
-// and the trail and the ball are drawn up to (c, d), all in the computer's white.
-void draw_step(int a, int b, int c, int d) {
-    setcolor(SLATE);
-    fillellipse(a, b, BALL_RADIUS, BALL_RADIUS);
-    setcolor(WHITE);
-    fillellipse(a, b, DOT_RADIUS, DOT_RADIUS);
-    line(a, b, c, d);
-    fillellipse(c, d, BALL_RADIUS, BALL_RADIUS);
-}
 
 // Plays the path held in Best on the board and on screen. The ball globals move only
 // with the last step, to the landing point's stored position.
@@ -44,14 +34,14 @@ void replay_best() {
         punct& q = v[Best[i + 1].x][Best[i + 1].y];
         p.setHIT(1);
         set_segment_used(Best[i].x, Best[i].y, Best[i].dir, 1);
-        draw_step(p.getX(), p.getY(), q.getX(), q.getY());
+        draw_replayed_step(p.getX(), p.getY(), q.getX(), q.getY());
         delay(STEP_PAUSE_MS);
     }
     // The last step arrives at the landing point, which stays untouched. The point it
     // leaves is touched already: the ball's point or one the path passed through.
     punct& p = v[Best[n].x][Best[n].y];
     punct& landing = v[Best[0].x][Best[0].y];
-    draw_step(p.getX(), p.getY(), landing.getX(), landing.getY());
+    draw_replayed_step(p.getX(), p.getY(), landing.getX(), landing.getY());
     xm = Best[0].x;
     ym = Best[0].y;
     set_segment_used(Best[n].x, Best[n].y, Best[n].dir, 1);

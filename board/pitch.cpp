@@ -89,3 +89,12 @@ void draw_point_dots() {
         dot(BOTTOM_GOAL_ROW, col);
     }
 }
+
+void draw_replayed_step(int a, int b, int c, int d) {
+    setcolor(SLATE);
+    fillellipse(a, b, BALL_RADIUS, BALL_RADIUS);
+    setcolor(WHITE);
+    fillellipse(a, b, DOT_RADIUS, DOT_RADIUS);
+    line(a, b, c, d);
+    fillellipse(c, d, BALL_RADIUS, BALL_RADIUS);
+}

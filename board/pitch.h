@@ -13,3 +13,8 @@ bool desenez_puncte();
 // Draws the dots of the 105 points of play at the positions the board holds, in the
 // current drawing colour (outline) and fill colour (inside).
 void draw_point_dots();
+
+// Draws one step of a turn played for a side that is not at this mouse (the computer, an
+// online friend): the ball leaves (a, b), whose dot comes back, and the trail and the ball
+// reach (c, d), all in white.
+void draw_replayed_step(int a, int b, int c, int d);

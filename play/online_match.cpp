@@ -11,6 +11,7 @@
 
 #include "board/grid.h"
 #include "board/match_texts.h"
+#include "board/pitch.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 #include "net/protocol.h"
@@ -104,17 +105,6 @@ bool playable(const net::turn_steps& steps) {
     return !steps.empty();
 }
 
-// Draws one step of the friend's turn as the computer's are drawn: the ball leaves (a, b),
-// whose dot comes back, and the trail and the ball reach (c, d), in white.
-void draw_step(int a, int b, int c, int d) {
-    setcolor(SLATE);
-    fillellipse(a, b, BALL_RADIUS, BALL_RADIUS);
-    setcolor(WHITE);
-    fillellipse(a, b, DOT_RADIUS, DOT_RADIUS);
-    line(a, b, c, d);
-    fillellipse(c, d, BALL_RADIUS, BALL_RADIUS);
-}
-
 // The friend's turn on the board and on screen, with its label on the highlight and a
 // pause after every step, as the computer's turn is played.
 void replay_friend_turn(const net::turn_steps& steps) {
@@ -128,7 +118,7 @@ void replay_friend_turn(const net::turn_steps& steps) {
         ym += dc[d];
         mingeX = v[xm][ym].getX();
         mingeY = v[xm][ym].getY();
-        draw_step(a, b, mingeX, mingeY);
+        draw_replayed_step(a, b, mingeX, mingeY);
         delay(STEP_PAUSE_MS);
     }
 }

@@ -149,27 +149,34 @@ std::string refusal_text(net::refusal why) {
     }
 }
 
-// Waits for "start" and plays the match; false with a message when the wait ends first.
-bool start_and_play(const online_seat& seat) {
+// Waits for the notice of kind `wanted`. Escape, a lost link, a refusal or the end of the
+// room (the server closes one nobody joins) close the link, show why (under `code` when
+// one was typed) and give nothing.
+std::optional<net::notice> await_notice(net::notice_kind wanted, const std::string& code = {}) {
     for (;;) {
         const server_answer a = next_notice();
         if (a.escaped || !a.lost.empty()) {
             link_close();
             show_message(a.lost);
-            return false;
+            return std::nullopt;
         }
-        if (a.notice->kind == net::notice_kind::start) break;
-        if (a.notice->kind == net::notice_kind::refused) {
-            link_close();
-            show_message(refusal_text(a.notice->why));
-            return false;
-        }
-        if (a.notice->kind == net::notice_kind::end) {  // the server closes a room nobody joins
-            link_close();
-            show_message("Nobody joined in time: the match is closed.");
-            return false;
-        }
+        if (a.notice->kind == wanted) return a.notice;
+        std::string why;
+        if (a.notice->kind == net::notice_kind::refused)
+            why = refusal_text(a.notice->why);
+        else if (a.notice->kind == net::notice_kind::end)
+            why = "Nobody joined in time: the match is closed.";
+        else
+            continue;
+        link_close();
+        show_message(why, code);
+        return std::nullopt;
     }
+}
+
+// Waits for "start" and plays the match; false with a message when the wait ends first.
+bool start_and_play(const online_seat& seat) {
+    if (!await_notice(net::notice_kind::start)) return false;
     joc_online(seat);
     return true;
 }
@@ -181,24 +188,11 @@ bool create_match() {
     net::request r;
     r.kind = net::request_kind::create;
     if (!connect_and_send(r)) return false;
-    for (;;) {
-        const server_answer a = next_notice();
-        if (a.escaped || !a.lost.empty()) {
-            link_close();
-            show_message(a.lost);
-            return false;
-        }
-        if (a.notice->kind == net::notice_kind::refused) {
-            link_close();
-            show_message(refusal_text(a.notice->why));
-            return false;
-        }
-        if (a.notice->kind == net::notice_kind::created) {
-            show_message("Your match's code: read it out to your friend", a.notice->code,
-                         "Waiting for your friend to join...");
-            return start_and_play({server, TOP_SIDE, a.notice->token});
-        }
-    }
+    const std::optional<net::notice> created = await_notice(net::notice_kind::created);
+    if (!created) return false;
+    show_message("Your match's code: read it out to your friend", created->code,
+                 "Waiting for your friend to join...");
+    return start_and_play({server, TOP_SIDE, created->token});
 }
 
 // Joins the room of `code`; true when a match was played.
@@ -207,23 +201,10 @@ bool join_match(const std::string& code) {
     r.kind = net::request_kind::join;
     r.code = code;
     if (!connect_and_send(r)) return false;
-    for (;;) {
-        const server_answer a = next_notice();
-        if (a.escaped || !a.lost.empty()) {
-            link_close();
-            show_message(a.lost);
-            return false;
-        }
-        if (a.notice->kind == net::notice_kind::refused) {
-            link_close();
-            show_message(refusal_text(a.notice->why), code);
-            return false;
-        }
-        if (a.notice->kind == net::notice_kind::joined) {
-            show_message("Joined: the match starts.", code);
-            return start_and_play({server, BOTTOM_SIDE, a.notice->token});
-        }
-    }
+    const std::optional<net::notice> joined = await_notice(net::notice_kind::joined, code);
+    if (!joined) return false;
+    show_message("Joined: the match starts.", code);
+    return start_and_play({server, BOTTOM_SIDE, joined->token});
 }
 
 // "Join": the code typed (starting from `code`), joined on Enter, or at once when `at_once`.

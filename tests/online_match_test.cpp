@@ -343,13 +343,19 @@ TEST_F(online_screen_test, join_takes_the_code_upper_cased_and_a_refusal_lets_it
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
-TEST_F(online_screen_test, a_room_nobody_joins_in_time_is_said_closed_and_escape_goes_back) {
-    link_script::on_send([](const std::string& sent) {
-        if (sent == "create") {
-            link_script::notice(std::string("created ") + CODE + " " + TOKEN);
-            link_script::notice("end bottom forfeit");  // the server closes the room
-        }
-    });
+// "Create a match" cut short by the server: what it says, and what this game sent.
+struct create_cut_short {
+    const char* name;
+    void (*install)();  // makes the scripted server answer so
+    const char* why;    // the message under the choices
+    std::vector<std::string> sent;
+};
+
+class online_screen_cut_short : public online_screen_test,
+                                public ::testing::WithParamInterface<create_cut_short> {};
+
+TEST_P(online_screen_cut_short, says_why_and_escape_goes_back) {
+    GetParam().install();
     record_deliveries();
     headless::key('o');
     headless::key('c');
@@ -358,30 +364,36 @@ TEST_F(online_screen_test, a_room_nobody_joins_in_time_is_said_closed_and_escape
     headless::click(EXIT_X, EXIT_Y);
     meniu();
     ASSERT_GE(deliveries.size(), 3u);
-    const char* why = "Nobody joined in time: the match is closed.";
+    const char* why = GetParam().why;
     EXPECT_TRUE(shows_text(deliveries[2].screen, (WINDOW_W - text_width(SERIF_FONT, 1, why)) / 2, MESSAGE_Y,
                            why, WHITE, SLATE, SERIF_FONT, 1));
-    EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"create"}));
+    EXPECT_EQ(link_script::sent(), GetParam().sent);
     EXPECT_FALSE(link_script::connected());
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
-TEST_F(online_screen_test, a_server_that_cannot_be_reached_is_said_and_escape_goes_back) {
-    link_script::on_open([](const ws_url&) { link_script::failed("Connection refused"); });
-    record_deliveries();
-    headless::key('o');
-    headless::key('c');
-    headless::key(ESC);  // the choices, under the message
-    headless::key(ESC);  // the menu
-    headless::click(EXIT_X, EXIT_Y);
-    meniu();
-    ASSERT_GE(deliveries.size(), 3u);
-    const char* why = "The server cannot be reached.";
-    EXPECT_TRUE(shows_text(deliveries[2].screen, (WINDOW_W - text_width(SERIF_FONT, 1, why)) / 2, MESSAGE_Y,
-                           why, WHITE, SLATE, SERIF_FONT, 1));
-    EXPECT_TRUE(link_script::sent().empty());
-    EXPECT_EQ(headless::pending_events(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    servers, online_screen_cut_short,
+    ::testing::Values(create_cut_short{"unreachable",
+                                       [] {
+                                           link_script::on_open([](const ws_url&) {
+                                               link_script::failed("Connection refused");
+                                           });
+                                       },
+                                       "The server cannot be reached.",
+                                       {}},
+                      create_cut_short{"room_closed_unjoined",
+                                       [] {
+                                           link_script::on_send([](const std::string& sent) {
+                                               if (sent != "create") return;
+                                               link_script::notice(std::string("created ") + CODE + " " +
+                                                                   TOKEN);
+                                               link_script::notice("end bottom forfeit");
+                                           });
+                                       },
+                                       "Nobody joined in time: the match is closed.",
+                                       {"create"}}),
+    [](const ::testing::TestParamInfo<create_cut_short>& i) { return std::string(i.param.name); });
 
 TEST_F(online_screen_test, the_menu_s_online_line_opens_the_screen_and_escape_comes_back) {
     record_deliveries();
