@@ -54,6 +54,22 @@ value_board fresh_board() {
     return b;
 }
 
+value_board value_board_of(const punct (&grid)[ROWS][COLS], int ball_row, int ball_col) {
+    value_board b = fresh_board();
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            if (!is_point_of_play(r, c)) continue;
+            std::uint8_t used = 0;
+            for (int d = 1; d <= 8; ++d)
+                if (grid[r][c].getV(d) != 0) used = static_cast<std::uint8_t>(used | bit(d));
+            b.used[cell_index(r, c)] = used;
+            b.touched[cell_index(r, c)] = grid[r][c].getHIT() != 0;
+        }
+    b.row = ball_row;
+    b.col = ball_col;
+    return b;
+}
+
 bool step_open(const value_board& b, int d) {
     if (d < 1 || d > 8) return false;
     const int r = b.row + STEP_DELTAS[d][0], c = b.col + STEP_DELTAS[d][1];

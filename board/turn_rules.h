@@ -32,6 +32,11 @@ constexpr int cell_index(int row, int col) { return row * COLS + col; }
 // the border's points and the centre touched; the ball on the centre.
 value_board fresh_board();
 
+// A board of points laid out as the game's shared one (v) with its ball, as a value board:
+// the segments and touched flags of the points of play over the fresh board, which keeps
+// every segment off them closed.
+value_board value_board_of(const punct (&grid)[ROWS][COLS], int ball_row, int ball_col);
+
 // True when the segment leaving the ball in direction d (1..8) is free.
 bool step_open(const value_board& b, int d);
 

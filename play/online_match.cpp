@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "board/grid.h"
 #include "board/match_texts.h"
 #include "board/pitch.h"
 #include "board/timing.h"
+#include "board/turn_rules.h"
 #include "gfx/graphics2.h"
 #include "net/protocol.h"
 #include "play/human_move.h"
@@ -74,35 +74,12 @@ void drop_input() {
     while (key_queued()) (void)getch();
 }
 
-// True when a turn of `steps` can be played from the ball's point: every step into a point
-// of play over a segment still free, and every step but the last landing on a touched point
-// (a point the turn has left counts as touched). The server has checked the turn; this
-// keeps a faulty one from reaching the board.
+// True when `steps` are a whole legal turn of the friend's from the ball's point, by the
+// rules the server judges with. The server has checked the turn; this keeps a faulty one
+// from reaching the board.
 bool playable(const net::turn_steps& steps) {
-    int row = xm, col = ym;
-    std::vector<int> left_points;                    // row * COLS + col of each point left
-    std::vector<std::pair<int, int>> used_segments;  // (point, direction) both ways
-    auto used_now = [&](int point, int d) {
-        return std::find(used_segments.begin(), used_segments.end(), std::pair{point, d}) !=
-               used_segments.end();
-    };
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const int d = steps[i];
-        if (d < 1 || d > 8) return false;
-        const int r = row + dl[d], c = col + dc[d];
-        if (!is_point_of_play(r, c)) return false;
-        if (v[row][col].getV(d) != 0 || v[r][c].getV(opposite(d)) != 0 || used_now(row * COLS + col, d))
-            return false;
-        left_points.push_back(row * COLS + col);
-        used_segments.push_back({row * COLS + col, d});
-        used_segments.push_back({r * COLS + c, opposite(d)});
-        row = r;
-        col = c;
-        const bool touched = v[row][col].getHIT() != 0 || std::find(left_points.begin(), left_points.end(),
-                                                                    row * COLS + col) != left_points.end();
-        if (i + 1 < steps.size() && !touched) return false;  // an untouched landing ends the turn
-    }
-    return !steps.empty();
+    value_board b = value_board_of(v, xm, ym);
+    return play_turn(b, friend_side(), steps).verdict != turn_verdict::illegal;
 }
 
 // The friend's turn on the board and on screen, with its label on the highlight and a

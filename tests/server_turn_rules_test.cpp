@@ -18,23 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The game's shared board as a value board (points of play only: the game keeps nothing
-// it could read elsewhere).
-value_board game_board() {
-    value_board b = fresh_board();
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) {
-            if (!is_point_of_play(r, c)) continue;
-            std::uint8_t used = 0;
-            for (int d = 1; d <= 8; ++d)
-                if (v[r][c].getV(d) != 0) used = static_cast<std::uint8_t>(used | (1u << (d - 1)));
-            b.used[cell_index(r, c)] = used;
-            b.touched[cell_index(r, c)] = v[r][c].getHIT() != 0;
-        }
-    b.row = xm;
-    b.col = ym;
-    return b;
-}
+// The game's shared board as a value board.
+value_board game_board() { return value_board_of(v, xm, ym); }
 
 // The first difference between two boards, or "".
 std::string difference(const value_board& want, const value_board& got) {
