@@ -228,15 +228,18 @@ void lobby::rejoin(conn_id c, const std::string& token, std::vector<outgoing>& o
          std::to_string(c));
 }
 
-void lobby::turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out) {
+const lobby::seat* lobby::seat_of_connection(conn_id c, std::vector<outgoing>& out) const {
     auto s = conns_.find(c);
-    if (s == conns_.end()) {
-        out.push_back(
-            {c, refused(done_.contains(c) ? net::refusal::match_over : net::refusal::not_in_match)});
-        return;
-    }
-    match& m = *live_.at(s->second.match_id);
-    const side who = s->second.who;
+    if (s != conns_.end()) return &s->second;
+    out.push_back({c, refused(done_.contains(c) ? net::refusal::match_over : net::refusal::not_in_match)});
+    return nullptr;
+}
+
+void lobby::turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out) {
+    const seat* s = seat_of_connection(c, out);
+    if (!s) return;
+    match& m = *live_.at(s->match_id);
+    const side who = s->who;
     if (!m.joined[1] || m.to_move != who) {
         out.push_back({c, refused(net::refusal::not_your_turn)});
         return;
@@ -272,13 +275,9 @@ void lobby::turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>&
 }
 
 void lobby::resign(conn_id c, std::vector<outgoing>& out) {
-    auto s = conns_.find(c);
-    if (s == conns_.end()) {
-        out.push_back(
-            {c, refused(done_.contains(c) ? net::refusal::match_over : net::refusal::not_in_match)});
-        return;
-    }
-    match& m = *live_.at(s->second.match_id);
+    const seat* s = seat_of_connection(c, out);
+    if (!s) return;
+    match& m = *live_.at(s->match_id);
     if (!m.joined[1]) {
         // Nobody joined yet: the room just closes.
         log_("match " + std::to_string(m.id) + " given up before anyone joined");
@@ -289,7 +288,7 @@ void lobby::resign(conn_id c, std::vector<outgoing>& out) {
         drop(m.id);
         return;
     }
-    finish(m, other_side(s->second.who), net::end_reason::resign, out, true);
+    finish(m, other_side(s->who), net::end_reason::resign, out, true);
 }
 
 void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& out) {

@@ -89,6 +89,9 @@ private:
         std::int64_t match_id;
         side who;
     };
+    // The side connection c plays; nothing, with the refusal it earns, when it plays none:
+    // "match-over" once its match ended, "not-in-match" before it created or joined one.
+    const seat* seat_of_connection(conn_id c, std::vector<outgoing>& out) const;
     void create(conn_id c, std::vector<outgoing>& out);
     void join(conn_id c, const std::string& code, std::vector<outgoing>& out);
     void rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out);
