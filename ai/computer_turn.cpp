@@ -3,14 +3,14 @@
 #include "ai/computer_turn.h"
 
 #include <cassert>
+#include <vector>
 
 #include "ai/path_search.h"
 #include "ai/search_engine.h"
 #include "ai/strong_search.h"
 #include "board/grid.h"
 #include "board/match_texts.h"
-#include "board/pitch.h"
-#include "board/timing.h"
+#include "board/turn_replay.h"
 #include "gfx/graphics2.h"
 
 namespace {
@@ -19,35 +19,19 @@ namespace {
 // "Player"), then "Computer" once more on the highlight colour.
 void show_computer_to_move() { draw_side_labels(BOTTOM_SIDE, AGAINST_COMPUTER); }
 
-// One search from the ball's point into Best; true when it found a path.
-bool search_from_ball(step_rule rule) { return search_path(xm, ym, rule).summary.dir != NO_PATH; }
+// One search from the ball's point of `board` into Best; true when it found a path.
+bool search_from_ball(const grid_board& board, step_rule rule) {
+    return search_path(board.points, *board.row, *board.col, rule).summary.dir != NO_PATH;
+}
 
-// Plays the path held in Best on the board and on screen. The ball globals move only
-// with the last step, to the landing point's stored position.
-void replay_best() {
+// The steps of the path held in Best (Best[1..n], each leaving the point the one before
+// reached), as directions.
+std::vector<int> best_steps() {
     const int n = Best[0].dir;
     assert(n >= 1 && n < PATH_ENTRIES);
-    int i = 1;
-    // Every step but the last arrives at a point that the next step leaves.
-    for (; i < n; ++i) {
-        punct& p = v[Best[i].x][Best[i].y];
-        punct& q = v[Best[i + 1].x][Best[i + 1].y];
-        p.setHIT(1);
-        set_segment_used(Best[i].x, Best[i].y, Best[i].dir, 1);
-        draw_replayed_step(p.getX(), p.getY(), q.getX(), q.getY());
-        delay(STEP_PAUSE_MS);
-    }
-    // The last step arrives at the landing point, which stays untouched. The point it
-    // leaves is touched already: the ball's point or one the path passed through.
-    punct& p = v[Best[n].x][Best[n].y];
-    punct& landing = v[Best[0].x][Best[0].y];
-    draw_replayed_step(p.getX(), p.getY(), landing.getX(), landing.getY());
-    xm = Best[0].x;
-    ym = Best[0].y;
-    set_segment_used(Best[n].x, Best[n].y, Best[n].dir, 1);
-    mingeX = v[xm][ym].getX();
-    mingeY = v[xm][ym].getY();
-    delay(STEP_PAUSE_MS);
+    std::vector<int> steps;
+    for (int i = 1; i <= n; ++i) steps.push_back(Best[i].dir);
+    return steps;
 }
 
 }  // namespace
@@ -57,34 +41,24 @@ bool computer() {
     // With every free segment leading into refused points or dead ends, the ordinary
     // search finds nothing; lifting the refusal of points with one used segment may
     // still give the computer a move.
-    if (!search_from_ball(step_rule::avoid_closed) && !search_from_ball(step_rule::enter_closed)) return true;
-    replay_best();
+    const grid_board board = shared_board();
+    if (!search_from_ball(board, step_rule::avoid_closed) &&
+        !search_from_ball(board, step_rule::enter_closed))
+        return true;
+    replay_turn(board, best_steps());
     return false;
 }
 
-bool strong_computer() {
+bool strong_computer(const grid_board& board) {
     show_computer_to_move();
-    const strong_choice choice = choose_strong_turn(AGAINST_HUMAN);
+    const strong_choice choice = choose_strong_turn(value_board_of(board), AGAINST_HUMAN);
     if (!choice.found) {
         // A listing its cap ended before it met a finished turn proves nothing: the classic
         // search with its refusal lifted finds a turn whenever the rules leave one.
-        if (!choice.own_turns_cut || !search_from_ball(step_rule::enter_closed)) return true;
-        replay_best();
+        if (!choice.own_turns_cut || !search_from_ball(board, step_rule::enter_closed)) return true;
+        replay_turn(board, best_steps());
         return false;
     }
-    // The path into Best, as the classic search leaves its own, so that it is played and
-    // drawn the same way.
-    const int n = static_cast<int>(choice.steps.size());
-    assert(n >= 1 && n < PATH_ENTRIES);
-    int row = xm, col = ym;
-    for (int i = 1; i <= n; ++i) {
-        const int d = choice.steps[i - 1];
-        Best[i] = {row, col, d};
-        row += dl[d];
-        col += dc[d];
-    }
-    Best[0] = {row, col, n};
-    v[xm][ym].setHIT(1);
-    replay_best();
+    replay_turn(board, choice.steps);
     return false;
 }

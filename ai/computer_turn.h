@@ -3,6 +3,8 @@
 // strong one, which looks at the human's answers before it chooses.
 #pragma once
 
+#include "board/grid.h"
+
 // The computers a match against the computer can be played against.
 enum class computer_kind { classic, strong };
 
@@ -12,6 +14,6 @@ enum class computer_kind { classic, strong };
 // and the caller shows "Player wins!"; the board and the ball are then as they were.
 bool computer();
 
-// Plays one turn of the strong computer, on the board and on screen exactly as computer()
+// Plays one turn of the strong computer on `board` and on screen, exactly as computer()
 // plays its path. False when a path was played; true when it has no turn it can finish.
-bool strong_computer();
+bool strong_computer(const grid_board& board);

@@ -128,9 +128,10 @@ std::int64_t work_done() { return E.nodes + E.count_work; }
 // Free segments from the cell to touched cells: the ones a path can pass along.
 std::uint8_t live(int cell) { return static_cast<std::uint8_t>(~E.b.closed[cell] & E.b.to_touched[cell]); }
 
-// Copies v into the compact board and fixes what does not change during the search.
-void load_board(int start) {
-    read_board(E.b.closed, E.b.touched);
+// Reads the board searched into the compact board and fixes what does not change during
+// the search.
+void load_board(const value_board& board, int start) {
+    static_cast<value_board&>(E.b) = board;
     for (int c = 0; c < CELLS; ++c) {
         E.b.to_touched[c] = 0;
         E.land_rank[c] = NO_LANDING;
@@ -302,7 +303,7 @@ void back(int xm, int ym) {
         }
         count_step();
         const int to = here + step_offset(i);
-        use_segment(E.b.closed, here, i);
+        use_segment(E.b, here, i);
         M[ind] = {xm, ym, i};
         if (!E.b.touched[to]) {
             M[0] = {row_of(to), col_of(to), ind};
@@ -315,7 +316,7 @@ void back(int xm, int ym) {
             explore(to);
             --ind;
         }
-        free_segment(E.b.closed, here, i);
+        free_segment(E.b, here, i);
         if (E.stopped) return;
     }
 }
@@ -346,7 +347,7 @@ bool hunt(int here) {
         }
         count_step();
         const int to = here + step_offset(i);
-        use_segment(E.b.closed, here, i);
+        use_segment(E.b, here, i);
         M[ind] = {row, col, i};
         bool found = false;
         if (!E.b.touched[to]) {
@@ -373,7 +374,7 @@ bool hunt(int here) {
             --ind;
             if (on_trail && !found) E.trail_depth = 0;
         }
-        free_segment(E.b.closed, here, i);
+        free_segment(E.b, here, i);
         if (found) return true;
         if (E.stopped) return false;
     }
@@ -409,21 +410,22 @@ std::int64_t count_from(int here) {
     for (int i = 1; i <= 8; ++i) {
         if (!can_step(here, i)) continue;
         const int to = here + step_offset(i);
-        use_segment(E.b.closed, here, i);
+        use_segment(E.b, here, i);
         paths += E.b.touched[to] ? count_from(to) : 1;
-        free_segment(E.b.closed, here, i);
+        free_segment(E.b, here, i);
     }
     return paths;
 }
 
 // Entry checks and board set-up shared by both searches.
-int start_search(int row, int col, bool avoid_closed) {
+int start_search(punct (*grid)[COLS], int row, int col, bool avoid_closed) {
     assert(is_point_of_play(row, col));
-    assert(board_is_consistent());
-    v[row][col].setHIT(1);
+    grid[row][col].setHIT(1);
+    const value_board board = value_board_of(grid, row, col);
+    assert(board_is_consistent(board));
     E.avoid_closed = avoid_closed;
     const int start = cell_of(row, col);
-    load_board(start);
+    load_board(board, start);
     return start;
 }
 
@@ -431,10 +433,14 @@ int start_search(int row, int col, bool avoid_closed) {
 }  // namespace search_detail
 
 search_result search_path(int row, int col, step_rule rule, search_limits limits) {
+    return search_path(v, row, col, rule, limits);
+}
+
+search_result search_path(punct (*grid)[COLS], int row, int col, step_rule rule, search_limits limits) {
     using namespace search_detail;
     Best[0].x = Best[0].y = Best[0].dir = NO_PATH;
     ind = 1;
-    const int start = start_search(row, col, rule == step_rule::avoid_closed);
+    const int start = start_search(grid, row, col, rule == step_rule::avoid_closed);
     E.nodes = 0;
     E.states_at_start = trail_count_work();
     E.count_work = 0;
@@ -457,5 +463,5 @@ search_result search_path(int row, int col, step_rule rule, search_limits limits
 
 std::int64_t count_continuous_moves(int row, int col, step_rule rule) {
     using namespace search_detail;
-    return count_from(start_search(row, col, rule == step_rule::avoid_closed));
+    return count_from(start_search(v, row, col, rule == step_rule::avoid_closed));
 }

@@ -43,6 +43,9 @@ struct search_result {
 // is left as it was, the start point apart, which becomes touched.
 search_result search_path(int row, int col, step_rule rule = step_rule::avoid_closed,
                           search_limits limits = {});
+// The same search on another grid of points (the start point is touched on it).
+search_result search_path(punct (*grid)[COLS], int row, int col, step_rule rule = step_rule::avoid_closed,
+                          search_limits limits = {});
 
 // Number of continuous moves open from (row, col) under the search's own step rules, all of
 // them counted, no pruning; leaves the board as it was, the start point touched.

@@ -6,18 +6,10 @@
 #include <cstdint>
 
 #include "board/grid.h"
+#include "rules/value_board.h"
 
 namespace search_detail {
 
-constexpr int CELLS = ROWS * COLS;
-
-// Cell number of (row, col), row first as everywhere on the board.
-constexpr int cell_of(int row, int col) { return row * COLS + col; }
-constexpr int row_of(int cell) { return cell / COLS; }
-constexpr int col_of(int cell) { return cell % COLS; }
-
-// Bit of direction d (1..8) in a byte of segment bits.
-constexpr std::uint8_t dir_bit(int d) { return static_cast<std::uint8_t>(1u << (d - 1)); }
 // Directions 1..4 (up, up-right, right, down-right): every segment is seen as one of these
 // from exactly one of its ends, which is where its key and its count belong.
 constexpr std::uint8_t OWN_DIRS = 0x0F;
@@ -32,9 +24,6 @@ struct bit_counts {
 };
 inline constexpr bit_counts BIT_COUNT{};
 constexpr int count_bits(std::uint8_t b) { return BIT_COUNT.of[b]; }
-
-// Cell-number offset of a step in direction d.
-constexpr int step_offset(int d) { return STEP_DELTAS[d][0] * COLS + STEP_DELTAS[d][1]; }
 
 // Two 64-bit keys: a set of segments (with the point the path stands on) is named by the
 // exclusive-or of its members' keys, 128 bits in all.
@@ -82,54 +71,25 @@ constexpr const key128& segment_key(int cell, int d) {
     return d <= 4 ? KEYS.segment[cell][d] : KEYS.segment[cell + step_offset(d)][opposite(d)];
 }
 
-// Marks the segment leaving `from` in direction d not free at both ends, and frees it again.
-inline void use_segment(std::uint8_t* closed, int from, int d) {
-    closed[from] |= dir_bit(d);
-    closed[from + step_offset(d)] |= dir_bit(opposite(d));
-}
-inline void free_segment(std::uint8_t* closed, int from, int d) {
-    closed[from] &= static_cast<std::uint8_t>(~dir_bit(d));
-    closed[from + step_offset(d)] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
-}
-
 // Checks what the searches rely on: from every point of play a free segment leads to a
 // point of play, whose end of it is free too.
-inline bool board_is_consistent() {
+inline bool board_is_consistent(const value_board& b) {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             if (!is_point_of_play(r, c)) continue;
             for (int d = 1; d <= 8; ++d) {
-                if (v[r][c].getV(d) != 0) continue;
-                if (!is_point_of_play(r + dl[d], c + dc[d])) return false;
-                if (v[r + dl[d]][c + dc[d]].getV(opposite(d)) != 0) return false;
+                if (b.closed[cell_of(r, c)] & dir_bit(d)) continue;
+                if (!is_point_of_play(r + STEP_DELTAS[d][0], c + STEP_DELTAS[d][1])) return false;
+                if (!step_open(b, cell_of(r, c), d)) return false;
             }
         }
     return true;
 }
 
-// Reads v into segment bits and touched flags by cell; a cell outside play reads as closed
-// all round, so it is never entered.
-inline void read_board(std::uint8_t* closed, bool* touched) {
-    for (int c = 0; c < CELLS; ++c) {
-        closed[c] = 0xFF;
-        touched[c] = false;
-    }
-    for (int r = 0; r < ROWS; ++r)
-        for (int k = 0; k < COLS; ++k) {
-            if (!is_point_of_play(r, k)) continue;
-            std::uint8_t bits = 0;
-            for (int d = 1; d <= 8; ++d)
-                if (v[r][k].getV(d) != 0) bits |= dir_bit(d);
-            closed[cell_of(r, k)] = bits;
-            touched[cell_of(r, k)] = v[r][k].getHIT() != 0;
-        }
-}
-
-// The board of one search: copied from v when it starts, changed in place step by step
-// and put back by every undo, so it is the board the literal search would see.
-struct compact_board {
-    std::uint8_t closed[CELLS];      // bit of d set: the segment leaving the cell towards d is not free
-    bool touched[CELLS];             // the cell's touched flag
+// The board of one search: read from the board it searches when it starts, changed in place
+// step by step and put back by every undo, so it is the board the literal search would
+// see; with the directions from each cell to touched neighbours, which the search keeps.
+struct compact_board : value_board {
     std::uint8_t to_touched[CELLS];  // directions whose neighbour is touched (fixed during a search)
 };
 

@@ -41,7 +41,7 @@ constexpr listing_caps INNER_CAPS = {3'000, 90'000};
 // The state of the one look-ahead running (the game has one thread and one choice at a time).
 struct searcher {
     side_rules sides[2];  // by side: 0 the chooser, 1 the other
-    play_board b;
+    value_board b;
     search_detail::key128 used;  // keys of the segments the turns played since the root used
     std::int64_t nodes = 0;
     std::int64_t budget = 0;
@@ -57,9 +57,9 @@ struct searcher {
 // The look-ahead's state.
 extern searcher S;
 
-// Sets the state up for a choice on the live board v: the sides' rules, the board, no work
-// done, the position table empty.
-void start_search(const strong_rules& rules, std::int64_t budget);
+// Sets the state up for a choice on `position`: the sides' rules, the board, no work done,
+// the position table empty.
+void start_search(const value_board& position, const strong_rules& rules, std::int64_t budget);
 
 // The far end of the look-ahead: how near its goal the mover (0 the chooser, 1 the other)
 // can land this turn, read from the points it reaches through touched points without listing
@@ -108,8 +108,8 @@ int value_of(int ply, int mover, int depth, int alpha, int beta);
 // gives it.
 int probe_then_search(int ply, int mover, int depth, int alpha, int beta);
 
-// The look-ahead's value of the position on the live board for the side to move under
-// `rules`, `turns` turns ahead, with no work bound (tests compare it with plain minimax).
-int look_ahead_value(const strong_rules& rules, int turns);
+// The look-ahead's value of `position` for the side to move under `rules`, `turns` turns
+// ahead, with no work bound (tests compare it with plain minimax).
+int look_ahead_value(const value_board& position, const strong_rules& rules, int turns);
 
 }  // namespace strong_detail

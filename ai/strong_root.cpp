@@ -9,9 +9,6 @@
 namespace strong_detail {
 namespace {
 
-using search_detail::col_of;
-using search_detail::row_of;
-
 // What the check of the other side's answers showed of a move.
 enum class safety : std::uint8_t {
     refuted,  // an answer wins at once
@@ -268,10 +265,11 @@ void moves_checked(strong_choice& c, const strong_limits& limits) {
 }  // namespace
 }  // namespace strong_detail
 
-strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits& limits) {
+strong_choice choose_strong_turn(const value_board& position, const strong_rules& rules,
+                                 const strong_limits& limits) {
     using namespace strong_detail;
     assert(limits.max_depth <= STRONG_MAX_DEPTH);
-    start_search(rules, limits.node_budget);
+    start_search(position, rules, limits.node_budget);
     strong_choice c{};
     // 1. The chooser's own turns, listed towards its goal first; a win at once is taken.
     turn_list& root = S.lists[0];

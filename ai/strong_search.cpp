@@ -11,9 +11,7 @@
 
 namespace strong_detail {
 
-using search_detail::col_of;
 using search_detail::key128;
-using search_detail::row_of;
 
 searcher S;
 
@@ -30,11 +28,12 @@ int landing_value(const side_rules& s, int cell, bool locked) {
     return landing_worth(cell, s.defended_row);
 }
 
-void start_search(const strong_rules& rules, std::int64_t budget) {
+void start_search(const value_board& position, const strong_rules& rules, std::int64_t budget) {
     const int other_goal = rules.attacked_row == TOP_GOAL_ROW ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW;
     S.sides[0] = {rules.attacked_row, other_goal, false};
     S.sides[1] = {other_goal, rules.attacked_row, rules.opponent_is_human};
-    S.b = board_from_globals();
+    assert(search_detail::board_is_consistent(position));
+    S.b = at_turn_start(position);
     S.used = {0, 0};
     S.nodes = 0;
     S.budget = budget;
@@ -44,8 +43,6 @@ void start_search(const strong_rules& rules, std::int64_t budget) {
 }
 
 int best_reachable_landing(int mover, int enough) {
-    using search_detail::dir_bit;
-    using search_detail::step_offset;
     const side_rules& s = S.sides[mover];
     int best = LOSING_LANDING_WORTH;
     int queue[CELLS];
@@ -57,7 +54,7 @@ int best_reachable_landing(int mover, int enough) {
         const int c = queue[head++];
         count_look_ahead_step(S.nodes);
         for (int d = 1; d <= 8; ++d) {
-            if (S.b.closed[c] & dir_bit(d)) continue;
+            if (S.b.used_ends(c) & dir_bit(d)) continue;
             const int to = c + step_offset(d);
             if (S.b.touched[to]) {
                 if (!seen[to]) {
@@ -67,7 +64,7 @@ int best_reachable_landing(int mover, int enough) {
                 continue;
             }
             // A landing: its one segment used is the step into it, so its lock is exact.
-            const bool locked = (S.b.closed[to] | dir_bit(opposite(d))) == 0xFF;
+            const bool locked = all_ends_used(S.b.used_ends(to) | dir_bit(opposite(d)));
             best = std::max(best, landing_value(s, to, locked));
         }
     }
@@ -289,9 +286,9 @@ int value_of(int ply, int mover, int depth, int alpha, int beta) {
     return best;
 }
 
-int look_ahead_value(const strong_rules& rules, int turns) {
+int look_ahead_value(const value_board& position, const strong_rules& rules, int turns) {
     assert(turns <= STRONG_MAX_DEPTH + 1);
-    start_search(rules, INT64_MAX);
+    start_search(position, rules, INT64_MAX);
     return value_of(0, 0, turns, -INFINITE_VALUE, INFINITE_VALUE);
 }
 

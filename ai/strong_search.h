@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/grid.h"
+#include "rules/value_board.h"
 
 // The rules the choice is made under, seen from the side that chooses.
 struct strong_rules {
@@ -58,10 +58,10 @@ struct strong_choice {
     int unchecked_moves;  // the check's cap ended it first
 };
 
-// Chooses a turn for the side to move from the ball (xm, ym) on the live board v, which is
-// read and not changed. It never plays a move after which the other side can win at once
-// while a move not known to allow that exists.
-strong_choice choose_strong_turn(const strong_rules& rules, const strong_limits& limits = {});
+// Chooses a turn for the side to move from the ball of `position`. It never plays a move
+// after which the other side can win at once while a move not known to allow that exists.
+strong_choice choose_strong_turn(const value_board& position, const strong_rules& rules,
+                                 const strong_limits& limits = {});
 
 // Value of a won position at no distance; a win found further ahead is worth a little less.
 constexpr int STRONG_WIN = 1'000'000;

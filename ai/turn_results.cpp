@@ -96,7 +96,7 @@ constexpr int DOWN_FIRST[8] = {5, 4, 6, 3, 7, 2, 8, 1};
 
 struct walk {
     const int* order;
-    play_board& b;
+    value_board& b;
     const listing_caps& caps;
     turn_list& out;
     std::int64_t& steps;
@@ -109,7 +109,7 @@ struct walk {
 void walk_from(walk& w, int here, const key128& used) {
     for (int k = 0; k < 8; ++k) {
         const int d = w.order[k];
-        if (w.b.closed[here] & dir_bit(d)) continue;
+        if (w.b.used_ends(here) & dir_bit(d)) continue;
         if (static_cast<int>(w.out.results.size()) >= w.caps.max_results ||
             w.steps - w.steps_at_start >= w.caps.max_steps) {
             w.out.cut = true;
@@ -122,24 +122,24 @@ void walk_from(walk& w, int here, const key128& used) {
         // ball when there is none).
         key128 next = used;
         next ^= segment_key(here, d);
-        use_segment(w.b.closed, here, d);
+        use_segment(w.b, here, d);
         L.path[L.depth++] = static_cast<std::uint8_t>(d);
         bool full = false;
         if (!w.b.touched[to]) {
             // An untouched point ends the turn: a result, unless this one was found already.
             if (w.wins_for != nullptr) {
-                w.won = landing_outcome(*w.wins_for, row_of(to), w.b.closed[to] == 0xFF) == outcome::win;
+                w.won = landing_outcome(*w.wins_for, row_of(to), ball_locked(w.b, to)) == outcome::win;
             } else if (first_visit(next, full)) {
                 const auto first = static_cast<std::uint32_t>(w.out.dirs.size());
                 w.out.dirs.insert(w.out.dirs.end(), L.path, L.path + L.depth);
                 w.out.results.push_back(
-                    {to, first, static_cast<std::uint16_t>(L.depth), w.b.closed[to] == 0xFF, next});
+                    {to, first, static_cast<std::uint16_t>(L.depth), ball_locked(w.b, to), next});
             }
-        } else if (w.b.closed[to] != 0xFF && first_visit(next, full)) {
+        } else if (!ball_locked(w.b, to) && first_visit(next, full)) {
             walk_from(w, to, next);
         }
         --L.depth;
-        free_segment(w.b.closed, here, d);
+        free_segment(w.b, here, d);
         if (full) w.out.cut = true;
         if (w.out.cut || w.won) return;
     }
@@ -150,15 +150,6 @@ void walk_from(walk& w, int here, const key128& used) {
 void count_look_ahead_step(std::int64_t& steps) {
     // What the window does is never read back, so the look-ahead does not depend on it.
     if (++steps % STEPS_BETWEEN_WINDOW_CHECKS == 0) handle_pending_events();
-}
-
-play_board board_from_globals() {
-    assert(board_is_consistent());
-    play_board b{};
-    read_board(b.closed, b.touched);
-    b.ball = cell_of(xm, ym);
-    b.touched[b.ball] = true;
-    return b;
 }
 
 namespace {
@@ -173,7 +164,7 @@ void start_listing() {
 
 }  // namespace
 
-void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps) {
+void list_turns(value_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps) {
     assert(b.touched[b.ball]);
     out.results.clear();
     out.dirs.clear();
@@ -184,7 +175,7 @@ void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list
     assert(L.depth == 0);
 }
 
-turn_search find_winning_turn(play_board& b, const side_rules& rules, std::int64_t max_steps,
+turn_search find_winning_turn(value_board& b, const side_rules& rules, std::int64_t max_steps,
                               std::int64_t& steps) {
     assert(b.touched[b.ball]);
     // No result is listed, so the cap on results never applies.
@@ -204,24 +195,19 @@ turn_search find_winning_turn(play_board& b, const side_rules& rules, std::int64
     return L.nothing_listed.cut ? turn_search::cut : turn_search::none;
 }
 
-void play_result(play_board& b, const turn_list& list, const turn_result& r) {
+void play_result(value_board& b, const turn_list& list, const turn_result& r) {
     int at = b.ball;
-    for (std::uint32_t i = r.first; i < r.first + r.steps; ++i) {
-        use_segment(b.closed, at, list.dirs[i]);
-        at += step_offset(list.dirs[i]);
-    }
+    for (std::uint32_t i = r.first; i < r.first + r.steps; ++i) at = play_step(b, at, list.dirs[i]);
     assert(at == r.landing);
     b.ball = r.landing;
-    b.touched[r.landing] = true;
+    b.touch(r.landing);
 }
 
-void take_back_result(play_board& b, const turn_list& list, const turn_result& r, int start) {
+void take_back_result(value_board& b, const turn_list& list, const turn_result& r, int start) {
     b.touched[r.landing] = false;
-    int at = start;
-    for (std::uint32_t i = r.first; i < r.first + r.steps; ++i) {
-        free_segment(b.closed, at, list.dirs[i]);
-        at += step_offset(list.dirs[i]);
-    }
+    int at = r.landing;
+    for (std::uint32_t i = r.first + r.steps; i-- > r.first;) at = take_back_step(b, at, list.dirs[i]);
+    assert(at == start);
     b.ball = start;
 }
 

@@ -10,22 +10,16 @@
 
 namespace strong_detail {
 
-using search_detail::CELLS;
-
-// The board a look-ahead plays on: a copy of v taken once, then changed and put back turn
-// by turn, never written to v.
-struct play_board {
-    std::uint8_t closed[CELLS];  // bit of d set: the segment leaving the cell towards d is not free
-    bool touched[CELLS];         // the cell's touched flag
-    int ball;                    // cell of the ball's point
-};
-
 // Counts one step of a look-ahead in `steps`; every so many steps the window takes in its
 // pending events, so that it can be closed while the computer thinks.
 void count_look_ahead_step(std::int64_t& steps);
 
-// Copies v and the ball globals; the ball's point counts as touched, as when a turn starts.
-play_board board_from_globals();
+// The board as a turn from it starts: the ball's point counts as touched, since the walk
+// leaves it.
+inline value_board at_turn_start(value_board b) {
+    b.touch(b.ball);
+    return b;
+}
 
 // One distinct result of a turn.
 struct turn_result {
@@ -54,7 +48,7 @@ struct listing_caps {
 // segment; a walk that reaches a touched point with every segment used is a dead end. At
 // every point the walk tries first the steps towards `goal_row`, the goal the side attacks,
 // so that a cap, when it ends the walk, leaves out the turns that head away from it.
-void list_turns(play_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps);
+void list_turns(value_board& b, int goal_row, const listing_caps& caps, turn_list& out, std::int64_t& steps);
 
 // What a search for one winning turn found.
 enum class turn_search { found, none, cut };
@@ -63,13 +57,13 @@ enum class turn_search { found, none, cut };
 // or a lock the side is not under its own test for), walking as list_turns does and stopping
 // at the first; `none` is a proof that there is no such turn, `cut` means the cap on steps
 // ended the walk first. b is left as it was.
-turn_search find_winning_turn(play_board& b, const side_rules& rules, std::int64_t max_steps,
+turn_search find_winning_turn(value_board& b, const side_rules& rules, std::int64_t max_steps,
                               std::int64_t& steps);
 
 // Plays result r of `list` (listed from b.ball) on b: its segments used, the ball on the
 // landing point, which becomes touched, as the next turn finds it.
-void play_result(play_board& b, const turn_list& list, const turn_result& r);
+void play_result(value_board& b, const turn_list& list, const turn_result& r);
 // Takes back play_result: the ball back on `start`, the landing untouched, the segments free.
-void take_back_result(play_board& b, const turn_list& list, const turn_result& r, int start);
+void take_back_result(value_board& b, const turn_list& list, const turn_result& r, int start);
 
 }  // namespace strong_detail

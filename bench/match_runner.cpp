@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
             strong_choice choice{};
             for (int k = 0; k < std::max(1, repeat); ++k) {
                 const auto t0 = std::chrono::steady_clock::now();
-                choice = choose_strong_turn(AGAINST_HUMAN, limits);
+                choice = choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN, limits);
                 const auto t1 = std::chrono::steady_clock::now();
                 ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             }

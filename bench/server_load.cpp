@@ -50,8 +50,8 @@
 #include <thread>
 #include <vector>
 
-#include "board/turn_rules.h"
 #include "net/protocol.h"
+#include "rules/turn_rules.h"
 
 namespace {
 
@@ -93,8 +93,6 @@ struct run_flags {
 // an untouched point or locks the ball, checked by the referee's own rules. Of a few
 // walks, one that lets the match go on is taken, so that matches last.
 
-int bit(int d) { return 1 << (d - 1); }
-
 std::optional<net::turn_steps> random_walk(value_board b, std::mt19937& rng) {
     net::turn_steps steps;
     while (steps.size() < net::MAX_TURN_STEPS) {
@@ -103,14 +101,9 @@ std::optional<net::turn_steps> random_walk(value_board b, std::mt19937& rng) {
             if (step_open(b, d)) open[n++] = d;
         if (n == 0) return std::nullopt;
         const int d = open[std::uniform_int_distribution<int>(0, n - 1)(rng)];
-        const int r = b.row + STEP_DELTAS[d][0], c = b.col + STEP_DELTAS[d][1];
-        b.used[cell_index(b.row, b.col)] |= static_cast<std::uint8_t>(bit(d));
-        b.used[cell_index(r, c)] |= static_cast<std::uint8_t>(bit(opposite(d)));
-        b.touched[cell_index(b.row, b.col)] = true;
-        b.row = r;
-        b.col = c;
+        play_step(b, d);
         steps.push_back(d);
-        if (!b.touched[cell_index(r, c)] || ball_locked(b)) return steps;
+        if (!b.touched[b.ball] || ball_locked(b)) return steps;
     }
     return std::nullopt;
 }

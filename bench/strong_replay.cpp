@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
             if (who == strong_side) {
                 replay(played);
                 const strong_rules rules = {who == "bottom" ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW, false};
-                const strong_choice c = choose_strong_turn(rules, game);
+                const strong_choice c = choose_strong_turn(value_board_of(v, xm, ym), rules, game);
                 replay(played);
-                const strong_choice d = choose_strong_turn(rules, big);
+                const strong_choice d = choose_strong_turn(value_board_of(v, xm, ym), rules, big);
                 std::printf("    %s %s%s\n", who.c_str(), steps.c_str(),
                             d.steps == c.steps ? "" : "   <- changes");
                 show("game", c);

@@ -1,6 +1,8 @@
 // Storage of the board and the ball, and the direction tables.
 #include "board/grid.h"
 
+#include "rules/turn_rules.h"
+
 punct v[ROWS][COLS];
 
 // Read off the one table of deltas, so the two forms can never disagree.
@@ -19,6 +21,25 @@ int ym;
 int modul(int x) { return x < 0 ? -x : x; }
 
 void set_segment_used(int row, int col, int d, int used) {
-    v[row][col].setV(used, d);
-    v[row + dl[d]][col + dc[d]].setV(used, opposite(d));
+    punct_grid grid{v};
+    if (used != 0)
+        use_segment(grid, cell_of(row, col), d);
+    else
+        free_segment(grid, cell_of(row, col), d);
 }
+
+grid_board shared_board() { return {v, &xm, &ym, &mingeX, &mingeY}; }
+
+value_board value_board_of(const punct (*grid)[COLS], int ball_row, int ball_col) {
+    value_board b = fresh_board();
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            if (!is_point_of_play(r, c)) continue;
+            b.closed[cell_of(r, c)] = used_ends_of(grid[r][c]);
+            b.touched[cell_of(r, c)] = grid[r][c].getHIT() != 0;
+        }
+    b.ball = cell_of(ball_row, ball_col);
+    return b;
+}
+
+value_board value_board_of(const grid_board& b) { return value_board_of(b.points, *b.row, *b.col); }

@@ -2,26 +2,18 @@
 // Every part of the game reads and changes this shared state.
 #pragma once
 
-#include "board/punct.h"
+#include <cstdint>
 
-constexpr int ROWS = 15;       // grid rows 0..14
-constexpr int COLS = 11;       // grid columns 0..10
-constexpr int CELL = 50;       // pixels between neighbouring points
-constexpr int CENTRE_ROW = 7;  // the ball's starting point, pixel (250, 350)
-constexpr int CENTRE_COL = 5;
-constexpr int TOP_GOAL_ROW = 1;  // goal rows, pixel y 50 and 650
-constexpr int BOTTOM_GOAL_ROW = 13;
-constexpr int GOAL_FIRST_COL = 4;  // goal columns 4..6, pixel x 200..300
-constexpr int GOAL_LAST_COL = 6;
-constexpr int PITCH_FIRST_ROW = 2, PITCH_LAST_ROW = 12;  // the pitch proper
-constexpr int PITCH_FIRST_COL = 1, PITCH_LAST_COL = 9;
-constexpr int POINTS_OF_PLAY = 105;                    // 99 pitch points and 6 goal points
+#include "board/punct.h"
+#include "rules/geometry.h"
+#include "rules/step_rules.h"
+#include "rules/value_board.h"
+
+constexpr int CELL = 50;                               // pixels between neighbouring points
 constexpr int TOP_GOAL_Y = CELL * TOP_GOAL_ROW;        // 50: the ball here is a goal against the top side
 constexpr int BOTTOM_GOAL_Y = CELL * BOTTOM_GOAL_ROW;  // 650: a goal against the bottom side
-// Segments in the whole 15 by 11 grid: no path or turn can use more, since each is used once.
-constexpr int GRID_SEGMENTS = ROWS * (COLS - 1) + (ROWS - 1) * COLS + 2 * (ROWS - 1) * (COLS - 1);
-constexpr int DOT_RADIUS = 3;   // a point of play as drawn
-constexpr int BALL_RADIUS = 5;  // the ball as drawn
+constexpr int DOT_RADIUS = 3;                          // a point of play as drawn
+constexpr int BALL_RADIUS = 5;                         // the ball as drawn
 
 // The board, indexed v[row][column]; static storage, so all zero at start.
 extern punct v[ROWS][COLS];
@@ -30,9 +22,6 @@ extern punct v[ROWS][COLS];
 extern const int dl[9];
 // Column delta of each direction 1..8; index 0 unused.
 extern const int dc[9];
-// The same deltas for constant expressions, {row delta, column delta} by direction.
-constexpr int STEP_DELTAS[9][2] = {{0, 0}, {-1, 0}, {-1, 1}, {0, 1},  {1, 1},
-                                   {1, 0}, {1, -1}, {0, -1}, {-1, -1}};
 
 // Pixel x of the ball.
 extern int mingeX;
@@ -46,23 +35,57 @@ extern int ym;
 // Absolute value of an int.
 int modul(int x);
 
-// The direction opposite d: (d + 4) mod 8, with 0 read as 8.
-constexpr int opposite(int d) {
-    int o = (d + 4) % 8;
-    return o == 0 ? 8 : o;
+// A grid of points laid out as the game's board v, seen as a board form of the rules: the
+// flags of a cell's segments and its touched flag, in its point.
+// The directions whose segment is used or closed at the point, as direction bits.
+inline std::uint8_t used_ends_of(const punct& p) {
+    std::uint8_t used = 0;
+    for (int d = 1; d <= 8; ++d)
+        if (p.getV(d) != 0) used = static_cast<std::uint8_t>(used | dir_bit(d));
+    return used;
 }
 
-// True for the 105 cells on which the ball can stand: the pitch and the two goals.
-constexpr bool is_point_of_play(int row, int col) {
-    if (row >= PITCH_FIRST_ROW && row <= PITCH_LAST_ROW)
-        return col >= PITCH_FIRST_COL && col <= PITCH_LAST_COL;
-    if (row == TOP_GOAL_ROW || row == BOTTOM_GOAL_ROW) return col >= GOAL_FIRST_COL && col <= GOAL_LAST_COL;
-    return false;
-}
+struct punct_grid {
+    punct (*points)[COLS];  // rows of the grid
 
-// Marks the segment leaving the point (row, col) in direction d used (1) or free (0) at
-// both of its ends, as every step and every take-back does.
+    punct& at(int cell) const { return points[row_of(cell)][col_of(cell)]; }
+    std::uint8_t used_ends(int cell) const { return used_ends_of(at(cell)); }
+    void set_end(int cell, int d, bool used) const { at(cell).setV(used ? 1 : 0, d); }
+    bool is_touched(int cell) const { return at(cell).getHIT() != 0; }
+    void touch(int cell) const { at(cell).setHIT(1); }
+};
+static_assert(board_form<punct_grid>);
+
+// The board a screen plays on: a grid of points and the ball on it, by grid cell and pixel
+// position. The game's own is v with xm, ym, mingeX and mingeY (shared_board); the code
+// beyond the game's own turns is handed one and reaches no global.
+struct grid_board {
+    punct (*points)[COLS];
+    int* row;  // the ball's grid row and column
+    int* col;
+    int* pixel_x;  // the ball's pixel position
+    int* pixel_y;
+
+    punct_grid grid() const { return {points}; }
+    int ball() const { return cell_of(*row, *col); }
+    // The ball on `cell`, at the position the board stores for that point.
+    void put_ball(int cell) const {
+        *row = row_of(cell);
+        *col = col_of(cell);
+        *pixel_x = grid().at(cell).getX();
+        *pixel_y = grid().at(cell).getY();
+    }
+};
+
+// The game's board: v and the ball's globals.
+grid_board shared_board();
+
+// A grid of points with its ball, as a value board: the segments and touched flags of the
+// points of play over the fresh board, which keeps every segment off them closed.
+value_board value_board_of(const punct (*grid)[COLS], int ball_row, int ball_col);
+// The same of a screen's board.
+value_board value_board_of(const grid_board& b);
+
+// Marks the segment leaving the point (row, col) of v in direction d used (1) or free (0)
+// at both of its ends.
 void set_segment_used(int row, int col, int d, int used);
-
-// True for a cell inside the 15 by 11 grid.
-constexpr bool is_in_grid(int row, int col) { return row >= 0 && row < ROWS && col >= 0 && col < COLS; }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/sides.h"
+#include "rules/sides.h"
 
 namespace net {
 

@@ -38,8 +38,11 @@ struct undo_entry {
 punct& ball_point() { return v[xm][ym]; }
 punct& neighbour(int d) { return v[xm + dl[d]][ym + dc[d]]; }
 
+// The game's board as the rules see it.
+punct_grid board_form_of_v() { return {v}; }
+
 // A step in direction d is open when the segment is free at both of its ends.
-bool segment_free(int d) { return ball_point().getV(d) == 0 && neighbour(d).getV(opposite(d)) == 0; }
+bool segment_free(int d) { return step_open(board_form_of_v(), cell_of(xm, ym), d); }
 
 // Draws the dots of the ball's neighbours again in the current colours, which takes the
 // marks off. Only points of play have dots: a cell outside play is never drawn, so no dot
@@ -91,10 +94,9 @@ int step_direction(int mouseX, int mouseY) {
 // The step on the board and on screen; recording it for a take-back is the caller's.
 void make_step(int d, int mouseX, int mouseY) {
     int altX = mingeX, altY = mingeY;
-    set_segment_used(xm, ym, d, 1);
-    ball_point().setHIT(1);
-    xm += dl[d];
-    ym += dc[d];
+    const int landing = play_step(board_form_of_v(), cell_of(xm, ym), d);
+    xm = row_of(landing);
+    ym = col_of(landing);
     mingeX = mouseX;
     mingeY = mouseY;
 
@@ -110,9 +112,10 @@ void make_step(int d, int mouseX, int mouseY) {
     fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
 }
 
-// The ball back to the point of entry `from`, its trail drawn over in the
-// background colour and the segment freed at both ends. Touched flags stay as they are.
-void take_back(undo_entry from) {
+// The ball back to the point of entry `from` over the step in direction d, its trail drawn
+// over in the background colour and the segment freed at both ends. Touched flags stay as
+// they are.
+void take_back(undo_entry from, int d) {
     int x9 = v[from.x][from.y].getX(), y9 = v[from.x][from.y].getY();
     setcolor(SLATE);
     setfillstyle(SOLID_FILL, SLATE);
@@ -125,13 +128,10 @@ void take_back(undo_entry from) {
     mingeX = x9;
     mingeY = y9;
 
-    for (int d = 1; d <= 8; ++d)
-        if (xm + dl[d] == from.x && ym + dc[d] == from.y) {
-            set_segment_used(xm, ym, d, 0);
-            break;
-        }
-    xm = from.x;
-    ym = from.y;
+    const int back_at = take_back_step(board_form_of_v(), cell_of(xm, ym), d);
+    assert(back_at == cell_of(from.x, from.y));
+    xm = row_of(back_at);
+    ym = col_of(back_at);
 }
 
 // The side to move has lost: the other side's banner, in the drawing colour the turn
@@ -167,12 +167,7 @@ enum class turn_input { nothing, undo, click };
 
 const std::vector<int>& turn_steps_played() { return steps_played; }
 
-bool ball_locked() {
-    int oo = 0;
-    for (int d = 1; d <= 8; ++d)
-        if (ball_point().getV(d) == 1) ++oo;
-    return oo == 8;
-}
+bool ball_locked() { return ball_locked(board_form_of_v(), cell_of(xm, ym)); }
 
 bool fac_mutare(side jucator, match_mode cati) {
     // 1. A fresh take-back stack; the turn goes on until a step lands on an untouched point.
@@ -221,7 +216,7 @@ bool fac_mutare(side jucator, match_mode cati) {
             setcolor(WHITE);
             redraw_neighbour_dots();
             if (z > 0) {
-                take_back(undo[z]);
+                take_back(undo[z], steps_played.back());
                 --z;
                 steps_played.pop_back();
             }

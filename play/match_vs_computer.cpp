@@ -17,7 +17,9 @@ constexpr side COMPUTER_SIDE = BOTTOM_SIDE;  // attacks the top goal
 computer_kind opponent = computer_kind::classic;
 
 // Plays one turn of the chosen computer; true when it had no move at all.
-bool computer_found_no_move() { return opponent == computer_kind::strong ? strong_computer() : computer(); }
+bool computer_found_no_move() {
+    return opponent == computer_kind::strong ? strong_computer(shared_board()) : computer();
+}
 
 // Throws away a click released and the keys typed while no human turn was listening, so
 // that they never count as the human's next move (one flag holds all releases since the

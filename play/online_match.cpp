@@ -12,12 +12,13 @@
 #include "board/match_texts.h"
 #include "board/pitch.h"
 #include "board/timing.h"
-#include "board/turn_rules.h"
+#include "board/turn_replay.h"
 #include "gfx/graphics2.h"
 #include "net/protocol.h"
 #include "play/human_move.h"
 #include "play/leave_match.h"
 #include "play/match.h"
+#include "rules/turn_rules.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ struct match_broken {};
 
 // The match as this game knows it.
 struct match_state {
+    grid_board board{};  // the board the match is played on
     online_seat seat;
     match_mode mode = ONLINE_AS_TOP;
     std::vector<net::turn_steps> turns;  // every turn the server accepted, the top side's first
@@ -78,7 +80,7 @@ void drop_input() {
 // rules the server judges with. The server has checked the turn; this keeps a faulty one
 // from reaching the board.
 bool playable(const net::turn_steps& steps) {
-    value_board b = value_board_of(v, xm, ym);
+    value_board b = value_board_of(m.board);
     return play_turn(b, friend_side(), steps).verdict != turn_verdict::illegal;
 }
 
@@ -87,17 +89,7 @@ bool playable(const net::turn_steps& steps) {
 void replay_friend_turn(const net::turn_steps& steps) {
     if (!playable(steps)) throw match_broken{};
     draw_side_labels(friend_side(), m.mode);
-    for (int d : steps) {
-        v[xm][ym].setHIT(1);
-        const int a = mingeX, b = mingeY;
-        set_segment_used(xm, ym, d, 1);
-        xm += dl[d];
-        ym += dc[d];
-        mingeX = v[xm][ym].getX();
-        mingeY = v[xm][ym].getY();
-        draw_replayed_step(a, b, mingeX, mingeY);
-        delay(STEP_PAUSE_MS);
-    }
+    replay_turn(m.board, steps);
 }
 
 void send_turn(const net::turn_steps& steps) {
@@ -246,7 +238,9 @@ std::string end_reason_text(const net::notice& end) {
 }
 
 // True when the last turn decided the match on the board: the server's end comes next.
-bool decided_on_board() { return goal_conceded() != NO_SIDE || ball_locked(); }
+bool decided_on_board() {
+    return goal_line_side(*m.board.row) != NO_SIDE || ball_locked(m.board.grid(), m.board.ball());
+}
 
 // 1. A fresh pitch; the top side moves first. 2. This game's turns played and sent, the
 // friend's waited for (the handler replays them). 3. The end as the server says it.
@@ -289,8 +283,9 @@ void play_online_match() {
 
 }  // namespace
 
-void joc_online(const online_seat& seat) {
+void joc_online(const grid_board& board, const online_seat& seat) {
     m = match_state{};
+    m.board = board;
     m.seat = seat;
     m.mode = seat.mine == TOP_SIDE ? ONLINE_AS_TOP : ONLINE_AS_BOTTOM;
     play_leavable_match(play_online_match, m.mode);

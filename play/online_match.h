@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "board/grid.h"
 #include "board/sides.h"
 
 // This game's seat in a match the server has started: where the server is, the side this
@@ -18,8 +19,9 @@ struct online_seat {
 // Plays an online match over the link the seat was taken on, from the server's "start" to
 // the end it reports; returns when the result has been shown, when the player has left
 // (Escape, then "Yes": the match is resigned), or when the link stayed lost. The link is
-// closed on return.
-void joc_online(const online_seat& seat);
+// closed on return. The match is played on `board`, which the game's own turns play on too
+// (the game's shared board).
+void joc_online(const grid_board& board, const online_seat& seat);
 
 // The line below the pitch where an online match says that the friend is away or back, or
 // that the link is being tried again: free space, clear of the labels and the goal.

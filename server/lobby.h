@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "board/turn_rules.h"
 #include "net/protocol.h"
+#include "rules/turn_rules.h"
 #include "server/tokens.h"
 
 namespace server {

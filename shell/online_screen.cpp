@@ -177,7 +177,7 @@ std::optional<net::notice> await_notice(net::notice_kind wanted, const std::stri
 // Waits for "start" and plays the match; false with a message when the wait ends first.
 bool start_and_play(const online_seat& seat) {
     if (!await_notice(net::notice_kind::start)) return false;
-    joc_online(seat);
+    joc_online(shared_board(), seat);
     return true;
 }
 

@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(link_open(SERVER));
         const std::optional<link_event> up = link_next();
         ASSERT_TRUE(up && up->kind == link_event_kind::opened);
-        joc_online({SERVER, mine, TOKEN});
+        joc_online(shared_board(), {SERVER, mine, TOKEN});
     }
 
 private:
@@ -151,7 +151,7 @@ TEST_F(online_match, the_bottom_side_waits_for_the_top_side_s_turn_and_escape_re
     ASSERT_TRUE(link_open(SERVER));
     ASSERT_TRUE(link_next());
     link_script::notice("played top 5");  // the friend's first turn, before this game's
-    joc_online({SERVER, BOTTOM_SIDE, TOKEN});
+    joc_online(shared_board(), {SERVER, BOTTOM_SIDE, TOKEN});
     EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"resign"}));
     EXPECT_EQ(xm, BELOW.row) << "the friend's step was played, the dropped click made none";
     EXPECT_EQ(ym, BELOW.col);

@@ -286,7 +286,7 @@ std::vector<int> random_turn(const value_board& b, std::mt19937& random) {
         const int d = open[random() % open.size()];
         play_step(at, d);
         steps.push_back(d);
-        if (ball_locked(at) || !at.touched[cell_index(at.row, at.col)]) return steps;
+        if (ball_locked(at) || !at.touched[at.ball]) return steps;
     }
 }
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "board/turn_rules.h"
 #include "net/protocol.h"
+#include "rules/turn_rules.h"
 
 namespace online_test {
 

@@ -48,7 +48,7 @@ bool opening_decides(int turns) {
     const bool top = turns % 2 == 0;
     const side_rules rules = {top ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW, top ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW,
                               false};
-    strong_detail::play_board b = strong_detail::board_from_globals();
+    value_board b = strong_detail::at_turn_start(value_board_of(v, xm, ym));
     std::int64_t steps = 0;
     return strong_detail::find_winning_turn(b, rules, 10'000'000, steps) == strong_detail::turn_search::found;
 }
@@ -109,7 +109,7 @@ namespace {
 
 // Whether an answer from the position on b wins at once for the side under `rules`: every
 // turn walked, no cap that matters.
-bool answer_wins(strong_detail::play_board& b, const side_rules& rules) {
+bool answer_wins(value_board& b, const side_rules& rules) {
     std::int64_t steps = 0;
     return strong_detail::find_winning_turn(b, rules, INT64_MAX, steps) == strong_detail::turn_search::found;
 }
@@ -121,13 +121,13 @@ bool safety_audit(const std::vector<int>& dirs, int attacked_row, bool opponent_
     const int defended_row = attacked_row == TOP_GOAL_ROW ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW;
     const side_rules mover = {attacked_row, defended_row, false};
     const side_rules answerer = {defended_row, attacked_row, opponent_is_human};
-    play_board b = board_from_globals();
+    value_board b = at_turn_start(value_board_of(v, xm, ym));
     const int start = b.ball;
     // 1. The move played.
     int at = start;
     for (const int d : dirs) {
-        search_detail::use_segment(b.closed, at, d);
-        at += search_detail::step_offset(d);
+        use_segment(b, at, d);
+        at += step_offset(d);
     }
     const bool landing_was_touched = b.touched[at];
     b.ball = at;
@@ -136,21 +136,20 @@ bool safety_audit(const std::vector<int>& dirs, int attacked_row, bool opponent_
     b.touched[at] = landing_was_touched;
     b.ball = start;
     const int landing = at;
-    const bool landing_locked = b.closed[landing] == 0xFF;
+    const bool landing_locked = ball_locked(b, landing);
     at = start;
     for (const int d : dirs) {
-        search_detail::free_segment(b.closed, at, d);
-        at += search_detail::step_offset(d);
+        free_segment(b, at, d);
+        at += step_offset(d);
     }
-    const bool decided =
-        landing_outcome(mover, search_detail::row_of(landing), landing_locked) != outcome::open;
+    const bool decided = landing_outcome(mover, row_of(landing), landing_locked) != outcome::open;
     if (!played_gives || decided) return false;
     // 2. Any other result that keeps the mover in the match and leaves no winning answer.
     turn_list all;
     std::int64_t steps = 0;
     list_turns(b, attacked_row, {100'000'000, INT64_MAX}, all, steps);
     for (const turn_result& r : all.results) {
-        if (landing_outcome(mover, search_detail::row_of(r.landing), r.locked) != outcome::open) continue;
+        if (landing_outcome(mover, row_of(r.landing), r.locked) != outcome::open) continue;
         play_result(b, all, r);
         const bool gives = answer_wins(b, answerer);
         take_back_result(b, all, r, start);
@@ -200,7 +199,7 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
                 strong_choice choice{};
                 for (int k = 0; k < std::max(1, time_repeats); ++k) {
                     const auto t0 = std::chrono::steady_clock::now();
-                    const strong_choice again = choose_strong_turn(rules, limits);
+                    const strong_choice again = choose_strong_turn(value_board_of(v, xm, ym), rules, limits);
                     const auto t1 = std::chrono::steady_clock::now();
                     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                     if (k > 0 && (again.steps != choice.steps || again.nodes != choice.nodes) &&

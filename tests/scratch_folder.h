@@ -15,7 +15,8 @@ public:
     // `purpose` names the folder (kalvora_<purpose>_XXXXXX), so a folder left by a test
     // killed half-way says whose it is.
     explicit scratch_folder(const std::string& purpose = "test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / ("kalvora_" + purpose + "_XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("kalvora_" + purpose + "_XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
         path_ = pattern;
     }

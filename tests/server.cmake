@@ -1,6 +1,6 @@
 # The online server: the referee's turn rules against the game's own.
 game_test(server_turn_rules_test server_turn_rules_test.cpp)
-target_link_libraries(server_turn_rules_test PRIVATE board_rules)
+target_link_libraries(server_turn_rules_test PRIVATE rules)
 
 # The lobby alone: rooms, tokens, turns, rejoins, forfeits.
 add_executable(server_lobby_test server_lobby_test.cpp)
@@ -12,7 +12,7 @@ find_package(Boost 1.74 REQUIRED)
 find_package(Threads REQUIRED)
 add_library(online_peer STATIC online_peer.cpp)
 target_include_directories(online_peer PUBLIC ${CMAKE_BINARY_DIR}/include/tests)
-target_link_libraries(online_peer PUBLIC board_rules net Boost::headers Threads::Threads)
+target_link_libraries(online_peer PUBLIC rules net Boost::headers Threads::Threads)
 target_compile_definitions(online_peer PUBLIC KALVORA_SERVER_PATH="$<TARGET_FILE:kalvora-server>")
 add_dependencies(online_peer kalvora-server)
 

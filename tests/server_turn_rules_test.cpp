@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "board/turn_rules.h"
 #include "play/human_move.h"
 #include "play/match.h"
+#include "rules/turn_rules.h"
 #include "tests/fixture.h"
 
 namespace fs = std::filesystem;
@@ -23,16 +23,17 @@ value_board game_board() { return value_board_of(v, xm, ym); }
 
 // The first difference between two boards, or "".
 std::string difference(const value_board& want, const value_board& got) {
-    if (want.row != got.row || want.col != got.col)
-        return "ball at (" + std::to_string(got.row) + ", " + std::to_string(got.col) + ") instead of (" +
-               std::to_string(want.row) + ", " + std::to_string(want.col) + ")";
+    if (want.row() != got.row() || want.col() != got.col())
+        return "ball at (" + std::to_string(got.row()) + ", " + std::to_string(got.col()) + ") instead of (" +
+               std::to_string(want.row()) + ", " + std::to_string(want.col()) + ")";
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             if (!is_point_of_play(r, c)) continue;
-            const int i = cell_index(r, c);
-            if (want.used[i] != got.used[i])
+            const int i = cell_of(r, c);
+            if (want.closed[i] != got.closed[i])
                 return "segments of (" + std::to_string(r) + ", " + std::to_string(c) +
-                       "): " + std::to_string(got.used[i]) + " instead of " + std::to_string(want.used[i]);
+                       "): " + std::to_string(got.closed[i]) + " instead of " +
+                       std::to_string(want.closed[i]);
             if (want.touched[i] != got.touched[i])
                 return "touched flag of (" + std::to_string(r) + ", " + std::to_string(c) + ")";
         }
@@ -73,7 +74,7 @@ TEST_F(turn_rules, fresh_board_is_the_one_a_match_starts_on) {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             if (!is_point_of_play(r, c)) {
-                EXPECT_EQ(fresh.used[cell_index(r, c)], 0xff) << r << ", " << c;
+                EXPECT_EQ(fresh.closed[cell_of(r, c)], 0xff) << r << ", " << c;
             }
         }
 }

@@ -131,7 +131,7 @@ TEST_P(strong_takes_a_goal, when_one_is_open_it_ends_its_turn_in_the_top_goal) {
     build(GetParam());
     ASSERT_TRUE(can_land_on_row(TOP_GOAL_ROW, false)) << "the board offers no goal";
     const board_snapshot before = snapshot_board();
-    const strong_choice choice = choose_strong_turn(AGAINST_HUMAN, SMALL);
+    const strong_choice choice = choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN, SMALL);
     EXPECT_EQ(board_difference(before, snapshot_board()), "") << "the choice changed the board";
     ASSERT_TRUE(choice.found);
     EXPECT_EQ(broken_turn_rule(choice.steps), "");
@@ -170,7 +170,8 @@ TEST_P(strong_defends, no_move_after_which_the_human_scores_at_once_when_another
     int safe = 0;
     ASSERT_GT(moves_that_give_a_goal(&safe), 0) << "no move gives the human a goal";
     ASSERT_GT(safe, 0) << "no move avoids it";
-    const strong_choice choice = choose_strong_turn(AGAINST_HUMAN, GetParam().limits);
+    const strong_choice choice =
+        choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN, GetParam().limits);
     ASSERT_TRUE(choice.found);
     ASSERT_EQ(broken_turn_rule(choice.steps), "");
     if (GetParam().limits.root_results == 1) {
@@ -228,14 +229,14 @@ TEST_P(landing_classification, the_far_end_and_the_turn_judged_agree) {
     using namespace strong_detail;
     const landing_case& c = GetParam();
     build(c.board);
-    start_search(AGAINST_HUMAN, INT64_MAX);
+    start_search(value_board_of(v, xm, ym), AGAINST_HUMAN, INT64_MAX);
     const side_rules& mover = S.sides[c.mover];
     turn_list list;
     std::int64_t steps = 0;
     list_turns(S.b, mover.attacked_row, {1000, 100'000}, list, steps);
     ASSERT_EQ(list.results.size(), 1u) << "the board should leave one turn";
     const turn_result& r = list.results[0];
-    EXPECT_EQ(classify_landing(mover, search_detail::row_of(r.landing), r.locked), c.kind);
+    EXPECT_EQ(classify_landing(mover, row_of(r.landing), r.locked), c.kind);
     const int judged = landing_value(mover, r.landing, r.locked);
     const int far_end = far_end_value(0, c.mover);
     if (judged == LOSING_LANDING_WORTH) {
@@ -245,7 +246,7 @@ TEST_P(landing_classification, the_far_end_and_the_turn_judged_agree) {
     }
     // One turn deeper, through the look-ahead itself: the same landing decides the same.
     if (c.mover == 0) {
-        const int one_turn = look_ahead_value(AGAINST_HUMAN, 1);
+        const int one_turn = look_ahead_value(value_board_of(v, xm, ym), AGAINST_HUMAN, 1);
         switch (outcome_of(mover, c.kind)) {
         case outcome::win: EXPECT_EQ(one_turn, STRONG_WIN); break;
         case outcome::loss: EXPECT_EQ(one_turn, -STRONG_WIN); break;
@@ -315,11 +316,11 @@ TEST_F(strong_computer_turn, strong_chooses_the_same_on_the_same_position) {
     for (std::size_t k = 0; k < 40; k += 8) {
         SCOPED_TRACE(corpus[k].kind + " " + corpus[k].board);
         set_up_board(corpus[k]);
-        const strong_choice first = choose_strong_turn(AGAINST_HUMAN, SMALL);
+        const strong_choice first = choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN, SMALL);
         set_up_board(corpus[k + 1]);
-        (void)choose_strong_turn(AGAINST_HUMAN, SMALL);
+        (void)choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN, SMALL);
         set_up_board(corpus[k]);
-        const strong_choice again = choose_strong_turn(AGAINST_HUMAN, SMALL);
+        const strong_choice again = choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN, SMALL);
         EXPECT_EQ(first.steps, again.steps);
         EXPECT_EQ(first.value, again.value);
         EXPECT_EQ(first.nodes, again.nodes);
@@ -377,7 +378,7 @@ TEST_F(strong_computer_turn, strong_plays_its_path_on_screen_as_the_classic_comp
 
     set_up();
     const std::int64_t t1 = headless::now_ms();
-    ASSERT_FALSE(strong_computer());
+    ASSERT_FALSE(strong_computer(shared_board()));
     EXPECT_EQ(headless::now_ms() - t1, classic_ms);
     EXPECT_EQ(classic_ms, static_cast<std::int64_t>(dirs.size()) * STEP_PAUSE_MS);
     EXPECT_TRUE(same_picture(classic_shot, take_shot()));
@@ -392,7 +393,7 @@ TEST_F(strong_computer_turn, strong_without_a_turn_it_can_finish_loses_and_leave
     set_segment(CENTRE_ROW, CENTRE_COL, 1, 0);
     v[CENTRE_ROW - 1][CENTRE_COL].setHIT(1);
     const board_snapshot before = snapshot_board();
-    EXPECT_TRUE(strong_computer());
+    EXPECT_TRUE(strong_computer(shared_board()));
     EXPECT_EQ(board_difference(before, snapshot_board()), "");
     EXPECT_EQ((cell{xm, ym}), (cell{CENTRE_ROW, CENTRE_COL}));
 }
@@ -409,7 +410,7 @@ TEST(strong_window, closing_the_window_while_it_thinks_ends_the_game_with_status
         {
             long_think_board();
             headless::close_window(headless::now_ms() + 1);
-            (void)choose_strong_turn(AGAINST_HUMAN);
+            (void)choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN);
             std::exit(3);  // reached only if the look-ahead never let the window answer
         },
         testing::ExitedWithCode(0), "");
@@ -417,14 +418,14 @@ TEST(strong_window, closing_the_window_while_it_thinks_ends_the_game_with_status
 
 TEST(strong_window, input_while_it_thinks_is_kept_and_changes_nothing) {
     long_think_board();
-    const strong_choice quiet = choose_strong_turn(AGAINST_HUMAN, SMALL);
+    const strong_choice quiet = choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN, SMALL);
     EXPECT_FALSE(mouseup());
 
     long_think_board();
     const std::int64_t start = headless::now_ms();
     headless::click(120, 330, start + 1);
     headless::key('x', start + 2);
-    const strong_choice busy = choose_strong_turn(AGAINST_HUMAN, SMALL);
+    const strong_choice busy = choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN, SMALL);
     EXPECT_EQ(headless::pending_events(), 0) << "the window was not looked at during the look-ahead";
     EXPECT_EQ(busy.nodes, quiet.nodes);
     EXPECT_EQ(busy.steps, quiet.steps);
@@ -478,7 +479,7 @@ TEST(turn_listing, every_distinct_result_once) {
     for (const corpus_board& b : read_shipped_corpus()) {
         if (b.kind != "random" && b.kind != "attack") continue;
         set_up_board(b);
-        play_board board = board_from_globals();
+        value_board board = at_turn_start(value_board_of(v, xm, ym));
         turn_list list;
         std::int64_t steps = 0;
         list_turns(board, TOP_GOAL_ROW, {1'000'000, 100'000'000}, list, steps);

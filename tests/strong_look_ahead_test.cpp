@@ -16,7 +16,6 @@
 namespace {
 
 using namespace strong_detail;
-using search_detail::row_of;
 
 // Plain minimax over the turns the look-ahead weighs (weighed_turns: every open result at the
 // last turn before the far end, one a landing further from it), no cut-offs and no table: a
@@ -68,7 +67,7 @@ TEST(strong_look_ahead, equals_plain_minimax_at_two_and_three_turns) {
             SCOPED_TRACE(boards[k].kind + " " + boards[k].board + ", turns " + std::to_string(turns));
             set_up_board(boards[k]);
             // The number of leaves plain minimax would meet, kept small for a debug build.
-            start_search(AGAINST_HUMAN, INT64_MAX);
+            start_search(value_board_of(v, xm, ym), AGAINST_HUMAN, INT64_MAX);
             turn_list first;
             std::int64_t steps = 0;
             list_turns(S.b, S.sides[0].attacked_row, INNER_CAPS, first, steps);
@@ -77,7 +76,7 @@ TEST(strong_look_ahead, equals_plain_minimax_at_two_and_three_turns) {
             int dropped = 0;
             const int plain = plain_minimax(0, 0, turns, cut, dropped);
             if (cut) continue;
-            const int pruned = look_ahead_value(AGAINST_HUMAN, turns);
+            const int pruned = look_ahead_value(value_board_of(v, xm, ym), AGAINST_HUMAN, turns);
             EXPECT_EQ(pruned, plain);
             ++compared;
             if (modul(plain) >= DECIDED) ++decided;
@@ -97,7 +96,7 @@ TEST(strong_look_ahead, winning_turn_found_exactly_when_the_listing_has_one) {
     const std::vector<corpus_board> corpus = read_shipped_corpus();
     for (std::size_t k = 0; k < corpus.size(); k += 5) {
         set_up_board(corpus[k]);
-        play_board b = board_from_globals();
+        value_board b = at_turn_start(value_board_of(v, xm, ym));
         for (const bool human : {false, true})
             for (const int attacked : {TOP_GOAL_ROW, BOTTOM_GOAL_ROW}) {
                 const side_rules rules = {attacked, attacked == TOP_GOAL_ROW ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW,
@@ -129,7 +128,7 @@ TEST(strong_look_ahead, far_end_finds_the_best_landing_of_the_full_listing) {
     const std::vector<corpus_board> corpus = read_shipped_corpus();
     for (std::size_t k = 0; k < corpus.size(); k += 5) {
         set_up_board(corpus[k]);
-        start_search(AGAINST_HUMAN, INT64_MAX);
+        start_search(value_board_of(v, xm, ym), AGAINST_HUMAN, INT64_MAX);
         for (const int mover : {0, 1}) {
             const side_rules& rules = S.sides[mover];
             turn_list list;
@@ -160,7 +159,7 @@ TEST(strong_look_ahead, node_signature_is_pinned) {
     std::uint64_t turns = 1469598103934665603ull;
     for (std::size_t k = 0; k < corpus.size(); k += 40) {
         set_up_board(corpus[k]);
-        const strong_choice c = choose_strong_turn(AGAINST_HUMAN, LIMITS);
+        const strong_choice c = choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN, LIMITS);
         nodes += c.nodes;
         for (const int d : c.steps) turns = (turns ^ static_cast<std::uint64_t>(d)) * 1099511628211ull;
         turns = (turns ^ 9u) * 1099511628211ull;

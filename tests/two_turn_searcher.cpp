@@ -12,8 +12,6 @@
 namespace {
 
 using namespace strong_detail;
-using search_detail::col_of;
-using search_detail::row_of;
 
 // The listings of its turn and of the answers: far larger than any board of a match needs,
 // so that nothing is left out in practice; a cut is counted where the runner reads it.
@@ -39,7 +37,7 @@ std::vector<int> two_turn_searcher_path(int attacked_row, std::int64_t& steps) {
     const int defended_row = attacked_row == TOP_GOAL_ROW ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW;
     const side_rules me = {attacked_row, defended_row, false};
     const side_rules them = {defended_row, attacked_row, false};
-    play_board b = board_from_globals();
+    value_board b = at_turn_start(value_board_of(v, xm, ym));
     list_turns(b, attacked_row, CAPS, T.own, steps);
     int best = -WON - 1, best_result = -1;
     const int start = b.ball;

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = first; i < last; ++i) {
         set_up_board(corpus[i]);
         const auto start = std::chrono::steady_clock::now();
-        const strong_choice c = choose_strong_turn(AGAINST_HUMAN);
+        const strong_choice c = choose_strong_turn(value_board_of(v, xm, ym), AGAINST_HUMAN);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         std::string turn = "none";
         if (c.found) {

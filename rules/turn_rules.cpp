@@ -2,13 +2,9 @@
 // segment at both ends and touches the point it leaves; an untouched landing point ends
 // the turn; the lock test comes after every step, before the turn's end is looked at; the
 // goal test comes after the turn.
-#include "board/turn_rules.h"
+#include "rules/turn_rules.h"
 
 namespace {
-
-constexpr std::uint8_t ALL_DIRECTIONS = 0xff;
-
-constexpr std::uint8_t bit(int d) { return static_cast<std::uint8_t>(1u << (d - 1)); }
 
 // The pitch's outline drawn round the points of play, in half cells: true when the grid
 // point at (r / 2, c / 2) lies strictly inside it. The goal mouths are open, so their
@@ -47,48 +43,18 @@ value_board fresh_board() {
             std::uint8_t closed = ALL_DIRECTIONS;
             if (is_point_of_play(r, c))
                 for (int d = 1; d <= 8; ++d)
-                    if (segment_of_play(r, c, d)) closed = static_cast<std::uint8_t>(closed & ~bit(d));
-            b.used[cell_index(r, c)] = closed;
-            b.touched[cell_index(r, c)] = touched_at_start(r, c);
+                    if (segment_of_play(r, c, d)) closed = static_cast<std::uint8_t>(closed & ~dir_bit(d));
+            b.closed[cell_of(r, c)] = closed;
+            b.touched[cell_of(r, c)] = touched_at_start(r, c);
         }
     return b;
-}
-
-value_board value_board_of(const punct (&grid)[ROWS][COLS], int ball_row, int ball_col) {
-    value_board b = fresh_board();
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) {
-            if (!is_point_of_play(r, c)) continue;
-            std::uint8_t used = 0;
-            for (int d = 1; d <= 8; ++d)
-                if (grid[r][c].getV(d) != 0) used = static_cast<std::uint8_t>(used | bit(d));
-            b.used[cell_index(r, c)] = used;
-            b.touched[cell_index(r, c)] = grid[r][c].getHIT() != 0;
-        }
-    b.row = ball_row;
-    b.col = ball_col;
-    return b;
-}
-
-bool step_open(const value_board& b, int d) {
-    if (d < 1 || d > 8) return false;
-    const int r = b.row + STEP_DELTAS[d][0], c = b.col + STEP_DELTAS[d][1];
-    if (!is_in_grid(r, c)) return false;
-    return (b.used[cell_index(b.row, b.col)] & bit(d)) == 0 &&
-           (b.used[cell_index(r, c)] & bit(opposite(d))) == 0;
 }
 
 bool play_step(value_board& b, int d) {
     if (!step_open(b, d)) return false;
-    b.used[cell_index(b.row, b.col)] |= bit(d);
-    b.used[cell_index(b.row + STEP_DELTAS[d][0], b.col + STEP_DELTAS[d][1])] |= bit(opposite(d));
-    b.touched[cell_index(b.row, b.col)] = true;
-    b.row += STEP_DELTAS[d][0];
-    b.col += STEP_DELTAS[d][1];
+    b.ball = play_step(b, b.ball, d);
     return true;
 }
-
-bool ball_locked(const value_board& b) { return b.used[cell_index(b.row, b.col)] == ALL_DIRECTIONS; }
 
 turn_result play_turn(value_board& board, side mover, std::span<const int> steps) {
     // 1. Play on a copy, so a refused turn leaves the board as it was.
@@ -98,7 +64,7 @@ turn_result play_turn(value_board& board, side mover, std::span<const int> steps
         const bool last = i + 1 == steps.size();
         // 2. The step along a free segment; the point left behind is touched.
         if (!play_step(b, d)) return {};
-        const bool ends = !b.touched[cell_index(b.row, b.col)];
+        const bool ends = !b.is_touched(b.ball);
         // 3. A locked ball decides the match at once, even on an untouched point: the mover
         // has lost.
         if (ball_locked(b)) {
@@ -110,11 +76,11 @@ turn_result play_turn(value_board& board, side mover, std::span<const int> steps
         // is no part of this turn.
         if (ends) {
             if (!last) return {};
-            b.touched[cell_index(b.row, b.col)] = true;
+            b.touch(b.ball);
             board = b;
             // 5. The side whose goal line holds the ball has lost, whoever put it there.
-            if (b.row == TOP_GOAL_ROW) return {turn_verdict::goal, BOTTOM_SIDE};
-            if (b.row == BOTTOM_GOAL_ROW) return {turn_verdict::goal, TOP_SIDE};
+            const side conceded = goal_line_side(b.row());
+            if (conceded != NO_SIDE) return {turn_verdict::goal, other_side(conceded)};
             return {turn_verdict::goes_on, NO_SIDE};
         }
     }

@@ -1,0 +1,19 @@
+// Playing back a turn given as its steps, on the board and on screen.
+#include "board/turn_replay.h"
+
+#include "board/pitch.h"
+#include "board/timing.h"
+#include "gfx/graphics2.h"
+
+void replay_turn(const grid_board& board, std::span<const int> steps) {
+    const punct_grid grid = board.grid();
+    int at = board.ball();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const punct& from = grid.at(at);
+        at = play_step(grid, at, steps[i]);
+        draw_replayed_step(from.getX(), from.getY(), grid.at(at).getX(), grid.at(at).getY());
+        // The ball's position moves with the last step, before its pause.
+        if (i + 1 == steps.size()) board.put_ball(at);
+        delay(STEP_PAUSE_MS);
+    }
+}

@@ -1,0 +1,13 @@
+// A whole turn played back on a screen's board: the computer's chosen path and the online
+// friend's turn are shown the same way, step by step with a pause after each.
+#pragma once
+
+#include <span>
+
+#include "board/grid.h"
+
+// Plays the steps (directions 1..8, a legal turn from the ball) on the board and on
+// screen: each step is made by the rules, drawn as a replayed step and followed by the
+// step pause. The ball's position moves once, to the landing point, with the last step
+// (before its pause).
+void replay_turn(const grid_board& board, std::span<const int> steps);
