@@ -46,9 +46,8 @@ bool start_match() {
 }
 
 side goal_conceded() {
-    if (mingeY == TOP_GOAL_Y) return TOP_SIDE;
-    if (mingeY == BOTTOM_GOAL_Y) return BOTTOM_SIDE;
-    return NO_SIDE;
+    // The ball's pixel row stands for its grid row (y = 50 the top goal, 650 the bottom one).
+    return mingeY % CELL == 0 ? goal_line_side(mingeY / CELL) : NO_SIDE;
 }
 
 void show_result(side winner, match_mode mode) {
