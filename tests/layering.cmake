@@ -23,6 +23,8 @@ endfunction()
 
 # Allowed, one for each link downwards.
 include_probe(board gfx/graphics2.h TRUE)
+include_probe(board rules/turn_rules.h TRUE)
+include_probe(net rules/sides.h TRUE)
 include_probe(ai board/grid.h TRUE)
 include_probe(play ai/computer_turn.h TRUE)
 include_probe(shell play/match.h TRUE)
@@ -34,3 +36,6 @@ include_probe(board shell/menu.h FALSE)
 include_probe(ai play/match.h FALSE)
 include_probe(ai shell/menu.h FALSE)
 include_probe(play shell/menu.h FALSE)
+# The rule book is at the bottom: it reaches neither the board of points nor the drawing.
+include_probe(rules board/grid.h FALSE)
+include_probe(rules gfx/graphics2.h FALSE)
