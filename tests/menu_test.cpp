@@ -2,8 +2,6 @@
 // colours, "Exit", and a flat stack however many screens are visited.
 #include "shell/menu.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "play/match.h"
 #include "tests/fixture.h"
 #include "tests/play_fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -149,7 +148,8 @@ TEST(whole_program, a_script_that_runs_out_fails_instead_of_hanging) {
 
 TEST(whole_program, a_scripted_picture_is_the_window_as_the_menu_shows_it) {
     // What other front ends' tests compare with: the picture written when the menu waits.
-    const std::string file = testing::TempDir() + "/menu-" + std::to_string(getpid()) + ".ppm";
+    const scratch_folder folder("menu_picture");
+    const std::string file = (folder / "menu.ppm").string();
     std::string cmd =
         "KALVORA_SCRIPT='picture " + file + "; click 160 480' " KALVORA_BIN_DIR "/kalvora_headless";
     int status = std::system(cmd.c_str());
