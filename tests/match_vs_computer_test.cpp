@@ -3,7 +3,6 @@
 // played out against a model of the rules to compare board, ball and result.
 #include "play/match_vs_computer.h"
 
-#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -401,21 +400,20 @@ void PrintTo(const playout_case& c, std::ostream* os) {
     *os << (c.attacking ? "attacking" : "random") << " human, seed " << c.seed;
 }
 
+// Each match plays on the shipped board, in a folder of its own.
 class pvc_playout : public headless_test, public ::testing::WithParamInterface<playout_case> {
 protected:
     void SetUp() override {
         headless_test::SetUp();
-        old_dir_ = std::filesystem::current_path();
-        std::filesystem::current_path(KALVORA_SOURCE_DIR "/data");
+        folder_.use_shipped_board();
     }
     void TearDown() override {
         headless_test::TearDown();
         headless::on_event(nullptr);
-        std::filesystem::current_path(old_dir_);
     }
 
 private:
-    std::filesystem::path old_dir_;
+    match_folder folder_{"playout"};
 };
 
 TEST_P(pvc_playout, a_whole_match_on_the_shipped_board_ends_as_the_rules_say) {

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include "gfx/input_queue.h"
 #include "play/match.h"
 #include "tests/fixture.h"
+#include "tests/match_folder.h"
 #include "tests/play_fixture.h"
 #include "tests/scratch_folder.h"
 
@@ -203,13 +203,14 @@ TEST_F(headless_test, the_menu_shows_the_run_s_score_under_the_title) {
     EXPECT_TRUE(shown(before));
 
     const int lost = score_of_run().computer_wins;
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(KALVORA_SOURCE_DIR "/data");
-    headless::click(200, 270);  // "PvC"
-    headless::key(27);
-    headless::key('y');
-    EXPECT_TRUE(run_menu_to_exit());
-    std::filesystem::current_path(old);
+    {
+        const match_folder folder("menu_pvc");
+        folder.use_shipped_board();
+        headless::click(200, 270);  // "PvC"
+        headless::key(27);
+        headless::key('y');
+        EXPECT_TRUE(run_menu_to_exit());
+    }
     EXPECT_EQ(score_of_run().computer_wins, lost + 1);
     EXPECT_NE(score_text(), before);
     EXPECT_TRUE(shown(score_text()));
