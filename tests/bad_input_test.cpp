@@ -12,6 +12,7 @@
 
 #include "shell/menu.h"
 #include "tests/board_test_files.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -202,8 +203,9 @@ TEST_F(board_file_test, a_file_changed_between_two_matches_takes_effect_at_the_n
 }
 
 TEST(no_fonts, the_game_says_which_packages_to_install_and_ends_with_status_1) {
-    std::string dir = testing::TempDir();
-    std::string conf = dir + "/no-fonts.conf", err = dir + "/no-fonts.err";
+    const scratch_folder folder("no_fonts");
+    const std::string dir = folder.path().string();
+    const std::string conf = dir + "/no-fonts.conf", err = dir + "/no-fonts.err";
     {
         std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir
                             << "/fc-cache</cachedir></fontconfig>\n";

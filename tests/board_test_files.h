@@ -3,8 +3,6 @@
 // fall back on.
 #pragma once
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "board/board_file.h"
 #include "board/grid.h"
 #include "tests/fixture.h"
+#include "tests/scratch_folder.h"
 
 // One record as 13 numbers: row, column, touched, x, y, directions 1..8.
 using record_numbers = std::array<int, RECORD_NUMBERS>;
@@ -80,9 +79,6 @@ protected:
     void SetUp() override {
         headless_test::SetUp();
         old_cwd = std::filesystem::current_path();
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/kalvora_board_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         std::filesystem::current_path(dir);
         set_installed_board_file_paths(std::vector<std::string>{});
     }
@@ -90,7 +86,6 @@ protected:
         headless_test::TearDown();
         set_installed_board_file_paths(std::nullopt);
         std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
     }
     // Writes `text` as the file `name` in the test's directory.
     void write_file(const std::string& text, const std::string& name = BOARD_FILE_NAME) {
@@ -101,5 +96,6 @@ protected:
     static std::string working_dir() { return std::filesystem::current_path().string(); }
     static std::string board_path() { return (std::filesystem::current_path() / BOARD_FILE_NAME).string(); }
 
-    std::filesystem::path old_cwd, dir;
+    scratch_folder folder{"board"};  // removed, with all the test wrote in it, after TearDown
+    std::filesystem::path old_cwd, dir = folder.path();
 };

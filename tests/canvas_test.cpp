@@ -7,6 +7,7 @@
 
 #include "gfx/input_queue.h"
 #include "tests/fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -224,7 +225,8 @@ TEST_F(canvas_drawing, a_waiting_click_arrives_only_once_the_program_sits_waitin
 TEST_F(canvas_drawing, a_screenshot_holds_the_colours_of_the_picture) {
     setcolor(SEA_GREEN);
     bar(0, 0, 0, 0);
-    std::string path = testing::TempDir() + "/shot.ppm";
+    const scratch_folder folder("shot");
+    const std::string path = (folder / "shot.ppm").string();
     ASSERT_TRUE(writeimagefile(path.c_str()));
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);

@@ -1,13 +1,14 @@
 // The game's command line, run as a player runs it: the real game with no display at all,
 // so that a run which tried to open its window would end with status 1 instead.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+
+// Beside this file: the test links no support library, and so has no root include path.
+#include "scratch_folder.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ std::string read_all(const std::string& path) {
 // Runs the game with `args`, its standard output sent where `out_redirect` says (a shell
 // redirection; by default a file that is read back).
 run_result run_game(const std::string& args, const std::string& out_redirect = "") {
-    // Named after this test process: ctest runs the cases as processes side by side.
-    const std::string base = testing::TempDir() + "/kalvora-" + std::to_string(getpid());
-    const std::string out = base + ".out", err = base + ".err";
+    const scratch_folder folder("command_line");
+    const std::string out = (folder / "out").string(), err = (folder / "err").string();
     const std::string cmd =
         "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " KALVORA_BIN_DIR "/kalvora " + args + " " +
         (out_redirect.empty() ? ">" + out : out_redirect) + " 2>" + err + " </dev/null";

@@ -1,10 +1,7 @@
 // Choosing the computer "PvC" plays against: the command line's --computer option, the
 // match playing the chosen computer's move, and the desktop entry's second action, which
 // starts the game with the strong computer.
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -12,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "board/board_file.h"
 #include "play/match_vs_computer.h"
 #include "shell/command_line.h"
 #include "tests/computer_boards.h"
 #include "tests/fixture.h"
+#include "tests/match_folder.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -68,26 +66,15 @@ TEST(computer_option, chooses_the_computer_and_the_last_choice_counts) {
     }
 }
 
-// A match in a directory of its own holding the board file the test writes.
+// A match in a folder of its own holding the board file the test writes.
 class chosen_computer : public headless_test, public ::testing::WithParamInterface<computer_kind> {
 protected:
-    void SetUp() override {
-        headless_test::SetUp();
-        old_dir_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() / ("kalvora_choice_" + std::to_string(::getpid()) +
-                                                         "_" + std::to_string(static_cast<int>(GetParam())));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
     void TearDown() override {
         set_computer_kind(computer_kind::classic);
         headless_test::TearDown();
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
     }
 
-private:
-    std::filesystem::path old_dir_, dir_;
+    match_folder folder_{"choice"};
 };
 
 TEST_P(chosen_computer, the_match_plays_the_chosen_computers_move) {
@@ -103,7 +90,7 @@ TEST_P(chosen_computer, the_match_plays_the_chosen_computers_move) {
     boards::open_chain(BOTTOM_GOAL_ROW, 4, {3});  // the goal point keeps a free segment
     const cell safe{9, 5};
     boards::open_chain(8, 5, {5, 5});
-    ASSERT_TRUE(boards::write_board_file(BOARD_FILE_NAME));
+    ASSERT_TRUE(folder_.write_board());
 
     set_computer_kind(GetParam());
     EXPECT_EQ(chosen_computer_kind(), GetParam());
@@ -162,7 +149,8 @@ TEST(desktop_entry, its_second_action_starts_the_game_against_the_strong_compute
 TEST(desktop_entry, passes_the_desktop_file_validator) {
     if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "desktop-file-validate is not installed";
-    const std::string out = testing::TempDir() + "/desktop-validate-" + std::to_string(getpid());
+    const scratch_folder folder("desktop_validate");
+    const std::string out = (folder / "said").string();
     const int status = std::system(("desktop-file-validate " + DESKTOP_ENTRY + " >" + out + " 2>&1").c_str());
     std::ifstream in(out);
     std::stringstream said;

@@ -17,8 +17,9 @@ constexpr cell CENTRE{CENTRE_ROW, CENTRE_COL};
 
 enum class outcome { ended, decided, waiting };
 
-// Plays one turn; `waiting` when the turn was still waiting for a click as the script ran out.
-outcome play_turn(side jucator, match_mode cati) {
+// Plays one human turn (fac_mutare) over the scripted clicks; `waiting` when the turn was
+// still waiting for a click as the script ran out.
+outcome click_turn(side jucator, match_mode cati) {
     try {
         return fac_mutare(jucator, cati) ? outcome::decided : outcome::ended;
     } catch (const headless::script_exhausted&) {
@@ -67,7 +68,7 @@ TEST_P(click_geometry, steps_only_to_the_neighbour_it_names) {
     place_ball(CENTRE);
     draw_board();
     headless::click(k.x, k.y);
-    outcome o = play_turn(TOP_SIDE, TWO_PLAYERS);
+    outcome o = click_turn(TOP_SIDE, TWO_PLAYERS);
     if (k.lands) {
         EXPECT_EQ(o, outcome::ended);
         expect_ball_at(*k.lands);
@@ -89,7 +90,7 @@ TEST_P(click_geometry, only_accepted_clicks_run_the_lock_test) {
     place_ball(CENTRE);
     draw_board();
     headless::click(k.x, k.y);
-    EXPECT_EQ(play_turn(TOP_SIDE, TWO_PLAYERS), k.accepted ? outcome::decided : outcome::waiting);
+    EXPECT_EQ(click_turn(TOP_SIDE, TWO_PLAYERS), k.accepted ? outcome::decided : outcome::waiting);
     expect_ball_at(CENTRE);
 }
 
@@ -118,7 +119,7 @@ TEST_F(human_move, a_step_uses_the_segment_and_draws_trail_dot_and_ball) {
     place_ball(CENTRE);
     draw_board();
     headless::click(250, 300);
-    ASSERT_EQ(play_turn(TOP_SIDE, TWO_PLAYERS), outcome::ended);
+    ASSERT_EQ(click_turn(TOP_SIDE, TWO_PLAYERS), outcome::ended);
 
     expect_ball_at({6, 5});
     EXPECT_EQ(v[7][5].getV(1), 1);
@@ -148,7 +149,7 @@ TEST_F(human_move, marks_only_the_neighbours_whose_segment_is_free_at_both_ends)
     record_deliveries();
     headless::click(300, 300);  // onto the neighbour closed at its far end: no step
     headless::click(300, 350);  // onto the used segment: no step
-    ASSERT_EQ(play_turn(TOP_SIDE, TWO_PLAYERS), outcome::waiting);
+    ASSERT_EQ(click_turn(TOP_SIDE, TWO_PLAYERS), outcome::waiting);
 
     expect_ball_at(CENTRE);
     ASSERT_EQ(deliveries.size(), 2u);
@@ -175,7 +176,7 @@ TEST_F(human_move, touched_landings_keep_the_turn_even_back_on_its_start) {
     click_at({6, 6});  // touched: on
     click_at({7, 5});  // the start, touched by the first step: on
     click_at({8, 5});  // untouched: the turn ends
-    ASSERT_EQ(play_turn(BOTTOM_SIDE, TWO_PLAYERS), outcome::ended);
+    ASSERT_EQ(click_turn(BOTTOM_SIDE, TWO_PLAYERS), outcome::ended);
 
     ASSERT_EQ(deliveries.size(), 4u);
     EXPECT_EQ(deliveries[3].xm, 7) << "still waiting on the start point for the fourth click";
@@ -202,7 +203,7 @@ TEST_F(human_move, three_undos_restore_ball_flags_and_screen_and_a_fourth_does_n
     click_at({5, 7});
     for (int i = 0; i < 4; ++i) headless::click(UNDO_X, UNDO_Y);
     headless::click(UNDO_X, UNDO_Y);  // probe: the screen after the fourth undo
-    ASSERT_EQ(play_turn(TOP_SIDE, TWO_PLAYERS), outcome::waiting);
+    ASSERT_EQ(click_turn(TOP_SIDE, TWO_PLAYERS), outcome::waiting);
 
     ASSERT_EQ(deliveries.size(), 8u);
     // After the three steps (delivery of the first undo) the trails are there.
@@ -247,7 +248,7 @@ TEST_F(human_move, undo_clears_a_crossing_trail_too) {
     click_at({7, 5});  // back on the start
     click_at({6, 6});  // up-right, crossing the second trail at (275, 325)
     headless::click(UNDO_X, UNDO_Y);
-    ASSERT_EQ(play_turn(TOP_SIDE, TWO_PLAYERS), outcome::waiting);
+    ASSERT_EQ(click_turn(TOP_SIDE, TWO_PLAYERS), outcome::waiting);
 
     expect_ball_at(CENTRE);
     EXPECT_EQ(getpixel(275, 325), SLATE) << "the crossing pixel of the other trail goes with the undone one";
@@ -275,7 +276,7 @@ TEST_F(human_move, a_sixty_step_continuous_move_is_undone_back_to_its_start) {
     record_deliveries(false);
     for (std::size_t i = 1; i < path.size(); ++i) click_at(path[i]);
     for (int i = 0; i < 61; ++i) headless::click(UNDO_X, UNDO_Y);
-    ASSERT_EQ(play_turn(TOP_SIDE, TWO_PLAYERS), outcome::waiting);
+    ASSERT_EQ(click_turn(TOP_SIDE, TWO_PLAYERS), outcome::waiting);
 
     ASSERT_EQ(deliveries.size(), 121u);
     EXPECT_EQ(deliveries[60].xm, path.back().row) << "all sixty steps made";
@@ -313,7 +314,7 @@ TEST_P(lock_banner, names_the_other_side_for_four_seconds_then_the_menu) {
     headless::click(300, 350, click_ms);
     headless::click(1, 1, probe_ms);  // still under the banner; the menu drops it
     headless::click(EXIT_X, EXIT_Y);
-    ASSERT_EQ(play_turn(k.jucator, k.cati), outcome::decided);
+    ASSERT_EQ(click_turn(k.jucator, k.cati), outcome::decided);
     EXPECT_GE(headless::now_ms(), click_ms + BANNER_PAUSE_MS)
         << "the turn returns once the banner's time is up";
     meniu();
@@ -347,7 +348,7 @@ TEST_F(human_move, a_step_that_locks_the_ball_loses_in_the_same_click) {
     record_deliveries();
     headless::click(px_x(q), px_y(q), 100);
     headless::click(1, 1, 101);  // probe: the screen right after that click
-    ASSERT_EQ(play_turn(BOTTOM_SIDE, TWO_PLAYERS), outcome::decided);
+    ASSERT_EQ(click_turn(BOTTOM_SIDE, TWO_PLAYERS), outcome::decided);
 
     expect_ball_at(q);
     ASSERT_EQ(deliveries.size(), 2u);
@@ -367,7 +368,7 @@ TEST_F(human_move, labels_show_the_side_to_move_and_undo) {
         setcolor(NEAR_WHITE);  // what a previous human turn leaves: the labels take it
         record_deliveries();
         headless::click(1, 1);
-        ASSERT_EQ(play_turn(jucator, TWO_PLAYERS), outcome::waiting);
+        ASSERT_EQ(click_turn(jucator, TWO_PLAYERS), outcome::waiting);
         const screen_shot& s = deliveries[0].screen;
         EXPECT_TRUE(shows_text(s, 50, 60, "Player1", NEAR_WHITE, jucator == TOP_SIDE ? SEA_GREEN : SLATE,
                                SERIF_FONT, 1));

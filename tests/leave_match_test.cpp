@@ -4,10 +4,6 @@
 // what a match left counts in the run's score.
 #include "play/leave_match.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -16,10 +12,10 @@
 #include "play/match_vs_computer.h"
 #include "shell/menu.h"
 #include "tests/computer_boards.h"
+#include "tests/match_folder.h"
 #include "tests/play_fixture.h"
 
 using namespace play_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,31 +35,18 @@ struct run_result {
     std::int64_t returned_ms;
 };
 
-// Each test plays in a directory of its own holding the board file.
+// Each test plays in a folder of its own holding the board file.
 class leave_match : public headless_test {
 protected:
-    void SetUp() override {
-        headless_test::SetUp();
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kalvora_leave_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
     void TearDown() override {
         headless_test::TearDown();
         headless::on_event(nullptr);
         set_computer_kind(computer_kind::classic);
-        fs::current_path(old_);
-        fs::remove_all(dir_);
     }
     // The shipped board as the match's board file.
-    void use_shipped_board() {
-        fs::copy_file(fs::path(KALVORA_SOURCE_DIR) / "data" / "points.data", "points.data",
-                      fs::copy_options::overwrite_existing);
-    }
+    void use_shipped_board() { folder_.use_shipped_board(); }
     // The board built in memory so far as the match's board file.
-    void write_board() { ASSERT_TRUE(boards::write_board_file("points.data")); }
+    void write_board() { ASSERT_TRUE(folder_.write_board()); }
 
     // Plays `match` from a fresh window with the events `script` adds, then the menu it
     // returns to, ended by "Exit".
@@ -73,17 +56,15 @@ protected:
         initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
         record_deliveries();
         script();
-        headless::click(EXIT_X, EXIT_Y);
-        match();
-        run_result r{deliveries, snapshot_board(), {xm, ym}, score_of_run(), headless::now_ms()};
-        meniu();
-        EXPECT_EQ(headless::pending_events(), 0) << "the match ended before its script";
+        run_result r;
+        play_match_then_menu(match, [&r] {
+            r = {deliveries, snapshot_board(), {xm, ym}, score_of_run(), headless::now_ms()};
+        });
         r.seen = deliveries;
         return r;
     }
 
-private:
-    fs::path old_, dir_;
+    match_folder folder_{"leave"};
 };
 
 // Where the question stands: centred across the box, on its first line.
@@ -338,7 +319,7 @@ namespace {
 // A board file that cannot be read: its message is up for a while, and Escape then "Yes"
 // leaves it early; a match that never started is no loss.
 TEST_F(leave_match, leaving_the_message_of_a_board_file_that_cannot_be_read_counts_nothing) {
-    std::ofstream("points.data") << "not a board\n";
+    folder_.write_board_text("not a board\n");
     const run_score before = score_of_run();
     testing::internal::CaptureStderr();
     const run_result r = run(joc_PvC, [] {

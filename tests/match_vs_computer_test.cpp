@@ -3,9 +3,6 @@
 // played out against a model of the rules to compare board, ball and result.
 #include "play/match_vs_computer.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -16,14 +13,14 @@
 #include "shell/menu.h"
 #include "tests/computer_boards.h"
 #include "tests/fixture.h"
+#include "tests/match_folder.h"
 #include "tests/play_fixture.h"
 
 namespace {
 
 using boards::cell;
 
-constexpr int MARKER_KEY = 'm';            // a typed character nothing in a match reads
-constexpr int EXIT_X = 160, EXIT_Y = 480;  // "Exit" in the menu
+constexpr int MARKER_KEY = 'm';  // a typed character nothing in a match reads
 constexpr int BANNER_X = 110, BANNER_Y = 300;
 
 // The click that steps the ball to its neighbour p: right on p's dot.
@@ -100,37 +97,24 @@ void expect_banner(const char* text, const std::string& reason, int fg = WHITE) 
     EXPECT_EQ(seen.box.bottom, reason_y + text_height(SERIF_FONT, 1) - 1);
 }
 
-// Each test plays in a directory of its own holding the board file it writes.
+// Each test plays in a folder of its own holding the board file it writes.
 class pvc_match : public headless_test {
 protected:
     void SetUp() override {
         headless_test::SetUp();
-        old_dir_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kalvora_pvc_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
         boards::closed_board_ball_touched();
     }
     void TearDown() override {
         headless_test::TearDown();
         headless::on_event(nullptr);
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
     }
     // Writes the board built so far as the match's board file.
-    void write_board() { ASSERT_TRUE(boards::write_board_file(BOARD_FILE_NAME)); }
+    void write_board() { ASSERT_TRUE(folder_.write_board()); }
     // Plays the match, then the menu the menu loop shows after it, ended with "Exit".
-    void play() {
-        headless::click(EXIT_X, EXIT_Y);
-        joc_PvC();
-        meniu();
-        EXPECT_EQ(headless::pending_events(), 0) << "the match ended before its script";
-    }
+    void play() { play_match_then_menu(joc_PvC); }
 
 private:
-    std::filesystem::path old_dir_, dir_;
+    match_folder folder_{"pvc"};
 };
 
 // The human's first step, from the centre straight down to (8, 5).
@@ -416,21 +400,20 @@ void PrintTo(const playout_case& c, std::ostream* os) {
     *os << (c.attacking ? "attacking" : "random") << " human, seed " << c.seed;
 }
 
+// Each match plays on the shipped board, in a folder of its own.
 class pvc_playout : public headless_test, public ::testing::WithParamInterface<playout_case> {
 protected:
     void SetUp() override {
         headless_test::SetUp();
-        old_dir_ = std::filesystem::current_path();
-        std::filesystem::current_path(KALVORA_SOURCE_DIR "/data");
+        folder_.use_shipped_board();
     }
     void TearDown() override {
         headless_test::TearDown();
         headless::on_event(nullptr);
-        std::filesystem::current_path(old_dir_);
     }
 
 private:
-    std::filesystem::path old_dir_;
+    match_folder folder_{"playout"};
 };
 
 TEST_P(pvc_playout, a_whole_match_on_the_shipped_board_ends_as_the_rules_say) {
@@ -450,10 +433,7 @@ TEST_P(pvc_playout, a_whole_match_on_the_shipped_board_ends_as_the_rules_say) {
     if (m.banner) {
         // Clicks take a few idle polls of 1 ms each; the banner stays up for 4000 ms.
         look_for_banner_at(m.computer_steps * STEP_PAUSE_MS + 3 * clicks + BANNER_PAUSE_MS / 2);
-        headless::click(EXIT_X, EXIT_Y);
-        joc_PvC();
-        meniu();
-        EXPECT_EQ(headless::pending_events(), 0);
+        play_match_then_menu(joc_PvC);
         expect_banner(m.banner, m.reason, m.fg);
     } else {
         EXPECT_THROW(joc_PvC(), headless::script_exhausted);

@@ -2,11 +2,8 @@
 // colours, "Exit", and a flat stack however many screens are visited.
 #include "shell/menu.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -16,7 +13,9 @@
 #include "gfx/input_queue.h"
 #include "play/match.h"
 #include "tests/fixture.h"
+#include "tests/match_folder.h"
 #include "tests/play_fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -149,7 +148,8 @@ TEST(whole_program, a_script_that_runs_out_fails_instead_of_hanging) {
 
 TEST(whole_program, a_scripted_picture_is_the_window_as_the_menu_shows_it) {
     // What other front ends' tests compare with: the picture written when the menu waits.
-    const std::string file = testing::TempDir() + "/menu-" + std::to_string(getpid()) + ".ppm";
+    const scratch_folder folder("menu_picture");
+    const std::string file = (folder / "menu.ppm").string();
     std::string cmd =
         "KALVORA_SCRIPT='picture " + file + "; click 160 480' " KALVORA_BIN_DIR "/kalvora_headless";
     int status = std::system(cmd.c_str());
@@ -203,13 +203,14 @@ TEST_F(headless_test, the_menu_shows_the_run_s_score_under_the_title) {
     EXPECT_TRUE(shown(before));
 
     const int lost = score_of_run().computer_wins;
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(KALVORA_SOURCE_DIR "/data");
-    headless::click(200, 270);  // "PvC"
-    headless::key(27);
-    headless::key('y');
-    EXPECT_TRUE(run_menu_to_exit());
-    std::filesystem::current_path(old);
+    {
+        const match_folder folder("menu_pvc");
+        folder.use_shipped_board();
+        headless::click(200, 270);  // "PvC"
+        headless::key(27);
+        headless::key('y');
+        EXPECT_TRUE(run_menu_to_exit());
+    }
     EXPECT_EQ(score_of_run().computer_wins, lost + 1);
     EXPECT_NE(score_text(), before);
     EXPECT_TRUE(shown(score_text()));

@@ -4,11 +4,8 @@
 // good, a faulty turn from the server, and the screen that creates or joins a match.
 #include "play/online_match.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,10 +17,10 @@
 #include "play/match.h"
 #include "shell/menu.h"
 #include "shell/online_screen.h"
+#include "tests/match_folder.h"
 #include "tests/play_fixture.h"
 
 using namespace play_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -68,20 +65,12 @@ protected:
         headless_test::SetUp();
         link_script::reset();
         link_script::accept_connections();
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kalvora_online_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        fs::copy_file(fs::path(KALVORA_SOURCE_DIR) / "data" / "points.data", "points.data",
-                      fs::copy_options::overwrite_existing);
+        folder_.use_shipped_board();
     }
     void TearDown() override {
         headless_test::TearDown();
         headless::on_event(nullptr);
         link_script::reset();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
     }
 
     // Plays the match as `mine` from a link just opened, as the online screen hands it over.
@@ -92,8 +81,7 @@ protected:
         joc_online(shared_board(), {SERVER, mine, TOKEN});
     }
 
-private:
-    fs::path old_, dir_;
+    match_folder folder_{"online"};
 };
 
 // The banner and its reason as end_match writes them (the reason fits under the banner).

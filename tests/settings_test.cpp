@@ -4,8 +4,6 @@
 // command line overriding it for one run without saving.
 #include "shell/settings.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "play/match_vs_computer.h"
 #include "shell/menu.h"
 #include "tests/play_fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -45,10 +44,6 @@ protected:
         const char* old = std::getenv("XDG_CONFIG_HOME");
         had_ = old != nullptr;
         if (had_) old_ = old;
-        home_ = fs::temp_directory_path() / ("kalvora_settings_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
-        fs::create_directories(home_);
         setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
         set_computer_kind(computer_kind::classic);
     }
@@ -59,7 +54,6 @@ protected:
         else
             unsetenv("XDG_CONFIG_HOME");
         set_computer_kind(computer_kind::classic);
-        fs::remove_all(home_);
     }
     fs::path file() const { return home_ / "kalvora" / "settings"; }
     void write(const std::string& text) {
@@ -77,7 +71,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path home_;
+    scratch_folder home_folder_{"settings"};
+    fs::path home_ = home_folder_.path();
 
 private:
     bool had_ = false;

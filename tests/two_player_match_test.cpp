@@ -1,12 +1,7 @@
 // Whole two-player matches on the real board file over scripted clicks: alternating
 // turns from the top side, goals and their banners, a goal point passed over, a lock
 // inside a goal, and a board file that cannot be read.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,39 +10,14 @@
 #include "board/timing.h"
 #include "play/match.h"
 #include "shell/menu.h"
+#include "tests/match_folder.h"
 #include "tests/play_fixture.h"
 
 using namespace play_test;
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int PVP_X = 200, PVP_Y = 150;  // inside the menu's "PvP" box
-
-// Runs the test in a fresh working directory holding a board file: a copy of the game's
-// own unless `content` is given.
-class in_temp_dir {
-public:
-    explicit in_temp_dir(const char* content = nullptr) {
-        char name[] = "/tmp/kalvora_match_XXXXXX";
-        dir_ = mkdtemp(name);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        if (content)
-            std::ofstream("points.data") << content;
-        else
-            fs::copy_file(fs::path(KALVORA_SOURCE_DIR) / "data" / "points.data", "points.data");
-    }
-    ~in_temp_dir() {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    in_temp_dir(const in_temp_dir&) = delete;
-    in_temp_dir& operator=(const in_temp_dir&) = delete;
-
-private:
-    fs::path dir_, old_;
-};
 
 // The reason under a result banner: font 1 size 1, 4 pixels under the banner's size-4
 // line, from the banner's x unless it would come within 10 pixels of the window's edge.
@@ -56,9 +26,11 @@ private:
     return shows_text(shot, x, 300 + text_height(SERIF_FONT, 4) + 4, reason, fg, RED, SERIF_FONT, 1);
 }
 
+// Each test plays on the shipped board, in a folder of its own.
 class two_player_match : public headless_test {
 protected:
-    in_temp_dir dir_;
+    two_player_match() { folder_.use_shipped_board(); }
+    match_folder folder_{"match"};
 };
 
 // One click per turn straight up (or down) the middle column from the centre.
@@ -205,7 +177,8 @@ using two_player_start = headless_test;
 // A board file that cannot be read: its message stays up for the banner's time, then the
 // menu; no turn is played and the ball is not placed.
 TEST_F(two_player_start, a_broken_board_file_goes_back_to_the_menu_without_a_match) {
-    in_temp_dir dir("1 2 3 not a board");
+    match_folder folder("match");
+    folder.write_board_text("1 2 3 not a board");
     constexpr std::int64_t probe_ms = BANNER_PAUSE_MS - 1;
     record_deliveries();
     headless::click(px_x({6, 5}), px_y({6, 5}), probe_ms);  // a move click during the message: dropped

@@ -245,6 +245,15 @@ class Session:
         self.workdir = tempfile.mkdtemp(prefix="kalvora-window-")
 
     def __enter__(self):
+        # A start that fails half-way still ends the X server and removes the work folder.
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start(self):
         # -displayfd lets the server pick a free display number itself, so tests running
         # side by side never race for one.
         r, w = os.pipe()
@@ -257,11 +266,11 @@ class Session:
         while not number.endswith(b"\n"):
             left = end - time.monotonic()
             if left <= 0 or not select.select([r], [], [], left)[0]:
-                self.__exit__(None, None, None)
+                os.close(r)
                 raise WindowTestError("Xvfb did not report its display")
             chunk = os.read(r, 16)
             if not chunk:
-                self.__exit__(None, None, None)
+                os.close(r)
                 raise WindowTestError("Xvfb ended before reporting its display")
             number += chunk
         os.close(r)
@@ -273,7 +282,6 @@ class Session:
             x.bind_keysyms(TYPED_KEYSYMS)
         finally:
             x.close()
-        return self
 
     def __exit__(self, *exc):
         for g in self.games:
