@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -68,9 +69,9 @@ public:
     // `rate`: joins for join and rejoin requests, creates for create requests.
     verdict request(connection_record& c, const std::string& address, address_rate rate,
                     clock::time_point now);
-    // Counts what the lobby answered: true when the connection has been refused too often
-    // and is closed.
-    bool answered(connection_record& c, bool malformed, bool refused) const;
+    // Counts what the lobby made of a request (a malformed one is a refusal too): true when
+    // the connection has been refused too often and is closed.
+    bool answered(connection_record& c, const request_verdict& v) const;
 
     // Addresses remembered (open connections or rates not yet back to full).
     std::size_t addresses() const { return by_address_.size(); }
@@ -87,5 +88,10 @@ private:
     unsigned admits_ = 0;
     std::unordered_map<std::string, address_record> by_address_;
 };
+
+// Which of the address's rates a request counts in, besides its connection's: a join or
+// rejoin tries a code or token, a create opens a room and writes a row. A message that is no
+// request counts in the connection's rate only.
+guard::address_rate rate_of(const std::optional<net::request>& r);
 
 }  // namespace server

@@ -114,13 +114,16 @@ TEST(guard, creates_limited_by_address_apart_from_joins) {
 TEST(guard, refusals_counted_to_a_close) {
     guard g({.malformed_before_close = 3, .refused_before_close = 5});
     server::connection_record c;
-    EXPECT_FALSE(g.answered(c, true, true));
-    EXPECT_FALSE(g.answered(c, true, true));
-    EXPECT_TRUE(g.answered(c, true, true));
+    using kind = server::request_verdict::kind;
+    const server::request_verdict malformed{kind::malformed}, accepted{kind::accepted},
+        refused{kind::refused, net::refusal::no_room};
+    EXPECT_FALSE(g.answered(c, malformed));
+    EXPECT_FALSE(g.answered(c, malformed));
+    EXPECT_TRUE(g.answered(c, malformed));
     server::connection_record d;
-    for (int i = 0; i < 4; ++i) EXPECT_FALSE(g.answered(d, false, true));
-    EXPECT_FALSE(g.answered(d, false, false)) << "an accepted request counts nothing";
-    EXPECT_TRUE(g.answered(d, false, true));
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(g.answered(d, refused));
+    EXPECT_FALSE(g.answered(d, accepted)) << "an accepted request counts nothing";
+    EXPECT_TRUE(g.answered(d, refused));
 }
 
 // A web root with a few files, a hidden one, a directory without an index, and links.
