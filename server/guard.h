@@ -27,6 +27,7 @@ struct guard_limits {
     double create_burst = 10;
     int malformed_before_close = 8;  // unreadable messages before the connection is closed
     int refused_before_close = 64;   // refusals of any kind before the connection is closed
+    bool operator==(const guard_limits&) const = default;
 };
 
 // A rate: tokens that come back at `rate` per second up to `burst`; each event takes one.

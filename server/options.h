@@ -21,6 +21,7 @@ struct network_options {
     std::chrono::seconds handshake_timeout{10};  // from connecting to a WebSocket, or a file's request
     std::chrono::seconds idle_timeout{60};       // a silent peer is pinged after half, closed after all
     guard_limits limits;
+    bool operator==(const network_options&) const = default;
 };
 
 // Everything the command line sets.
@@ -28,6 +29,7 @@ struct server_options {
     network_options network;
     lobby_limits limits;
     std::string database = "kalvora-server.db";
+    bool operator==(const server_options&) const = default;
 };
 
 // What the command line asks for: serve with the options, show the help or the version, or
