@@ -5,6 +5,11 @@
 #include <array>
 #include <utility>
 
+#include "rules/geometry.h"
+
+// A turn uses each segment of the grid once at most: the bound on its steps is the grid's.
+static_assert(net::MAX_TURN_STEPS == static_cast<std::size_t>(GRID_SEGMENTS));
+
 namespace net {
 namespace {
 
@@ -27,25 +32,6 @@ std::optional<std::vector<std::string_view>> words_of(std::string_view text) {
         if (!allowed) return std::nullopt;
     }
     return words;
-}
-
-// The steps of a turn written as digits 1..8; nothing for an empty or too long one.
-std::optional<turn_steps> steps_of(std::string_view word) {
-    if (word.empty() || word.size() > MAX_TURN_STEPS) return std::nullopt;
-    turn_steps steps;
-    steps.reserve(word.size());
-    for (char c : word) {
-        if (c < '1' || c > '8') return std::nullopt;
-        steps.push_back(c - '0');
-    }
-    return steps;
-}
-
-std::string steps_text(const turn_steps& steps) {
-    std::string s;
-    s.reserve(steps.size());
-    for (int d : steps) s.push_back(static_cast<char>('0' + d));
-    return s;
 }
 
 std::optional<side> side_of(std::string_view word) {
@@ -114,6 +100,24 @@ std::string_view end_reason_word(end_reason r) {
     return "goal";
 }
 
+std::optional<turn_steps> parse_turn_steps(std::string_view digits) {
+    if (digits.empty() || digits.size() > MAX_TURN_STEPS) return std::nullopt;
+    turn_steps steps;
+    steps.reserve(digits.size());
+    for (char c : digits) {
+        if (c < '1' || c > '8') return std::nullopt;
+        steps.push_back(c - '0');
+    }
+    return steps;
+}
+
+std::string format_turn_steps(const turn_steps& steps) {
+    std::string s;
+    s.reserve(steps.size());
+    for (int d : steps) s.push_back(static_cast<char>('0' + d));
+    return s;
+}
+
 std::optional<request> parse_request(std::string_view text) {
     auto words = words_of(text);
     if (!words) return std::nullopt;
@@ -130,7 +134,7 @@ std::optional<request> parse_request(std::string_view text) {
         r.kind = request_kind::rejoin;
         r.token = w[1];
     } else if (w[0] == "turn" && w.size() == 2) {
-        auto steps = steps_of(w[1]);
+        auto steps = parse_turn_steps(w[1]);
         if (!steps) return std::nullopt;
         r.kind = request_kind::turn;
         r.steps = std::move(*steps);
@@ -146,7 +150,7 @@ std::string format_request(const request& r) {
     case request_kind::resign: return "resign";
     case request_kind::join: return "join " + r.code;
     case request_kind::rejoin: return "rejoin " + r.token;
-    case request_kind::turn: return "turn " + steps_text(r.steps);
+    case request_kind::turn: return "turn " + format_turn_steps(r.steps);
     }
     return "create";
 }
@@ -173,7 +177,7 @@ std::optional<notice> parse_notice(std::string_view text) {
         n.who = *who;
         std::size_t total = 0;
         for (std::size_t i = 2; i < w.size(); ++i) {
-            auto steps = steps_of(w[i]);
+            auto steps = parse_turn_steps(w[i]);
             if (!steps) return std::nullopt;
             total += steps->size();
             if (total > MAX_TURN_STEPS) return std::nullopt;  // more than every segment once
@@ -181,7 +185,7 @@ std::optional<notice> parse_notice(std::string_view text) {
         }
     } else if (head == "played" && w.size() == 3) {
         auto who = side_of(w[1]);
-        auto steps = steps_of(w[2]);
+        auto steps = parse_turn_steps(w[2]);
         if (!who || !steps) return std::nullopt;
         n.kind = notice_kind::played;
         n.who = *who;
@@ -219,11 +223,12 @@ std::string format_notice(const notice& n) {
         s += side_word(n.who);
         for (const auto& t : n.turns) {
             s += ' ';
-            s += steps_text(t);
+            s += format_turn_steps(t);
         }
         return s;
     }
-    case notice_kind::played: return "played " + std::string(side_word(n.who)) + " " + steps_text(n.steps);
+    case notice_kind::played:
+        return "played " + std::string(side_word(n.who)) + " " + format_turn_steps(n.steps);
     case notice_kind::away: return "away " + std::string(side_word(n.who));
     case notice_kind::back: return "back " + std::string(side_word(n.who));
     case notice_kind::end:

@@ -17,7 +17,8 @@ namespace net {
 // The longest message either end sends or accepts: a whole match's turns fit, since every
 // segment of the grid is used once at most.
 constexpr std::size_t MAX_MESSAGE = 2048;
-// The most steps one turn can have: one per segment of the 15 by 11 grid.
+// The most steps one turn can have: one per segment of the 15 by 11 grid (the board's
+// GRID_SEGMENTS; protocol.cpp checks that the two agree).
 constexpr std::size_t MAX_TURN_STEPS = 584;
 // A room code: this many letters, read out to a friend.
 constexpr std::size_t ROOM_CODE_LENGTH = 8;
@@ -94,6 +95,12 @@ struct notice {
     end_reason reason = end_reason::goal;  // end
     refusal why = refusal::malformed;      // refused
 };
+
+// A turn's steps written as digits 1..8 ("3418"), as requests, notices and the server's
+// store keep them; nothing for an empty word, one too long or one with another byte.
+std::optional<turn_steps> parse_turn_steps(std::string_view digits);
+// The digits of a turn's steps, as parse_turn_steps reads them.
+std::string format_turn_steps(const turn_steps& steps);
 
 // Parses a request; nothing for anything that is not exactly one.
 std::optional<request> parse_request(std::string_view text);

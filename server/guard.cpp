@@ -86,10 +86,22 @@ guard::verdict guard::request(connection_record& c, const std::string& address, 
     return ++c.strikes >= limits_.slow_down_strikes ? verdict::close : verdict::slow_down;
 }
 
-bool guard::answered(connection_record& c, bool malformed, bool refused) const {
-    if (malformed) ++c.malformed;
-    if (refused) ++c.refused;
+bool guard::answered(connection_record& c, const request_verdict& v) const {
+    if (v.what == request_verdict::kind::malformed) ++c.malformed;
+    if (v.what != request_verdict::kind::accepted) ++c.refused;
     return c.malformed >= limits_.malformed_before_close || c.refused >= limits_.refused_before_close;
+}
+
+guard::address_rate rate_of(const std::optional<net::request>& r) {
+    if (!r) return guard::address_rate::none;
+    switch (r->kind) {
+    case net::request_kind::join:
+    case net::request_kind::rejoin: return guard::address_rate::joins;
+    case net::request_kind::create: return guard::address_rate::creates;
+    case net::request_kind::turn:
+    case net::request_kind::resign: return guard::address_rate::none;
+    }
+    return guard::address_rate::none;
 }
 
 }  // namespace server

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -26,6 +27,7 @@ struct guard_limits {
     double create_burst = 10;
     int malformed_before_close = 8;  // unreadable messages before the connection is closed
     int refused_before_close = 64;   // refusals of any kind before the connection is closed
+    bool operator==(const guard_limits&) const = default;
 };
 
 // A rate: tokens that come back at `rate` per second up to `burst`; each event takes one.
@@ -68,9 +70,9 @@ public:
     // `rate`: joins for join and rejoin requests, creates for create requests.
     verdict request(connection_record& c, const std::string& address, address_rate rate,
                     clock::time_point now);
-    // Counts what the lobby answered: true when the connection has been refused too often
-    // and is closed.
-    bool answered(connection_record& c, bool malformed, bool refused) const;
+    // Counts what the lobby made of a request (a malformed one is a refusal too): true when
+    // the connection has been refused too often and is closed.
+    bool answered(connection_record& c, const request_verdict& v) const;
 
     // Addresses remembered (open connections or rates not yet back to full).
     std::size_t addresses() const { return by_address_.size(); }
@@ -87,5 +89,10 @@ private:
     unsigned admits_ = 0;
     std::unordered_map<std::string, address_record> by_address_;
 };
+
+// Which of the address's rates a request counts in, besides its connection's: a join or
+// rejoin tries a code or token, a create opens a room and writes a row. A message that is no
+// request counts in the connection's rate only.
+guard::address_rate rate_of(const std::optional<net::request>& r);
 
 }  // namespace server

@@ -19,6 +19,16 @@ std::string refused(net::refusal why) {
     return net::format_notice(n);
 }
 
+// Tells connection c why its request was refused, and says so to the guard.
+request_verdict refuse(conn_id c, net::refusal why, std::vector<outgoing>& out) {
+    out.push_back({c, refused(why)});
+    return {
+        why == net::refusal::malformed ? request_verdict::kind::malformed : request_verdict::kind::refused,
+        why};
+}
+
+constexpr request_verdict ACCEPTED{};
+
 std::string notice_with_side(net::notice_kind kind, side who) {
     net::notice n;
     n.kind = kind;
@@ -68,20 +78,27 @@ const match* lobby::match_of(conn_id c) const {
     return m == live_.end() ? nullptr : m->second.get();
 }
 
-void lobby::on_message(conn_id c, std::string_view text, clock::time_point now, std::vector<outgoing>& out) {
-    now_ = now;
+request_verdict lobby::on_message(conn_id c, std::string_view text, clock::time_point now,
+                                  std::vector<outgoing>& out) {
     const std::optional<net::request> r = net::parse_request(text);
-    if (!r) {
-        out.push_back({c, refused(net::refusal::malformed)});
-        return;
+    return r ? on_request(c, *r, now, out) : on_unreadable(c, out);
+}
+
+request_verdict lobby::on_unreadable(conn_id c, std::vector<outgoing>& out) {
+    return refuse(c, net::refusal::malformed, out);
+}
+
+request_verdict lobby::on_request(conn_id c, const net::request& r, clock::time_point now,
+                                  std::vector<outgoing>& out) {
+    now_ = now;
+    switch (r.kind) {
+    case net::request_kind::create: return create(c, out);
+    case net::request_kind::join: return join(c, r.code, out);
+    case net::request_kind::rejoin: return rejoin(c, r.token, out);
+    case net::request_kind::turn: return turn(c, r.steps, out);
+    case net::request_kind::resign: return resign(c, out);
     }
-    switch (r->kind) {
-    case net::request_kind::create: create(c, out); break;
-    case net::request_kind::join: join(c, r->code, out); break;
-    case net::request_kind::rejoin: rejoin(c, r->token, out); break;
-    case net::request_kind::turn: turn(c, r->steps, out); break;
-    case net::request_kind::resign: resign(c, out); break;
-    }
+    return refuse(c, net::refusal::malformed, out);
 }
 
 std::string lobby::new_code() {
@@ -92,15 +109,11 @@ std::string lobby::new_code() {
     }
 }
 
-void lobby::create(conn_id c, std::vector<outgoing>& out) {
-    if (conns_.contains(c)) {
-        out.push_back({c, refused(net::refusal::already_in)});
-        return;
-    }
+request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
+    if (conns_.contains(c)) return refuse(c, net::refusal::already_in, out);
     if (live_.size() >= limits_.max_rooms) {
-        out.push_back({c, refused(net::refusal::busy)});
         log_("refused a new room: " + std::to_string(live_.size()) + " rooms held");
-        return;
+        return refuse(c, net::refusal::busy, out);
     }
     auto m = std::make_unique<match>();
     m->code = new_code();
@@ -110,10 +123,8 @@ void lobby::create(conn_id c, std::vector<outgoing>& out) {
     m->conn[0] = c;
     m->opened = now_;
     if (store_) {
-        if (!stored([&] { m->id = store_->create_match(m->tokens[0], m->code); })) {
-            out.push_back({c, refused(net::refusal::busy)});
-            return;
-        }
+        if (!stored([&] { m->id = store_->create_match(m->tokens[0], m->code); }))
+            return refuse(c, net::refusal::busy, out);
     } else {
         m->id = next_id_++;
     }
@@ -130,29 +141,18 @@ void lobby::create(conn_id c, std::vector<outgoing>& out) {
     // A room nobody joins does not stay: its creator is told and may create another.
     deadlines_.emplace(now_ + limits_.room_window, m->id);
     live_[m->id] = std::move(m);
+    return ACCEPTED;
 }
 
-void lobby::join(conn_id c, const std::string& code, std::vector<outgoing>& out) {
-    if (conns_.contains(c)) {
-        out.push_back({c, refused(net::refusal::already_in)});
-        return;
-    }
+request_verdict lobby::join(conn_id c, const std::string& code, std::vector<outgoing>& out) {
+    if (conns_.contains(c)) return refuse(c, net::refusal::already_in, out);
     auto found = codes_.find(code);
-    if (found == codes_.end()) {
-        out.push_back({c, refused(net::refusal::no_room)});
-        return;
-    }
+    if (found == codes_.end()) return refuse(c, net::refusal::no_room, out);
     match& m = *live_.at(found->second);
-    if (m.joined[1]) {
-        out.push_back({c, refused(net::refusal::room_full)});
-        return;
-    }
+    if (m.joined[1]) return refuse(c, net::refusal::room_full, out);
     const std::string token = random_token();
     const token_hash h = hash_token(token);
-    if (store_ && !stored([&] { store_->join_match(m.id, h); })) {
-        out.push_back({c, refused(net::refusal::busy)});
-        return;
-    }
+    if (store_ && !stored([&] { store_->join_match(m.id, h); })) return refuse(c, net::refusal::busy, out);
     done_.erase(c);
     m.tokens[1] = h;
     m.joined[1] = true;
@@ -166,13 +166,11 @@ void lobby::join(conn_id c, const std::string& code, std::vector<outgoing>& out)
     to_both(m, notice_with_side(net::notice_kind::start, NO_SIDE), out);
     if (m.conn[0] == 0) out.push_back({c, notice_with_side(net::notice_kind::away, TOP_SIDE)});
     log_("match " + std::to_string(m.id) + " joined on connection " + std::to_string(c) + "; it starts");
+    return ACCEPTED;
 }
 
-void lobby::rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out) {
-    if (conns_.contains(c)) {
-        out.push_back({c, refused(net::refusal::already_in)});
-        return;
-    }
+request_verdict lobby::rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out) {
+    if (conns_.contains(c)) return refuse(c, net::refusal::already_in, out);
     const token_hash h = hash_token(token);
     if (auto f = finished_.find(h); f != finished_.end()) {
         // A side back after its match ended (a forfeit, say): the board as it ended, and the
@@ -181,17 +179,14 @@ void lobby::rejoin(conn_id c, const std::string& token, std::vector<outgoing>& o
         done_.insert(c);
         log_("a side of finished match " + std::to_string(f->second.match_id) + " came back on connection " +
              std::to_string(c));
-        return;
+        return ACCEPTED;
     }
     auto s = seats_.find(h);
     if (s == seats_.end()) {
         // A match that ended before the server last started is only in the store.
         std::optional<match_store::finished_match> f;
         if (store_) stored([&] { f = store_->find_finished(h); });
-        if (!f) {
-            out.push_back({c, refused(net::refusal::bad_token)});
-            return;
-        }
+        if (!f) return refuse(c, net::refusal::bad_token, out);
         match m;
         m.turns = f->turns;
         out.push_back({c, state_notice(m, f->who)});
@@ -199,15 +194,12 @@ void lobby::rejoin(conn_id c, const std::string& token, std::vector<outgoing>& o
         done_.insert(c);
         log_("a side of finished match " + std::to_string(f->id) + " came back on connection " +
              std::to_string(c));
-        return;
+        return ACCEPTED;
     }
     match& m = *live_.at(s->second.match_id);
     const side who = s->second.who;
     const std::size_t i = seat_of(who);
-    if (!same_hash(m.tokens[i], h)) {
-        out.push_back({c, refused(net::refusal::bad_token)});
-        return;
-    }
+    if (!same_hash(m.tokens[i], h)) return refuse(c, net::refusal::bad_token, out);
     done_.erase(c);
     const bool was_away = m.conn[i] == 0;
     if (!was_away) {
@@ -226,30 +218,28 @@ void lobby::rejoin(conn_id c, const std::string& token, std::vector<outgoing>& o
     }
     log_("match " + std::to_string(m.id) + ": " + side_name(who) + " side back on connection " +
          std::to_string(c));
+    return ACCEPTED;
 }
 
-const lobby::seat* lobby::seat_of_connection(conn_id c, std::vector<outgoing>& out) const {
+const lobby::seat* lobby::seat_of_connection(conn_id c, net::refusal& why) const {
     auto s = conns_.find(c);
     if (s != conns_.end()) return &s->second;
-    out.push_back({c, refused(done_.contains(c) ? net::refusal::match_over : net::refusal::not_in_match)});
+    why = done_.contains(c) ? net::refusal::match_over : net::refusal::not_in_match;
     return nullptr;
 }
 
-void lobby::turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out) {
-    const seat* s = seat_of_connection(c, out);
-    if (!s) return;
+request_verdict lobby::turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out) {
+    net::refusal why = net::refusal::not_in_match;
+    const seat* s = seat_of_connection(c, why);
+    if (!s) return refuse(c, why, out);
     match& m = *live_.at(s->match_id);
     const side who = s->who;
-    if (!m.joined[1] || m.to_move != who) {
-        out.push_back({c, refused(net::refusal::not_your_turn)});
-        return;
-    }
+    if (!m.joined[1] || m.to_move != who) return refuse(c, net::refusal::not_your_turn, out);
     value_board after = m.board;
     const turn_result r = play_turn(after, who, steps);
     if (r.verdict == turn_verdict::illegal) {
-        out.push_back({c, refused(net::refusal::illegal_turn)});
         log_("match " + std::to_string(m.id) + ": illegal turn refused from the " + side_name(who) + " side");
-        return;
+        return refuse(c, net::refusal::illegal_turn, out);
     }
     // The turn is committed before anyone hears of it: a server killed after this still
     // has it, and one whose database failed has not taken it.
@@ -257,10 +247,8 @@ void lobby::turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>&
     const int n_turn = static_cast<int>(m.turns.size()) + 1;
     if (store_ && !stored([&] {
             store_->record_turn(m.id, n_turn, steps, decided ? r.winner : NO_SIDE, reason_of(r.verdict));
-        })) {
-        out.push_back({c, refused(net::refusal::busy)});
-        return;
-    }
+        }))
+        return refuse(c, net::refusal::busy, out);
     m.board = after;
     m.turns.push_back(steps);
     m.to_move = other_side(who);
@@ -272,11 +260,13 @@ void lobby::turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>&
     log_("match " + std::to_string(m.id) + ": turn " + std::to_string(m.turns.size()) + " by the " +
          side_name(who) + " side, " + std::to_string(steps.size()) + " steps");
     if (decided) finish(m, r.winner, reason_of(r.verdict), out, false);
+    return ACCEPTED;
 }
 
-void lobby::resign(conn_id c, std::vector<outgoing>& out) {
-    const seat* s = seat_of_connection(c, out);
-    if (!s) return;
+request_verdict lobby::resign(conn_id c, std::vector<outgoing>& out) {
+    net::refusal why = net::refusal::not_in_match;
+    const seat* s = seat_of_connection(c, why);
+    if (!s) return refuse(c, why, out);
     match& m = *live_.at(s->match_id);
     if (!m.joined[1]) {
         // Nobody joined yet: the room just closes.
@@ -286,9 +276,10 @@ void lobby::resign(conn_id c, std::vector<outgoing>& out) {
         out.push_back({c, end_notice(BOTTOM_SIDE, net::end_reason::resign)});
         if (store_) stored([&] { store_->finish_match(m.id, BOTTOM_SIDE, net::end_reason::resign); });
         drop(m.id);
-        return;
+        return ACCEPTED;
     }
     finish(m, other_side(s->who), net::end_reason::resign, out, true);
+    return ACCEPTED;
 }
 
 void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& out) {

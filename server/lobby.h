@@ -33,11 +33,21 @@ struct outgoing {
     bool close_after = false;
 };
 
+// What the lobby made of one request, for the guard to count against its connection: taken
+// (whatever it changed), refused with the reason its connection was told, or not a request
+// at all (told "refused malformed").
+struct request_verdict {
+    enum class kind { accepted, refused, malformed };
+    kind what = kind::accepted;
+    net::refusal why = net::refusal::malformed;  // when refused or malformed
+};
+
 // What the lobby is allowed to hold and how long it waits.
 struct lobby_limits {
     std::size_t max_rooms = 20000;            // rooms open or playing at once; more are "busy"
     std::chrono::seconds rejoin_window{120};  // how long a side may stay away before it forfeits
     std::chrono::seconds room_window{600};    // how long a room waits for its joiner
+    bool operator==(const lobby_limits&) const = default;
 };
 
 class match_store;
@@ -66,8 +76,16 @@ public:
     // `store` may be null (nothing is kept across a restart); `log` gets one line per event.
     lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log);
 
-    // A text message from connection c; the notices it causes are appended to out.
-    void on_message(conn_id c, std::string_view text, clock::time_point now, std::vector<outgoing>& out);
+    // A request from connection c, parsed once by the caller; the notices it causes are
+    // appended to out.
+    request_verdict on_request(conn_id c, const net::request& r, clock::time_point now,
+                               std::vector<outgoing>& out);
+    // A message from connection c that is no request: refused "malformed".
+    request_verdict on_unreadable(conn_id c, std::vector<outgoing>& out);
+    // A text message from connection c: parsed, then taken as on_request() takes it; one
+    // that is no request is refused "malformed".
+    request_verdict on_message(conn_id c, std::string_view text, clock::time_point now,
+                               std::vector<outgoing>& out);
     // Connection c is gone: its side is away from its match.
     void on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& out);
     // Forfeits the sides away longer than the rejoin window, and drops rooms whose creator
@@ -89,14 +107,14 @@ private:
         std::int64_t match_id;
         side who;
     };
-    // The side connection c plays; nothing, with the refusal it earns, when it plays none:
-    // "match-over" once its match ended, "not-in-match" before it created or joined one.
-    const seat* seat_of_connection(conn_id c, std::vector<outgoing>& out) const;
-    void create(conn_id c, std::vector<outgoing>& out);
-    void join(conn_id c, const std::string& code, std::vector<outgoing>& out);
-    void rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out);
-    void turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out);
-    void resign(conn_id c, std::vector<outgoing>& out);
+    // The side connection c plays; nothing, with the refusal it earns in `why`, when it plays
+    // none: "match-over" once its match ended, "not-in-match" before it created or joined one.
+    const seat* seat_of_connection(conn_id c, net::refusal& why) const;
+    request_verdict create(conn_id c, std::vector<outgoing>& out);
+    request_verdict join(conn_id c, const std::string& code, std::vector<outgoing>& out);
+    request_verdict rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out);
+    request_verdict turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out);
+    request_verdict resign(conn_id c, std::vector<outgoing>& out);
     void finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record);
     void to_both(const match& m, const std::string& text, std::vector<outgoing>& out);
     void drop(std::int64_t id);

@@ -51,17 +51,15 @@
 // The database (WAL mode, synchronous FULL): see server/store.cpp for the schema. Every
 // accepted turn is committed there before it is sent to either side; on start every match
 // not over is loaded again and its sides have the rejoin window from then on.
-#include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "server/lobby.h"
+#include "server/options.h"
 #include "server/store.h"
 #include "server/tokens.h"
 #include "server/ws_server.h"
@@ -102,97 +100,22 @@ void log_line(const std::string& line) {
     std::fflush(stderr);
 }
 
-std::optional<unsigned long> number(std::string_view s, unsigned long max) {
-    unsigned long n = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (ec != std::errc() || end != s.data() + s.size() || n > max) return std::nullopt;
-    return n;
-}
-
-// "ADDR:PORT" split at its last colon; an IPv6 address in brackets loses them.
-bool split_listen(std::string_view s, std::string& address, unsigned short& port) {
-    const std::size_t colon = s.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) return false;
-    const std::optional<unsigned long> p = number(s.substr(colon + 1), 65535);
-    if (!p) return false;
-    std::string_view a = s.substr(0, colon);
-    if (a.size() > 2 && a.front() == '[' && a.back() == ']') a = a.substr(1, a.size() - 2);
-    address = a;
-    port = static_cast<unsigned short>(*p);
-    return true;
-}
-
-int usage_error(const std::string& what) {
-    std::cerr << "kalvora-server: " << what << "\nTry 'kalvora-server --help'.\n";
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    server::network_options net_options;
-    server::lobby_limits limits;
-    std::string database = "kalvora-server.db";
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--help") {
-            std::cout << USAGE;
-            return 0;
-        }
-        if (a == "--version") {
-            std::cout << "kalvora-server " << KALVORA_VERSION << '\n';
-            return 0;
-        }
-        if (i + 1 >= argc) return usage_error("unknown option or missing value: " + std::string(a));
-        const std::string_view value = argv[++i];
-        if (a == "--listen") {
-            if (!split_listen(value, net_options.address, net_options.port))
-                return usage_error("--listen wants ADDR:PORT, not " + std::string(value));
-        } else if (a == "--database") {
-            database = value;
-        } else if (a == "--rejoin-seconds") {
-            const std::optional<unsigned long> n = number(value, 24 * 3600);
-            if (!n) return usage_error("--rejoin-seconds wants 0 to 86400 seconds");
-            limits.rejoin_window = std::chrono::seconds(*n);
-        } else if (a == "--room-seconds") {
-            const std::optional<unsigned long> n = number(value, 24 * 3600);
-            if (!n || *n == 0) return usage_error("--room-seconds wants 1 to 86400 seconds");
-            limits.room_window = std::chrono::seconds(*n);
-        } else if (a == "--web-root") {
-            net_options.web_root = value;
-        } else if (a == "--allow-origin") {
-            net_options.allowed_origins.emplace_back(value);
-        } else if (a == "--max-per-address" || a == "--connect-rate" || a == "--join-rate" ||
-                   a == "--message-rate") {
-            const std::optional<unsigned long> n = number(value, 10'000'000);
-            if (!n) return usage_error(std::string(a) + " wants 0 to 10000000");
-            server::guard_limits& g = net_options.limits;
-            const double x = static_cast<double>(*n);
-            if (a == "--max-per-address") {
-                g.connections_per_address = *n;
-            } else if (a == "--connect-rate") {
-                g.connects_per_minute = x;
-                g.connect_burst = std::max(1.0, x / 2);
-            } else if (a == "--join-rate") {
-                g.joins_per_minute = g.creates_per_minute = x;
-                g.join_burst = g.create_burst = std::max(1.0, x / 2);
-            } else {
-                g.messages_per_second = x;
-                g.message_burst = std::max(1.0, 2 * x);
-            }
-        } else if (a == "--handshake-seconds" || a == "--idle-seconds") {
-            const std::optional<unsigned long> n = number(value, 3600);
-            if (!n || *n == 0) return usage_error(std::string(a) + " wants 1 to 3600");
-            (a == "--idle-seconds" ? net_options.idle_timeout : net_options.handshake_timeout) =
-                std::chrono::seconds(*n);
-        } else if (a == "--max-rooms") {
-            const std::optional<unsigned long> n = number(value, 10'000'000);
-            if (!n || *n == 0) return usage_error("--max-rooms wants 1 to 10000000");
-            limits.max_rooms = *n;
-        } else {
-            return usage_error("unknown option: " + std::string(a));
-        }
+    const server::parsed_command_line command = server::parse_server_options(argc, argv);
+    switch (command.what) {
+    case server::parsed_command_line::action::help: std::cout << USAGE; return 0;
+    case server::parsed_command_line::action::version:
+        std::cout << "kalvora-server " << KALVORA_VERSION << '\n';
+        return 0;
+    case server::parsed_command_line::action::mistake:
+        std::cerr << "kalvora-server: " << command.error << "\nTry 'kalvora-server --help'.\n";
+        return 2;
+    case server::parsed_command_line::action::serve: break;
     }
+    const server::network_options& net_options = command.options.network;
+    const std::string& database = command.options.database;
 
     if (!net_options.web_root.empty()) {
         std::error_code ec;
@@ -207,12 +130,12 @@ int main(int argc, char** argv) {
     }
     std::optional<server::match_store> store;
     try {
-        store.emplace(database);
+        store.emplace(database, log_line);
     } catch (const std::runtime_error& e) {
         log_line(std::string("cannot open the database ") + e.what());
         return 1;
     }
-    server::lobby matches(limits, &*store, log_line);
+    server::lobby matches(command.options.limits, &*store, log_line);
     // A damaged file opens (SQLite reads pages only when asked): reading the matches is
     // where it shows, and it stops the server with its reason, not an abort.
     std::vector<server::match> open;

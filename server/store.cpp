@@ -10,12 +10,17 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace server {
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 5000;
+constexpr int BUSY_TIMEOUT_MS = 5000;  // how long a write waits for another process's lock
+constexpr int BUSY_RETRY_MS = 5;       // between two tries at the lock
 
 constexpr const char* SCHEMA = R"(
 CREATE TABLE IF NOT EXISTS matches(
@@ -65,23 +70,22 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
-std::string steps_text(const net::turn_steps& steps) {
-    std::string s;
-    for (int d : steps) s.push_back(static_cast<char>('0' + d));
-    return s;
-}
-
-net::turn_steps steps_of(const std::string& s) {
-    net::turn_steps steps;
-    for (char c : s) steps.push_back(c - '0');
-    return steps;
+// A stored turn read back through the protocol's own reader: a row changed by hand or
+// damaged on disk is refused with what is wrong, never read as steps it does not hold.
+net::turn_steps stored_steps(std::int64_t match, std::int64_t n, const std::string& digits) {
+    std::optional<net::turn_steps> steps = net::parse_turn_steps(digits);
+    if (!steps)
+        throw std::runtime_error("match " + std::to_string(match) + ", turn " + std::to_string(n) +
+                                 ": the stored steps \"" + digits.substr(0, 40) + "\" are not a turn");
+    return std::move(*steps);
 }
 
 std::string side_text(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
 
 }  // namespace
 
-match_store::match_store(const std::string& path) {
+match_store::match_store(const std::string& path, std::function<void(const std::string&)> log)
+    : log_(std::move(log)) {
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
         const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -89,7 +93,7 @@ match_store::match_store(const std::string& path) {
     }
     // Another process writing the file (a backup, an administrator's query) holds its lock a
     // moment: wait for it rather than fail the write, which would stop the server.
-    sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(db_, &match_store::wait_for_lock, this);
     try {
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
@@ -105,6 +109,15 @@ match_store::match_store(const std::string& path) {
 }
 
 match_store::~match_store() { sqlite3_close(db_); }
+
+int match_store::wait_for_lock(void* self, int tries) {
+    // Said once a wait, so the log shows why the server paused (and a test sees the moment).
+    auto* store = static_cast<match_store*>(self);
+    if (tries == 0 && store->log_) store->log_("the database is held by another process; waiting for it");
+    if (tries * BUSY_RETRY_MS >= BUSY_TIMEOUT_MS) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(BUSY_RETRY_MS));
+    return 1;
+}
 
 void match_store::exec(const char* sql) {
     char* error = nullptr;
@@ -174,7 +187,7 @@ void match_store::record_turn(std::int64_t id, int n, const net::turn_steps& ste
         statement(db_, "INSERT INTO turns(match, n, steps) VALUES(?, ?, ?)")
             .bind(1, id)
             .bind(2, n)
-            .bind(3, steps_text(steps))
+            .bind(3, net::format_turn_steps(steps))
             .step();
         if (winner != NO_SIDE) set_result(id, winner, why);
     });
@@ -205,9 +218,9 @@ std::vector<match> match_store::open_matches() {
         open.push_back(std::move(m));
     }
     for (match& m : open) {
-        statement t(db_, "SELECT steps FROM turns WHERE match = ? ORDER BY n");
+        statement t(db_, "SELECT n, steps FROM turns WHERE match = ? ORDER BY n");
         t.bind(1, m.id);
-        while (t.step()) m.turns.push_back(steps_of(t.text(0)));
+        while (t.step()) m.turns.push_back(stored_steps(m.id, t.integer(0), t.text(1)));
     }
     return open;
 }
@@ -221,9 +234,9 @@ match_store::record match_store::read_match(std::int64_t id) {
         r.winner = w == "top" ? TOP_SIDE : w == "bottom" ? BOTTOM_SIDE : NO_SIDE;
         r.reason = q.text(1);
     }
-    statement t(db_, "SELECT steps FROM turns WHERE match = ? ORDER BY n");
+    statement t(db_, "SELECT n, steps FROM turns WHERE match = ? ORDER BY n");
     t.bind(1, id);
-    while (t.step()) r.turns.push_back(steps_of(t.text(0)));
+    while (t.step()) r.turns.push_back(stored_steps(id, t.integer(0), t.text(1)));
     return r;
 }
 

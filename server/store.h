@@ -20,8 +20,9 @@ namespace server {
 class match_store {
 public:
     // Opens (or creates) the database at path; throws std::runtime_error with SQLite's
-    // message when it cannot.
-    explicit match_store(const std::string& path);
+    // message when it cannot. `log`, when given, hears when a write has to wait for another
+    // process that holds the database.
+    explicit match_store(const std::string& path, std::function<void(const std::string&)> log = {});
     ~match_store();
     match_store(const match_store&) = delete;
     match_store& operator=(const match_store&) = delete;
@@ -43,6 +44,7 @@ public:
     void finish_match(std::int64_t id, side winner, net::end_reason why);
 
     // Every match not over, with its tokens' hashes and turns, for the lobby to restore.
+    // Throws std::runtime_error, saying which, when a stored turn is not a turn's steps.
     std::vector<match> open_matches();
 
     // A finished match as kept: its turns, winner and reason (for a replay, and tests).
@@ -51,6 +53,7 @@ public:
         side winner = NO_SIDE;
         std::string reason;  // the end reason's word, "" while the match goes on
     };
+    // Throws std::runtime_error as open_matches() does.
     record read_match(std::int64_t id);
 
     // A finished match found by the token hash of one of its sides.
@@ -68,8 +71,11 @@ private:
     // One write, all or nothing: its own transaction, or a savepoint in a batch.
     void write(const std::function<void()>& change);
     void set_result(std::int64_t id, side winner, net::end_reason why);
+    // SQLite's busy handler: waits up to BUSY_TIMEOUT_MS for another process's lock.
+    static int wait_for_lock(void* self, int tries);
     sqlite3* db_ = nullptr;
     bool in_batch_ = false;
+    std::function<void(const std::string&)> log_;
 };
 
 }  // namespace server

@@ -1,8 +1,8 @@
 // The server's network loop over Boost.Beast: an acceptor, one HTTP session per
 // connection that becomes a WebSocket session on /play or answers with a file of the page,
-// the lobby's notices written to the sessions they are for, the guard's limits, the expiry
-// timer and the stop signals. Single-threaded: every handler runs on the one io_context
-// thread, so the lobby and the guard need no locks.
+// each request taken through the guard and the lobby (server/requests.h), their notices
+// written to the sessions they are for, the expiry timer and the stop signals. Single-threaded: every handler
+// runs on the one io_context thread, so the lobby and the guard need no locks.
 #include "server/ws_server.h"
 
 // clang-format off
@@ -14,6 +14,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "server/requests.h"
 #include "server/store.h"
 #include "server/web_files.h"
 
@@ -32,35 +33,58 @@ constexpr std::chrono::milliseconds ACCEPT_PAUSE{100};  // between accepts that 
 
 class ws_session;
 
-// What every session shares: the lobby, the guard, the sessions by number, the log.
+// Every open WebSocket session, by connection number. A session is held here until it is
+// gone, so one that stopped reading still lives to send what waits for it and to tell the
+// lobby.
+struct session_registry {
+    std::unordered_map<conn_id, std::shared_ptr<ws_session>> open;
+    conn_id next = 1;  // the number the next connection gets
+};
+
+// The store's batch: the lobby's writes of one pass of the loop in one transaction, and the
+// notices that wait for it to be committed.
+struct store_batch {
+    match_store* store = nullptr;
+    bool open = false;
+    std::vector<outgoing> pending;
+    bool failed = false;  // the database failed: the server stops with status 1
+};
+
+// The timer that wakes the lobby at its next deadline (a forfeit, a room closing).
+struct expiry_timer {
+    explicit expiry_timer(asio::io_context& io) : timer(io) {}
+    asio::steady_timer timer;
+    std::optional<clock::time_point> armed;  // when it is set to go off
+};
+
+// The pause between accepts that fail (no file descriptors left), so the loop does not spin.
+struct accept_backoff {
+    explicit accept_backoff(asio::io_context& io) : pause(io) {}
+    asio::steady_timer pause;
+    bool failing = false;  // logged once until an accept succeeds again
+};
+
+// What every session shares: the lobby and the pieces around it, and the log.
 struct hub {
     hub(asio::io_context& i, lobby& m, const network_options& o,
         const std::function<void(const std::string&)>& l, match_store* s)
-        : io(i), matches(m), options(o), log(l), store(s) {}
+        : io(i), matches(m), options(o), log(l) {
+        batch.store = s;
+    }
 
     asio::io_context& io;
     lobby& matches;
     const network_options& options;
     const std::function<void(const std::string&)>& log;
     guard limits{options.limits};
-    // Every open WebSocket session. The hub holds each one until it is gone, so a session
-    // that stopped reading still lives to send what waits for it and to tell the lobby.
-    std::unordered_map<conn_id, std::shared_ptr<ws_session>> sessions;
-    conn_id next_conn = 1;
-    asio::steady_timer expiry{io};
-    asio::steady_timer accept_pause{io};     // after an accept that failed (no file descriptors left)
-    bool accept_failing = false;             // logged once until an accept succeeds again
-    std::optional<clock::time_point> armed;  // when the expiry timer is set to go off
-    // The batch: the store's writes of this pass of the loop, and the notices waiting for
-    // them to be committed.
-    match_store* store = nullptr;
-    bool batch_open = false;
-    std::vector<outgoing> pending;
-    bool failed = false;    // the database failed: the server stops with status 1
+    session_registry sessions;
+    store_batch batch;
+    expiry_timer expiry{io};
+    accept_backoff accepts{io};
     bool stopping = false;  // the loop has stopped: handlers left over only finish
 
     // Runs a change of the lobby inside the batch (opening it when none is); its notices
-    // wait in `pending` for the batch's commit.
+    // wait in the batch for its commit.
     void change(const std::function<void(std::vector<outgoing>&)>& lobby_change);
     // One notice (or close) for a connection, in order after those already waiting.
     void queue(conn_id to, std::string text, bool close_after);
@@ -86,16 +110,6 @@ private:
     hub* hub_;
     std::string address_;
 };
-
-// Which of the address's rates a request counts in: a join tries a code, a create opens a
-// room and writes a row.
-guard::address_rate rate_of(std::string_view text) {
-    const std::optional<net::request> r = net::parse_request(text);
-    if (!r) return guard::address_rate::none;
-    if (r->kind == net::request_kind::join || r->kind == net::request_kind::rejoin)
-        return guard::address_rate::joins;
-    return r->kind == net::request_kind::create ? guard::address_rate::creates : guard::address_rate::none;
-}
 
 // One WebSocket connection on /play: reads requests one by one, writes notices in order.
 class ws_session : public std::enable_shared_from_this<ws_session> {
@@ -136,7 +150,7 @@ public:
 private:
     void on_accept(beast::error_code ec) {
         if (ec) return;  // never registered: nothing to tell the lobby
-        hub_.sessions[id_] = shared_from_this();
+        hub_.sessions.open[id_] = shared_from_this();
         accepted_ = true;
         read_next();
     }
@@ -166,32 +180,25 @@ private:
         if (!closing_ && !reading_stopped_) read_next();
     }
 
-    // 1. The guard's rates; 2. the lobby; 3. the guard's count of what was refused.
+    // The message through the guard and the lobby (take_message), in the store's batch; then
+    // the connection is read on or closed as the guard says.
     void handle(const std::string& text) {
         const clock::time_point now = clock::now();
-        switch (hub_.limits.request(record_, admitted_.address(), rate_of(text), now)) {
-        case guard::verdict::pass: break;
-        case guard::verdict::slow_down: hub_.queue(id_, "refused slow-down", false); return;
-        case guard::verdict::close:
-            hub_.log("connection " + std::to_string(id_) + " closed: too many requests");
-            stop_reading();
-            return;
-        }
-        bool malformed = false, refused = false;
+        after_message next = after_message::read_on;
         hub_.change([&](std::vector<outgoing>& out) {
-            const std::size_t first = out.size();
-            hub_.matches.on_message(id_, text, now, out);
-            for (std::size_t i = first; i < out.size(); ++i)
-                if (out[i].to == id_ && out[i].text.starts_with("refused ")) {
-                    refused = true;
-                    malformed = malformed || out[i].text == "refused malformed";
-                }
+            next = take_message(hub_.limits, hub_.matches, record_, admitted_.address(), id_, text, now, out);
         });
-        if (hub_.limits.answered(record_, malformed, refused)) {
+        switch (next) {
+        case after_message::read_on: return;
+        case after_message::close_for_flooding:
+            hub_.log("connection " + std::to_string(id_) + " closed: too many requests");
+            break;
+        case after_message::close_for_refusals:
             hub_.log("connection " + std::to_string(id_) + " closed: " + std::to_string(record_.refused) +
                      " requests refused, " + std::to_string(record_.malformed) + " malformed");
-            stop_reading();
+            break;
         }
+        stop_reading();
     }
 
     // Reads nothing more; the connection closes once the notices waiting for it are sent.
@@ -230,7 +237,7 @@ private:
         const std::shared_ptr<ws_session> keep = shared_from_this();  // the hub lets go of it here
         finished_ = true;
         closing_ = true;
-        hub_.sessions.erase(id_);
+        hub_.sessions.open.erase(id_);
         shut();
         hub_.log("connection " + std::to_string(id_) + " closed; " + std::to_string(record_.refused) +
                  " of its requests refused");
@@ -250,49 +257,49 @@ private:
 };
 
 void hub::change(const std::function<void(std::vector<outgoing>&)>& lobby_change) {
-    if (failed || stopping) return;
-    if (store && !batch_open) {
+    if (batch.failed || stopping) return;
+    if (batch.store && !batch.open) {
         try {
-            store->begin_batch();
+            batch.store->begin_batch();
         } catch (const std::exception& e) {
             log(std::string("database: ") + e.what() + "; stopping");
-            failed = true;
+            batch.failed = true;
             io.stop();
             return;
         }
-        batch_open = true;
+        batch.open = true;
         // After the handlers already due (other requests read in this pass), not before.
         asio::post(io, [this] { flush(); });
     }
-    lobby_change(pending);
-    if (!batch_open) deliver(pending);
+    lobby_change(batch.pending);
+    if (!batch.open) deliver(batch.pending);
 }
 
 void hub::queue(conn_id to, std::string text, bool close_after) {
-    pending.push_back({to, std::move(text), close_after});
-    if (!batch_open) deliver(pending);
+    batch.pending.push_back({to, std::move(text), close_after});
+    if (!batch.open) deliver(batch.pending);
 }
 
 void hub::flush() {
-    if (!batch_open) return;
-    batch_open = false;
+    if (!batch.open) return;
+    batch.open = false;
     try {
-        store->commit_batch();
+        batch.store->commit_batch();
     } catch (const std::exception& e) {
         // Nothing of the batch is kept, and the lobby has taken it: the server cannot go on
         // telling the truth. It stops; started again, it resumes from what was committed.
         log(std::string("database: ") + e.what() + "; stopping");
-        failed = true;
+        batch.failed = true;
         io.stop();
         return;
     }
-    deliver(pending);
+    deliver(batch.pending);
 }
 
 void hub::deliver(std::vector<outgoing>& out) {
     for (outgoing& o : out) {
-        auto it = sessions.find(o.to);
-        if (it == sessions.end()) continue;
+        auto it = sessions.open.find(o.to);
+        if (it == sessions.open.end()) continue;
         it->second->send(o.text, o.close_after);
     }
     out.clear();
@@ -301,19 +308,19 @@ void hub::deliver(std::vector<outgoing>& out) {
 
 void hub::schedule_expiry() {
     const std::optional<clock::time_point> next = matches.next_deadline();
-    if (next == armed) return;
-    armed = next;
+    if (next == expiry.armed) return;
+    expiry.armed = next;
     if (!next) {
-        expiry.cancel();
+        expiry.timer.cancel();
         return;
     }
-    expiry.expires_at(*next);
-    expiry.async_wait([this](beast::error_code ec) {
+    expiry.timer.expires_at(*next);
+    expiry.timer.async_wait([this](beast::error_code ec) {
         if (ec) return;  // cancelled or moved
-        armed.reset();
+        expiry.armed.reset();
         const clock::time_point now = clock::now();
         change([&](std::vector<outgoing>& out) { matches.expire(now, out); });
-        if (!batch_open) schedule_expiry();
+        if (!batch.open) schedule_expiry();
     });
 }
 
@@ -362,7 +369,7 @@ private:
                 return;
             }
             stream_.expires_never();
-            const conn_id id = hub_.next_conn++;
+            const conn_id id = hub_.sessions.next++;
             hub_.log("connection " + std::to_string(id) + " opened");
             std::make_shared<ws_session>(hub_, stream_.release_socket(), std::move(admitted_), id)
                 ->start(std::move(req));
@@ -431,17 +438,17 @@ void accept_next(tcp::acceptor& acceptor, hub& h) {
             // Out of file descriptors, say: the connection waits in the backlog. Accepting
             // again at once would fail again at once, a loop spinning on the one thread;
             // a pause lets the matches' own handlers close connections meanwhile.
-            if (!h.accept_failing)
+            if (!h.accepts.failing)
                 h.log("cannot accept connections: " + ec.message() + "; trying again shortly");
-            h.accept_failing = true;
-            h.accept_pause.expires_after(ACCEPT_PAUSE);
-            h.accept_pause.async_wait([&acceptor, &h](beast::error_code e) {
+            h.accepts.failing = true;
+            h.accepts.pause.expires_after(ACCEPT_PAUSE);
+            h.accepts.pause.async_wait([&acceptor, &h](beast::error_code e) {
                 if (!e) accept_next(acceptor, h);
             });
             return;
         }
-        if (h.accept_failing) h.log("accepting connections again");
-        h.accept_failing = false;
+        if (h.accepts.failing) h.log("accepting connections again");
+        h.accepts.failing = false;
         beast::error_code peer_ec;
         const tcp::endpoint peer = socket.remote_endpoint(peer_ec);
         const std::string address = peer_ec ? "" : address_key(peer.address().to_string());
@@ -490,9 +497,9 @@ int serve(const network_options& options, lobby& matches, match_store* store,
         h.flush();  // what the lobby took is kept
         beast::error_code ignored;
         acceptor.close(ignored);
-        h.expiry.cancel();
-        h.accept_pause.cancel();
-        for (auto& [id, session] : h.sessions) session->shut();
+        h.expiry.timer.cancel();
+        h.accepts.pause.cancel();
+        for (auto& [id, session] : h.sessions.open) session->shut();
         io.stop();
     });
     accept_next(acceptor, h);
@@ -504,10 +511,10 @@ int serve(const network_options& options, lobby& matches, match_store* store,
     io.restart();
     while (io.poll() > 0) {
     }
-    h.sessions.clear();
+    h.sessions.open.clear();
     while (io.poll() > 0) {
     }
-    return h.failed ? 1 : 0;
+    return h.batch.failed ? 1 : 0;
 }
 
 }  // namespace server

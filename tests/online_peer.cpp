@@ -1,6 +1,5 @@
-// The test helpers of online matches: the server as a child process, a Beast client run
-// synchronously on its own io_context (one read kept pending across calls, so waiting
-// with a limit never breaks the stream), and the random player.
+// The test helpers of online matches: a Beast client run synchronously on its own io_context (one read kept
+// pending across calls, so waiting with a limit never breaks the stream), and the random player.
 #include "tests/online_peer.h"
 
 #include <unistd.h>
@@ -10,14 +9,8 @@
 // clang-format on
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
-#include <csignal>
 #include <cstring>
 #include <stdexcept>
-#include <sys/wait.h>
-
-#ifndef KALVORA_SERVER_PATH
-#error "KALVORA_SERVER_PATH names the server program under test"
-#endif
 
 namespace online_test {
 
@@ -25,94 +18,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-
-server_process::server_process(std::vector<std::string> args) {
-    args.insert(args.begin(), {KALVORA_SERVER_PATH, "--listen", "127.0.0.1:0"});
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-        dup2(pipe_fds[1], STDERR_FILENO);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    err_fd_ = pipe_fds[0];
-    reader_ = std::thread([this] {
-        std::string partial;
-        char chunk[4096];
-        for (;;) {
-            const ssize_t n = read(err_fd_, chunk, sizeof chunk);
-            if (n <= 0) break;
-            partial.append(chunk, static_cast<std::size_t>(n));
-            for (std::size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
-                std::lock_guard lock(mutex_);
-                lines_.push_back(partial.substr(0, nl));
-                partial.erase(0, nl + 1);
-                changed_.notify_all();
-            }
-        }
-        std::lock_guard lock(mutex_);
-        lines_.push_back("(end of log)");
-        changed_.notify_all();
-    });
-    const std::string prefix = "listening on 127.0.0.1:";
-    std::unique_lock lock(mutex_);
-    const bool heard = changed_.wait_for(lock, PATIENCE, [&] {
-        for (const std::string& l : lines_)
-            if (l.starts_with(prefix) || l == "(end of log)") return true;
-        return false;
-    });
-    for (const std::string& l : lines_)
-        if (l.starts_with(prefix)) port_ = static_cast<unsigned short>(std::stoi(l.substr(prefix.size())));
-    if (!heard || port_ == 0) {
-        lock.unlock();
-        kill(SIGKILL);
-        throw std::runtime_error("the server did not say where it listens");
-    }
-}
-
-server_process::~server_process() {
-    if (pid_ > 0 && status_ < 0) {
-        kill(SIGTERM);
-        wait();
-    }
-    if (reader_.joinable()) reader_.join();
-    if (err_fd_ >= 0) close(err_fd_);
-}
-
-void server_process::kill(int signal) {
-    if (pid_ > 0 && status_ < 0) ::kill(pid_, signal);
-}
-
-int server_process::wait() {
-    if (status_ >= 0) return status_;
-    int raw = 0;
-    if (waitpid(pid_, &raw, 0) != pid_) return -1;
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    if (reader_.joinable()) reader_.join();
-    return status_;
-}
-
-std::vector<std::string> server_process::log() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-}
-
-bool server_process::wait_for_log(std::string_view text, std::chrono::milliseconds patience) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, patience, [&] {
-        for (const std::string& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    });
-}
 
 struct peer::impl {
     asio::io_context io;

@@ -1,63 +1,24 @@
-// Headless helpers for tests of online matches: the real server program started on a
-// free port of 127.0.0.1 and read back its port and log, a small synchronous protocol
-// client, and a scripted player that picks random whole legal turns.
+// Headless helpers for tests of online matches: a small synchronous protocol client, a raw
+// TCP connection, and a scripted player that picks random whole legal turns. The server
+// program they talk to is started by tests/server_process.h.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
-#include <thread>
 #include <vector>
 
 #include "net/protocol.h"
 #include "rules/turn_rules.h"
+#include "tests/server_process.h"
 
 namespace online_test {
 
 using namespace std::chrono_literals;
-
-// How long a test waits for something that should come at once; reaching it is a failure,
-// never a measure of speed.
-constexpr auto PATIENCE = 10s;
-
-// The server program as a child process: started with the arguments given plus
-// "--listen 127.0.0.1:0", its standard error read on a thread of its own.
-class server_process {
-public:
-    // Starts it and waits for its "listening on" line; throws when it does not come.
-    explicit server_process(std::vector<std::string> args);
-    // Stops it with SIGTERM (unless it was killed) and waits for it.
-    ~server_process();
-    server_process(const server_process&) = delete;
-    server_process& operator=(const server_process&) = delete;
-
-    unsigned short port() const { return port_; }
-    // Sends a signal; kill(SIGKILL) leaves nothing for the destructor to stop.
-    void kill(int signal);
-    // Waits for the program to end; its exit status (128 + signal when one ended it).
-    int wait();
-    // Every line the program logged so far.
-    std::vector<std::string> log() const;
-    // Waits until a logged line contains `text`; false when none did in time.
-    bool wait_for_log(std::string_view text, std::chrono::milliseconds patience = PATIENCE) const;
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-    int err_fd_ = -1;
-    unsigned short port_ = 0;
-    std::thread reader_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<std::string> lines_;
-};
 
 // One game's connection to the server's /play, used synchronously.
 class peer {

@@ -26,6 +26,8 @@
 #include "tests/online_code.h"
 #include "tests/online_peer.h"
 #include "tests/play_fixture.h"
+#include "tests/scratch_folder.h"
+#include "tests/server_process.h"
 
 extern char** environ;
 
@@ -175,7 +177,8 @@ private:
     int accepted_ = 0;
 };
 
-// Waits for a picture file to be whole: the PPM's header and every pixel.
+// Waits for a picture file to be whole: the PPM's header and every pixel. The patience is a
+// bound for a failure, never the measure: the file comes when the game writes it.
 bool whole_picture(const fs::path& file, std::chrono::seconds patience) {
     const std::uintmax_t size = std::string("P6\n500 700\n255\n").size() + 500u * 700u * 3u;
     const auto until = std::chrono::steady_clock::now() + patience;
@@ -191,8 +194,6 @@ class online_play : public headless_test {
 protected:
     void SetUp() override {
         headless_test::SetUp();
-        char name[] = "/tmp/kalvora_online_play_XXXXXX";
-        dir_ = mkdtemp(name);
         for (const char* who : {"creator", "joiner"}) {
             fs::create_directories(dir_ / who);
             fs::copy_file(fs::path(KALVORA_SOURCE_DIR) / "data" / "points.data", dir_ / who / "points.data");
@@ -203,27 +204,42 @@ protected:
     void TearDown() override {
         headless_test::TearDown();
         fs::current_path(old_);
-        fs::remove_all(dir_);
     }
-    fs::path dir_, old_;
+    scratch_folder dir_{"online_play"};
+    fs::path old_;
 };
 
 // The creator plays the top side: its keys are its turns, one step straight down each; this
 // process joins and plays the bottom side the same way, towards its own goal, until its
 // third turn ends in it: the top side wins. Both games see the whole match, and the
 // creator goes back to its menu and exits.
-// Starts the creator's game against the server at `url`: O and C in the menu, its picture
-// once the code is up (timed: the game is then waiting for the network, not for a key),
-// its three turns, then "Exit". The code it shows is read into `code`.
+// When the creator's game takes its pictures, in virtual milliseconds. While it waits for
+// the server, its virtual clock follows the real one: the code shows within the first
+// picture on any machine but a very slow one, and a later picture still finds it there (the
+// code stays up until a friend joins). The last is the bound for a failure.
+constexpr int CODE_PICTURE_TIMES[] = {1500, 3000, 6000, 12000, 24000, 48000};
+
+// Starts the creator's game against the server at `url`: O and C in the menu, its pictures
+// while the code is up (timed: the game is then waiting for the network, not for a key),
+// its three turns, then "Exit". The code it shows, read off the first picture that has one,
+// goes into `code`. Pictures due once the match goes on come at once (the game then waits
+// for keys, on the virtual clock alone).
 std::unique_ptr<game_process> start_creator(const fs::path& dir, const std::string& url, std::string& code) {
-    const fs::path picture = dir / "code.ppm";
     const std::string down = "key " + std::to_string(KEY_DOWN);
-    const std::string script = "key 111; key 99; @1500 picture " + picture.string() + "; " + down + "; " +
-                               down + "; " + down + "; click 160 480";
+    std::string script = "key 111; key 99; ";
+    for (int at : CODE_PICTURE_TIMES)
+        script += "@" + std::to_string(at) + " picture " +
+                  (dir / ("code" + std::to_string(at) + ".ppm")).string() + "; ";
+    script += down + "; " + down + "; " + down + "; click 160 480";
     auto creator = std::make_unique<game_process>(dir, script, std::vector<std::string>{"--server", url});
-    if (!creator->started() || !whole_picture(picture, 30s)) return creator;
-    const std::unique_ptr<canvas> shot = online_code::read_picture(picture.string());
-    if (shot) code = online_code::code_on(*shot).value_or("");
+    if (!creator->started()) return creator;
+    for (int at : CODE_PICTURE_TIMES) {
+        const fs::path picture = dir / ("code" + std::to_string(at) + ".ppm");
+        if (!whole_picture(picture, 60s)) return creator;
+        const std::unique_ptr<canvas> shot = online_code::read_picture(picture.string());
+        if (shot) code = online_code::code_on(*shot).value_or("");
+        if (!code.empty()) return creator;
+    }
     return creator;
 }
 
@@ -239,7 +255,7 @@ void expect_the_top_side_s_win() {
 }
 
 TEST_F(online_play, two_desktop_games_play_a_whole_match_through_the_server) {
-    online_test::server_process server({"--database", (dir_ / "server.db").string()});
+    online_test::server_process server;
     const std::string url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/play";
     std::string code;
     const std::unique_ptr<game_process> creator = start_creator(dir_ / "creator", url, code);
@@ -263,7 +279,7 @@ TEST_F(online_play, two_desktop_games_play_a_whole_match_through_the_server) {
 // server never gets it. The game connects again, rejoins with its token, sends the turn
 // again, and the match ends as it would have.
 TEST_F(online_play, a_connection_cut_as_a_turn_goes_out_is_rejoined_and_the_match_ends_the_same) {
-    online_test::server_process server({"--database", (dir_ / "server.db").string()});
+    online_test::server_process server;
     relay between(server.port(), 4);
     ASSERT_NE(between.port(), 0);
     std::string code;

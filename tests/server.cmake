@@ -7,10 +7,15 @@ add_executable(server_lobby_test server_lobby_test.cpp)
 target_link_libraries(server_lobby_test PRIVATE server_core GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_lobby_test DISCOVERY_TIMEOUT 60)
 
+# The server's command line, read without starting it.
+add_executable(server_options_test server_options_test.cpp)
+target_link_libraries(server_options_test PRIVATE server_core GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_options_test DISCOVERY_TIMEOUT 60)
+
 # The real server program with headless games over 127.0.0.1.
 find_package(Boost 1.74 REQUIRED)
 find_package(Threads REQUIRED)
-add_library(online_peer STATIC online_peer.cpp)
+add_library(online_peer STATIC online_peer.cpp server_process.cpp)
 target_include_directories(online_peer PUBLIC ${CMAKE_BINARY_DIR}/include/tests)
 target_link_libraries(online_peer PUBLIC rules net Boost::headers Threads::Threads)
 target_compile_definitions(online_peer PUBLIC KALVORA_SERVER_PATH="$<TARGET_FILE:kalvora-server>")
@@ -23,6 +28,7 @@ gtest_discover_tests(server_match_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS se
 # The match database and matches restored from it.
 add_executable(server_store_test server_store_test.cpp)
 target_link_libraries(server_store_test PRIVATE server_core GTest::gtest GTest::gtest_main)
+target_include_directories(server_store_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
 gtest_discover_tests(server_store_test DISCOVERY_TIMEOUT 60)
 
 # The real server killed, connections cut, sides that never come back.
@@ -33,6 +39,7 @@ gtest_discover_tests(server_fault_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS se
 # The server's limits and the page's files, without a network.
 add_executable(server_guard_test server_guard_test.cpp)
 target_link_libraries(server_guard_test PRIVATE server_core GTest::gtest GTest::gtest_main)
+target_include_directories(server_guard_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
 gtest_discover_tests(server_guard_test DISCOVERY_TIMEOUT 60)
 
 # Hostile messages and connections against the real server program.

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 
 #include "server/store.h"
 #include "tests/online_peer.h"
+#include "tests/scratch_folder.h"
+#include "tests/server_process.h"
 
 using namespace online_test;
 namespace fs = std::filesystem;
@@ -63,12 +63,8 @@ std::string state(side who, const std::vector<std::vector<int>>& turns) {
 
 class fault_test : public ::testing::Test {
 protected:
-    fault_test() {
-        char name[] = "/tmp/kalvora_fault_XXXXXX";
-        dir_ = mkdtemp(name);
-    }
-    ~fault_test() override { fs::remove_all(dir_); }
     std::string db(const std::string& name) const { return (dir_ / name).string(); }
+    const fs::path& folder() const { return dir_.path(); }
 
     struct two_games {
         std::unique_ptr<peer> top, bottom;
@@ -115,7 +111,7 @@ protected:
     }
 
 private:
-    fs::path dir_;
+    scratch_folder dir_{"fault"};
 };
 
 TEST_F(fault_test, killed_server_resumes_the_match_with_nothing_lost_or_doubled) {
@@ -129,13 +125,13 @@ TEST_F(fault_test, killed_server_resumes_the_match_with_nothing_lost_or_doubled)
         const std::string quiet = db("quiet" + std::to_string(seed) + ".db");
         const std::string killed = db("killed" + std::to_string(seed) + ".db");
         {
-            server_process server({"--database", quiet});
+            server_process server({"--database", quiet}, folder());
             two_games g = open_match(server.port());
             play(g, m, 0, m.turns.size());
         }
         {
             std::unique_ptr<server_process> server =
-                std::make_unique<server_process>(std::vector<std::string>{"--database", killed});
+                std::make_unique<server_process>(std::vector<std::string>{"--database", killed}, folder());
             two_games g = open_match(server->port());
             play(g, m, 0, at);
             g.of(mover_of(at)).send(turn_request(m.turns[at]));
@@ -146,7 +142,8 @@ TEST_F(fault_test, killed_server_resumes_the_match_with_nothing_lost_or_doubled)
             }
             server->kill(SIGKILL);
             EXPECT_EQ(server->wait(), 128 + SIGKILL);
-            server = std::make_unique<server_process>(std::vector<std::string>{"--database", killed});
+            server =
+                std::make_unique<server_process>(std::vector<std::string>{"--database", killed}, folder());
             // Both come back with their tokens; the state says whether the turn got in.
             g.top = std::make_unique<peer>(server->port());
             g.bottom = std::make_unique<peer>(server->port());
@@ -188,7 +185,7 @@ TEST_F(fault_test, killed_server_resumes_the_match_with_nothing_lost_or_doubled)
 TEST_F(fault_test, a_connection_cut_mid_match_rejoins) {
     const scripted_match m = script(7);
     ASSERT_GT(m.turns.size(), 4u);
-    server_process server({"--database", db("cut.db")});
+    server_process server({"--database", db("cut.db")}, folder());
     two_games g = open_match(server.port());
     play(g, m, 0, 1);
     // 1. The bottom side's connection drops while it is to move.
@@ -224,7 +221,7 @@ std::string client_frame(const std::string& payload) {
 }
 
 TEST_F(fault_test, a_turn_cut_off_halfway_through_its_frame_is_no_turn) {
-    server_process server({"--database", db("half.db")});
+    server_process server({"--database", db("half.db")}, folder());
     two_games g = open_match(server.port());
     play(g, script(3), 0, 1);
     // The bottom side comes back on a connection of its own making, then sends half of
@@ -252,7 +249,7 @@ TEST_F(fault_test, a_turn_cut_off_halfway_through_its_frame_is_no_turn) {
 }
 
 TEST_F(fault_test, a_side_that_stays_away_forfeits_and_hears_of_it_later) {
-    server_process server({"--database", db("forfeit.db"), "--rejoin-seconds", "1"});
+    server_process server({"--database", db("forfeit.db"), "--rejoin-seconds", "1"}, folder());
     two_games g = open_match(server.port());
     g.top->send(turn_request({1}));
     EXPECT_EQ(g.top->next_text(), "played top 1");
@@ -269,13 +266,14 @@ TEST_F(fault_test, a_side_that_stays_away_forfeits_and_hears_of_it_later) {
 }
 
 TEST_F(fault_test, a_database_another_process_holds_a_moment_only_delays_the_server) {
-    server_process server({"--database", db("held.db")});
+    server_process server({"--database", db("held.db")}, folder());
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(db("held.db").c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     peer top(server.port());
     top.send(create_request());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server meets the lock
+    // The server meets the lock and says it waits; only then is the lock given back.
+    EXPECT_TRUE(server.wait_for_log("the database is held by another process; waiting for it"));
     EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     const std::optional<net::notice> created = top.next();
@@ -287,20 +285,12 @@ TEST_F(fault_test, a_read_only_database_stops_the_server_at_start) {
     // A file the server may not write: SQLite opens it for reading only. (Tests may run as
     // root, whom permissions do not stop, so the file is opened read-only by its URI.)
     { server::match_store made(db("read-only.db")); }
-    // Bounded: a server that starts anyway is stopped after 10 s (status 124).
-    const std::string command = "timeout 10 " + std::string(KALVORA_SERVER_PATH) +
-                                " --listen 127.0.0.1:0 --database 'file:" + db("read-only.db") +
-                                "?mode=ro' 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    const int raw = pclose(p);
-    ASSERT_TRUE(WIFEXITED(raw)) << out;
-    EXPECT_EQ(WEXITSTATUS(raw), 1) << out;
-    EXPECT_NE(out.find("cannot open the database"), std::string::npos) << out;
-    EXPECT_NE(out.find("read-only"), std::string::npos) << out;
+    // Bounded: a server that starts anyway is killed after PATIENCE (status 128 + SIGKILL).
+    const finished_run run =
+        run_server_to_end({"--database", "file:" + db("read-only.db") + "?mode=ro"}, folder());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("cannot open the database"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("read-only"), std::string::npos) << run.out;
 }
 
 TEST_F(fault_test, a_damaged_database_stops_the_server_with_its_reason) {
@@ -320,18 +310,34 @@ TEST_F(fault_test, a_damaged_database_stops_the_server_with_its_reason) {
         for (std::uintmax_t i = 2 * 4096; i < size; ++i) std::fputc(0x5a, f);
         std::fclose(f);
     }
-    const std::string command =
-        std::string(KALVORA_SERVER_PATH) + " --listen 127.0.0.1:0 --database " + path + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    const int raw = pclose(p);
-    ASSERT_TRUE(WIFEXITED(raw)) << out;
-    EXPECT_EQ(WEXITSTATUS(raw), 1) << out;
-    EXPECT_NE(out.find("cannot read the database " + path + ": "), std::string::npos) << out;
-    EXPECT_EQ(out.find("listening on"), std::string::npos) << out;
+    const finished_run run = run_server_to_end({"--database", path}, folder());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("cannot read the database " + path + ": "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("listening on"), std::string::npos) << run.out;
+}
+
+TEST_F(fault_test, a_stored_turn_that_is_no_turn_stops_the_server_with_its_reason) {
+    // Sound pages, a row changed by hand: the turn's steps are read by the protocol's own
+    // reader, which refuses them.
+    const std::string path = db("changed.db");
+    {
+        server::match_store s(path);
+        const std::int64_t id = s.create_match(server::hash_token("a"), "ABCDEFGH");
+        s.join_match(id, server::hash_token("b"));
+        s.record_turn(id, 1, {1}, NO_SIDE, net::end_reason::goal);
+    }
+    sqlite3* hand = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &hand), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(hand, "UPDATE turns SET steps = '19' WHERE n = 1", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(hand);
+    const finished_run run = run_server_to_end({"--database", path}, folder());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("cannot read the database " + path +
+                           ": match 1, turn 1: the stored steps \"19\" are not a turn"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("listening on"), std::string::npos) << run.out;
 }
 
 }  // namespace

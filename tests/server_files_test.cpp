@@ -7,6 +7,8 @@
 #include <string>
 
 #include "tests/online_peer.h"
+#include "tests/scratch_folder.h"
+#include "tests/server_process.h"
 
 using namespace online_test;
 namespace fs = std::filesystem;
@@ -40,8 +42,6 @@ response get(unsigned short port, const std::string& target, const char* method 
 class served_files : public ::testing::Test {
 protected:
     served_files() {
-        char name[] = "/tmp/kalvora_files_XXXXXX";
-        base_ = mkdtemp(name);
         fs::create_directories(base_ / "page");
         for (const char* f :
              {"index.html", "kalvora.js", "kalvora.wasm", "kalvora.data", "icon.png", "page.css"})
@@ -49,16 +49,15 @@ protected:
                 << "contents of " << f << std::string(1, '\0') << "!";
         std::ofstream(base_ / "secret.txt") << "not for the page";
     }
-    ~served_files() override { fs::remove_all(base_); }
     std::string page() const { return (base_ / "page").string(); }
-    std::string db() const { return (base_ / "m.db").string(); }
+    const fs::path& folder() const { return base_.path(); }
 
 private:
-    fs::path base_;
+    scratch_folder base_{"files"};
 };
 
 TEST_F(served_files, each_with_its_type_and_nothing_outside) {
-    server_process server({"--database", db(), "--web-root", page()});
+    server_process server({"--web-root", page()}, folder());
     struct file_case {
         const char* target;
         const char* file;
@@ -93,7 +92,7 @@ TEST_F(served_files, each_with_its_type_and_nothing_outside) {
 }
 
 TEST_F(served_files, none_without_a_web_root) {
-    server_process server({"--database", db()});
+    server_process server(std::vector<std::string>{}, folder());
     EXPECT_EQ(get(server.port(), "/").status, "HTTP/1.1 404 Not Found");
     EXPECT_EQ(get(server.port(), "/index.html").status, "HTTP/1.1 404 Not Found");
 }

@@ -1,12 +1,17 @@
 // The server's limits without a network: rates by connection and by address, the caps on
-// connections and refusals; and which file of the page a request target may name.
+// connections and refusals, a request's whole path through them and the lobby on a stepped
+// clock; and which file of the page a request target may name.
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "server/guard.h"
+#include "server/requests.h"
 #include "server/web_files.h"
+#include "tests/scratch_folder.h"
 
 using namespace std::chrono_literals;
 using server::guard;
@@ -114,21 +119,90 @@ TEST(guard, creates_limited_by_address_apart_from_joins) {
 TEST(guard, refusals_counted_to_a_close) {
     guard g({.malformed_before_close = 3, .refused_before_close = 5});
     server::connection_record c;
-    EXPECT_FALSE(g.answered(c, true, true));
-    EXPECT_FALSE(g.answered(c, true, true));
-    EXPECT_TRUE(g.answered(c, true, true));
+    using kind = server::request_verdict::kind;
+    const server::request_verdict malformed{kind::malformed}, accepted{kind::accepted},
+        refused{kind::refused, net::refusal::no_room};
+    EXPECT_FALSE(g.answered(c, malformed));
+    EXPECT_FALSE(g.answered(c, malformed));
+    EXPECT_TRUE(g.answered(c, malformed));
     server::connection_record d;
-    for (int i = 0; i < 4; ++i) EXPECT_FALSE(g.answered(d, false, true));
-    EXPECT_FALSE(g.answered(d, false, false)) << "an accepted request counts nothing";
-    EXPECT_TRUE(g.answered(d, false, true));
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(g.answered(d, refused));
+    EXPECT_FALSE(g.answered(d, accepted)) << "an accepted request counts nothing";
+    EXPECT_TRUE(g.answered(d, refused));
+}
+
+// The server's own path for a request (take_message: the guard's rates, the lobby, the
+// guard's count) under the default limits, on a clock the test steps: two connections of one
+// address, as a code guesser and an accomplice.
+class request_path : public ::testing::Test {
+protected:
+    // What connection c was told for `text` at t (its notices, or "(closed)" when the guard
+    // closes it).
+    std::vector<std::string> say(server::conn_id c, const std::string& text, time_point t) {
+        std::vector<server::outgoing> out;
+        const server::after_message next =
+            server::take_message(limits, matches, records[c], "127.0.0.1", c, text, t, out);
+        std::vector<std::string> answer;
+        for (const server::outgoing& o : out)
+            if (o.to == c) answer.push_back(o.text);
+        if (next != server::after_message::read_on) answer.push_back("(closed)");
+        return answer;
+    }
+    using told = std::vector<std::string>;
+
+    guard limits{server::guard_limits{}};
+    server::lobby matches{{}, nullptr, [](const std::string&) {}};
+    std::map<server::conn_id, server::connection_record> records;
+};
+
+TEST_F(request_path, guessing_room_codes_ten_joins_at_once_per_address_then_slow_down) {
+    const server::conn_id guesser = 1, accomplice = 2;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(say(guesser, "join ABCDEFG" + std::string(1, net::ROOM_CODE_LETTERS[i]), T0),
+                  told{"refused no-room"})
+            << i;
+    EXPECT_EQ(say(guesser, "join ZZZZZZZZ", T0), told{"refused slow-down"});
+    EXPECT_EQ(say(accomplice, "join ZZZZZZZY", T0), told{"refused slow-down"})
+        << "the address's limit, not the connection's";
+    EXPECT_EQ(say(accomplice, "resign", T0), told{"refused not-in-match"}) << "other requests pass";
+    // 20 a minute: one join back every 3 s.
+    EXPECT_EQ(say(guesser, "join ZZZZZZZZ", T0 + 2900ms), told{"refused slow-down"});
+    EXPECT_EQ(say(accomplice, "join ZZZZZZZY", T0 + 3100ms), told{"refused no-room"});
+    EXPECT_EQ(say(guesser, "join ZZZZZZZZ", T0 + 3100ms), told{"refused slow-down"}) << "that one was taken";
+}
+
+TEST_F(request_path, rooms_created_and_given_up_ten_at_once_per_address_then_slow_down) {
+    const server::conn_id creator = 1, accomplice = 2;
+    for (int i = 0; i < 10; ++i) {
+        const server::conn_id c = i % 2 == 0 ? creator : accomplice;
+        const told created = say(c, "create", T0);
+        ASSERT_EQ(created.size(), 1u) << i;
+        EXPECT_TRUE(created[0].starts_with("created ")) << i << ": " << created[0];
+        EXPECT_EQ(say(c, "resign", T0), told{"end bottom resign"}) << i;
+    }
+    EXPECT_EQ(say(creator, "create", T0), told{"refused slow-down"});
+    EXPECT_EQ(say(accomplice, "create", T0), told{"refused slow-down"})
+        << "the address's limit, not the connection's";
+    EXPECT_EQ(say(accomplice, "join ZZZZZZZY", T0), told{"refused no-room"}) << "joins count apart";
+    const told again = say(creator, "create", T0 + 3100ms);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0].starts_with("created ")) << again[0];
+}
+
+TEST_F(request_path, refusals_and_unreadable_messages_counted_to_a_close) {
+    // Malformed ones close after 8; the lobby's own refusals after 64 of any kind. Spread
+    // over time, so the message rate never steps in.
+    time_point t = T0;
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(say(1, "hello", t += 1s), told{"refused malformed"}) << i;
+    EXPECT_EQ(say(1, "hello", t += 1s), (told{"refused malformed", "(closed)"}));
+    for (int i = 1; i < 64; ++i) EXPECT_EQ(say(2, "turn 1", t += 1s), told{"refused not-in-match"}) << i;
+    EXPECT_EQ(say(2, "turn 1", t += 1s), (told{"refused not-in-match", "(closed)"}));
 }
 
 // A web root with a few files, a hidden one, a directory without an index, and links.
 class web_root : public ::testing::Test {
 protected:
     web_root() {
-        char name[] = "/tmp/kalvora_web_XXXXXX";
-        base_ = mkdtemp(name);
         fs::create_directories(base_ / "root" / "sub");
         for (const char* f : {"root/index.html", "root/kalvora.js", "root/sub/icon.png", "root/.secret",
                               "outside.txt", "root/a b.css"})
@@ -136,12 +210,11 @@ protected:
         fs::create_symlink(base_ / "outside.txt", base_ / "root" / "out-link");
         fs::create_symlink(base_ / "root" / "kalvora.js", base_ / "root" / "in-link.js");
     }
-    ~web_root() override { fs::remove_all(base_); }
     std::string root() const { return (base_ / "root").string(); }
     std::string in_root(const char* f) const { return fs::canonical(base_ / "root" / f).string(); }
 
 private:
-    fs::path base_;
+    scratch_folder base_{"web"};
 };
 
 TEST_F(web_root, targets_inside_the_root_only) {

@@ -3,32 +3,18 @@
 // tables: messages on a WebSocket in a match or out of one, and connections that misbehave
 // before or around the handshake. A match opened before the tables plays on after them,
 // and a new one plays as on a quiet server.
-#include <filesystem>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 #include "tests/online_peer.h"
+#include "tests/server_process.h"
 
 using namespace online_test;
-namespace fs = std::filesystem;
 
 namespace {
-
-class temp_dir {
-public:
-    temp_dir() {
-        char name[] = "/tmp/kalvora_hostile_XXXXXX";
-        dir_ = mkdtemp(name);
-    }
-    ~temp_dir() { fs::remove_all(dir_); }
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    std::string file(const char* name) const { return (dir_ / name).string(); }
-
-private:
-    fs::path dir_;
-};
 
 // A match where the top side has played "1" (the ball on (6, 5), the bottom side to move),
 // and a connection that plays no match.
@@ -135,18 +121,11 @@ const message_case MESSAGE_CASES[] = {
 class hostile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new temp_dir;
-        server_ = new server_process({"--database", dir_->file("hostile.db"), "--join-rate", "0",
-                                      "--connect-rate", "0", "--max-per-address", "0"});
+        server_ = new server_process({"--join-rate", "0", "--connect-rate", "0", "--max-per-address", "0"});
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        delete dir_;
-    }
-    static temp_dir* dir_;
+    static void TearDownTestSuite() { delete server_; }
     static server_process* server_;
 };
-temp_dir* hostile::dir_ = nullptr;
 server_process* hostile::server_ = nullptr;
 
 TEST_F(hostile, each_message_refused_or_closed_as_documented_and_other_matches_play_on) {
@@ -198,8 +177,13 @@ TEST_F(hostile, each_message_refused_or_closed_as_documented_and_other_matches_p
     for (peer* p : {fresh.top.get(), fresh.bottom.get()}) EXPECT_EQ(p->next_text(), "end bottom goal");
 }
 
-// The second table: a server with the default limits but short timeouts, and a cap of 6
-// connections per address.
+// The second table: a server with short timeouts, a cap of 6 connections per address, and a
+// join rate of 1 a minute (so a burst of 1 join and 1 create per address). A token comes back
+// only after a minute, longer than all the waits of one block can take before one fails, so
+// no slow machine sees one return mid-block. The default burst of 10, on a clock the test
+// steps, is in server_guard_test.
+constexpr int JOIN_BURST = 1;
+
 const char* const UPGRADE =
     "Upgrade: websocket\r\nConnection: Upgrade\r\n"
     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
@@ -207,9 +191,8 @@ const char* const UPGRADE =
 std::string status_line(const std::string& response) { return response.substr(0, response.find("\r\n")); }
 
 TEST(hostile_connections, each_refused_or_closed_as_documented) {
-    temp_dir dir;
-    server_process server({"--database", dir.file("limits.db"), "--handshake-seconds", "1", "--idle-seconds",
-                           "2", "--max-per-address", "6", "--allow-origin", "https://kalvora.example.org"});
+    server_process server({"--handshake-seconds", "1", "--idle-seconds", "2", "--max-per-address", "6",
+                           "--join-rate", "1", "--allow-origin", "https://kalvora.example.org"});
     const unsigned short port = server.port();
     const std::string host = "127.0.0.1:" + std::to_string(port);
     {
@@ -264,8 +247,9 @@ TEST(hostile_connections, each_refused_or_closed_as_documented) {
         EXPECT_EQ(open.front()->next_text(), "refused not-in-match") << "those in are kept";
         open.pop_back();
         bool let_in = false;
-        for (int attempt = 0; attempt < 50 && !let_in; ++attempt) {
-            // The server counts the closed one out when it reads its end; try until it has.
+        // The server counts the closed one out when it reads its end; try until it has.
+        for (const auto until = std::chrono::steady_clock::now() + PATIENCE;
+             !let_in && std::chrono::steady_clock::now() < until;) {
             try {
                 peer again(port);
                 let_in = true;
@@ -276,9 +260,9 @@ TEST(hostile_connections, each_refused_or_closed_as_documented) {
         EXPECT_TRUE(let_in);
     }
     {
-        SCOPED_TRACE("guessing room codes: 10 joins at once per address, then slow-down");
+        SCOPED_TRACE("guessing room codes: the burst of joins per address, then slow-down");
         peer guesser(port), accomplice(port);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < JOIN_BURST; ++i) {
             guesser.send(join_request("ABCDEFG" + std::string(1, net::ROOM_CODE_LETTERS[i])));
             EXPECT_EQ(guesser.next_text(), "refused no-room") << i;
         }
@@ -290,9 +274,9 @@ TEST(hostile_connections, each_refused_or_closed_as_documented) {
         EXPECT_EQ(accomplice.next_text(), "refused not-in-match") << "other requests pass";
     }
     {
-        SCOPED_TRACE("rooms created and given up over and over: 10 at once per address, then slow-down");
+        SCOPED_TRACE("rooms created and given up over and over: the burst per address, then slow-down");
         peer creator(port), accomplice(port);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < JOIN_BURST; ++i) {
             peer& p = i % 2 == 0 ? creator : accomplice;
             p.send(create_request());
             const std::optional<net::notice> created = p.next();

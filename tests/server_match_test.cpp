@@ -2,34 +2,17 @@
 // random legal turns, each relayed to both sides and ended as the referee ends it; the
 // command line; a clean stop on SIGTERM and SIGINT.
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "tests/online_peer.h"
+#include "tests/scratch_folder.h"
+#include "tests/server_process.h"
 
 using namespace online_test;
-namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh database in a temporary directory, removed afterwards.
-class temp_database {
-public:
-    temp_database() {
-        char name[] = "/tmp/kalvora_server_XXXXXX";
-        dir_ = mkdtemp(name);
-    }
-    ~temp_database() { fs::remove_all(dir_); }
-    temp_database(const temp_database&) = delete;
-    temp_database& operator=(const temp_database&) = delete;
-    std::string path() const { return (dir_ / "matches.db").string(); }
-
-private:
-    fs::path dir_;
-};
 
 // Two games in one match: the creator on top, the joiner at the bottom.
 struct two_games {
@@ -98,8 +81,7 @@ std::vector<std::vector<int>> play_out(two_games& g, unsigned seed) {
 }
 
 TEST(server_match, whole_matches_relayed_and_refereed) {
-    temp_database db;
-    server_process server({"--database", db.path(), "--join-rate", "0"});
+    server_process server({"--join-rate", "0"});
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         two_games g = open_match(server.port());
@@ -124,8 +106,7 @@ TEST(server_match, whole_matches_relayed_and_refereed) {
 
 TEST(server_match, stops_cleanly_on_either_signal) {
     for (int signal : {SIGTERM, SIGINT}) {
-        temp_database db;
-        server_process server({"--database", db.path(), "--join-rate", "0"});
+        server_process server({"--join-rate", "0"});
         two_games g = open_match(server.port());
         server.kill(signal);
         EXPECT_EQ(server.wait(), 0);
@@ -133,47 +114,40 @@ TEST(server_match, stops_cleanly_on_either_signal) {
     }
 }
 
-// The program's exit status and output for a command line.
-struct run_result {
-    int status;
-    std::string out;
-};
-
-run_result run(const std::string& args) {
-    const std::string command = std::string(KALVORA_SERVER_PATH) + " " + args + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    const int raw = p ? pclose(p) : -1;
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
-
+// The program itself answers its command line (every option's reading is in
+// server_options_test): the help and version on standard output, a mistake with status 2.
 TEST(server_command_line, help_version_and_mistakes) {
-    const run_result help = run("--help");
+    const scratch_folder folder("server_command_line");
+    const finished_run help = run_server_to_end({"--help"}, folder.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--listen ADDR:PORT"), std::string::npos);
     EXPECT_NE(help.out.find("--rejoin-seconds"), std::string::npos);
-    const run_result version = run("--version");
+    const finished_run version = run_server_to_end({"--version"}, folder.path());
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("kalvora-server ")) << version.out;
     struct bad_case {
-        const char* args;
+        std::vector<std::string> args;
         const char* says;
     };
-    for (const bad_case& c :
-         {bad_case{"--frobnicate", "unknown option"}, bad_case{"--listen", "missing value"},
-          bad_case{"--listen 127.0.0.1", "ADDR:PORT"}, bad_case{"--listen 127.0.0.1:65536", "ADDR:PORT"},
-          bad_case{"--rejoin-seconds -1", "--rejoin-seconds"}, bad_case{"--max-rooms 0", "--max-rooms"},
-          bad_case{"--room-seconds 0", "--room-seconds"}}) {
-        const run_result r = run(c.args);
-        EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+    const bad_case bad_cases[] = {
+        {{"--frobnicate"}, "unknown option"},
+        {{"--listen"}, "missing value"},
+        {{"--listen", "127.0.0.1"}, "ADDR:PORT"},
+        {{"--listen", "127.0.0.1:65536"}, "ADDR:PORT"},
+        {{"--rejoin-seconds", "-1"}, "--rejoin-seconds"},
+        {{"--max-rooms", "0"}, "--max-rooms"},
+        {{"--room-seconds", "0"}, "--room-seconds"},
+    };
+    for (const bad_case& c : bad_cases) {
+        const finished_run r = run_server_to_end(c.args, folder.path());
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args.front() << ": " << r.out;
     }
-    const run_result no_database = run("--database /nonexistent/dir/x.db --listen 127.0.0.1:0");
+    const finished_run no_database =
+        run_server_to_end({"--database", "/nonexistent/dir/x.db"}, folder.path());
     EXPECT_EQ(no_database.status, 1);
     EXPECT_NE(no_database.out.find("cannot open the database"), std::string::npos) << no_database.out;
-    const run_result no_page = run("--web-root /nonexistent/page --listen 127.0.0.1:0");
+    const finished_run no_page = run_server_to_end({"--web-root", "/nonexistent/page"}, folder.path());
     EXPECT_EQ(no_page.status, 1);
     EXPECT_NE(no_page.out.find("is not a directory"), std::string::npos) << no_page.out;
 }

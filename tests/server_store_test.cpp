@@ -1,20 +1,23 @@
 // The match database: what is written comes back after the store is closed and opened
 // again (as after a kill), open matches go back into a lobby whose sides rejoin with their
 // tokens and play on, and a restored side that never comes back forfeits.
-#include <filesystem>
+#include <sqlite3.h>
+
+#include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "server/lobby.h"
 #include "server/store.h"
+#include "tests/scratch_folder.h"
 
 using namespace std::chrono_literals;
 using server::conn_id;
 using server::match_store;
 using server::outgoing;
 using time_point = server::clock::time_point;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -23,15 +26,10 @@ using lines = std::vector<std::string>;
 
 class store_test : public ::testing::Test {
 protected:
-    store_test() {
-        char name[] = "/tmp/kalvora_store_XXXXXX";
-        dir_ = mkdtemp(name);
-    }
-    ~store_test() override { fs::remove_all(dir_); }
     std::string path() const { return (dir_ / "matches.db").string(); }
 
 private:
-    fs::path dir_;
+    scratch_folder dir_{"store"};
 };
 
 TEST_F(store_test, round_trip) {
@@ -155,6 +153,53 @@ TEST_F(store_test, a_restored_side_that_never_comes_back_forfeits) {
     later.lobby.restore(later.store.open_matches(), T0);
     EXPECT_EQ(later.lobby.rooms(), 0u);
     EXPECT_EQ(later.say(21, "rejoin " + top), (lines{"state top 1", "end top forfeit"}));
+}
+
+// A stored turn that is not a turn's steps (a row changed by hand, a damaged page): the store
+// refuses to read it, saying which match and turn, instead of taking it for steps. The server
+// then stops at start with that reason (fault_test).
+TEST_F(store_test, a_damaged_stored_turn_is_refused_with_its_match_and_turn) {
+    const struct {
+        const char* steps;
+        const char* why;
+    } cases[] = {
+        {"39", "direction 9"}, {"3a", "not a digit"}, {"0", "direction 0"},
+        {"", "no steps"},      {"3 4", "a space"},    {"-1", "a sign"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::int64_t id = 0;
+        {
+            match_store s(path());
+            id = s.create_match(server::hash_token("a"), "ABCDEFGH");
+            s.join_match(id, server::hash_token("b"));
+            s.record_turn(id, 1, {1}, NO_SIDE, net::end_reason::goal);
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+        const std::string damage =
+            "INSERT INTO turns(match, n, steps) VALUES(" + std::to_string(id) + ", 2, '" + c.steps + "')";
+        EXPECT_EQ(sqlite3_exec(db, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        match_store s(path());
+        const std::string expected =
+            "match " + std::to_string(id) + ", turn 2: the stored steps \"" + c.steps + "\" are not a turn";
+        for (const auto& read : std::initializer_list<std::function<void()>>{[&] { s.open_matches(); },
+                                                                             [&] { s.read_match(id); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "read as a turn";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(e.what(), expected);
+            }
+        }
+        // Fixed by hand, the match reads again: nothing else was harmed.
+        sqlite3* fix = nullptr;
+        ASSERT_EQ(sqlite3_open(path().c_str(), &fix), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(fix, "DELETE FROM turns WHERE n = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(fix);
+        EXPECT_EQ(s.read_match(id).turns, (std::vector<net::turn_steps>{{1}}));
+    }
 }
 
 }  // namespace
