@@ -115,15 +115,13 @@ void load_shipped_board() {
 std::vector<int> open_steps() {
     std::vector<int> open;
     for (int d = 1; d <= 8; ++d)
-        if (v[xm][ym].getV(d) == 0 && v[xm + dl[d]][ym + dc[d]].getV(opposite(d)) == 0) open.push_back(d);
+        if (step_open(punct_grid{v}, cell_of(xm, ym), d)) open.push_back(d);
     return open;
 }
 
 bool take_step(int d) {
-    v[xm][ym].setV(1, d);
-    v[xm][ym].setHIT(1);
-    place_ball(xm + dl[d], ym + dc[d]);
-    v[xm][ym].setV(1, opposite(d));
+    const int landing = play_step(punct_grid{v}, cell_of(xm, ym), d);
+    place_ball(row_of(landing), col_of(landing));
     if (v[xm][ym].getHIT() != 0) return false;
     v[xm][ym].setHIT(1);
     return true;

@@ -80,8 +80,7 @@ void play_next() {
         // ball gets a click on a neighbour all the same, which finds the lock.
         int free_dirs[8], n = 0;
         for (int d = 1; d <= 8; ++d)
-            if (v[xm][ym].getV(d) == 0 && v[xm + dl[d]][ym + dc[d]].getV(opposite(d)) == 0)
-                free_dirs[n++] = d;
+            if (step_open(punct_grid{v}, cell_of(xm, ym), d)) free_dirs[n++] = d;
         int d = n ? free_dirs[std::uniform_int_distribution<int>(0, n - 1)(me->rng)] : 1;
         headless::click(mingeX + CELL * dc[d], mingeY + CELL * dl[d]);
     }

@@ -154,7 +154,7 @@ constexpr char DIRECTION_KEYS[9] = {0, '8', '9', '6', '3', '2', '1', '4', '7'};
 std::vector<int> free_directions() {
     std::vector<int> open;
     for (int d = 1; d <= 8; ++d)
-        if (v[xm][ym].getV(d) == 0 && v[xm + dl[d]][ym + dc[d]].getV(opposite(d)) == 0) open.push_back(d);
+        if (step_open(punct_grid{v}, cell_of(xm, ym), d)) open.push_back(d);
     return open;
 }
 
