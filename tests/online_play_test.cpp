@@ -23,9 +23,9 @@
 #include "gfx/headless.h"
 #include "shell/online_screen.h"
 #include "tests/fixture.h"
-#include "tests/online_code.h"
 #include "tests/online_peer.h"
 #include "tests/play_fixture.h"
+#include "tools/online_code.h"
 
 extern char** environ;
 
