@@ -13,7 +13,7 @@ function(include_probe library header allowed)
   set(test layering.${library}_includes_${tag})
   add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
   # Probes share the build tree with each other, so they build one at a time.
-  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK build_tree LABELS layering)
+  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK build_tree LABELS layering TIMEOUT ${KALVORA_TEST_TIMEOUT})
   if(NOT allowed)
     # gcc: "play/match.h: No such file or directory"; clang: "'play/match.h' file not found".
     string(REPLACE "." "\\." pattern "${header}")
