@@ -53,7 +53,7 @@ if readelf -n "$unpacked/probe" | grep -q 'x86 feature: IBT, SHSTK'; then
     # shellcheck disable=SC2086
     hardening-check $programs
 else
-    echo "this system's start files carry no control-flow protection: checking the game's own objects"
+    echo "this system's start files carry no control-flow protection: checking every object of the programs' own code"
     # shellcheck disable=SC2086
     hardening-check --nocfprotection $programs
     # Every object each packaged program is linked from, its own and its libraries', as
