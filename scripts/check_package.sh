@@ -44,26 +44,41 @@ if [ -n "$server_deb" ]; then
 fi
 # A program is marked as control-flow protected only when every object linked into it
 # is, the C library's start files included; Debian 12's are not, so no program linked
-# there is marked. Where a small program built with the flag is not marked either, the
-# game's own objects are checked for the protection instead.
+# there is marked. Where a small program built with the flag is not marked either, every
+# object of the programs' own code (their own objects and those of the project's libraries
+# they link) is checked for the protection instead.
 printf 'int main(void) { return 0; }\n' >"$unpacked/probe.c"
 cc -fcf-protection "$unpacked/probe.c" -o "$unpacked/probe"
 if readelf -n "$unpacked/probe" | grep -q 'x86 feature: IBT, SHSTK'; then
     # shellcheck disable=SC2086
     hardening-check $programs
 else
-    echo "this system's start files carry no control-flow protection: checking the game's own objects"
+    echo "this system's start files carry no control-flow protection: checking every object of the programs' own code"
     # shellcheck disable=SC2086
     hardening-check --nocfprotection $programs
-    for lib in "$build"/*/lib*.a; do
-        objects=$(ar t "$lib" | wc -l)
-        marked=$(readelf -n "$lib" | grep -c 'x86 feature: IBT, SHSTK' || true)
-        if [ "$marked" -ne "$objects" ]; then
-            echo "$lib: $marked of its $objects objects are built with control-flow protection" >&2
+    # Every object each packaged program is linked from, its own and its libraries', as
+    # the build's ninja file lists them.
+    targets=kalvora
+    [ -z "$server_deb" ] || targets="$targets kalvora-server"
+    for target in $targets; do
+        objects=$(ninja -C "$build" -t inputs "$target" | grep '\.o$') || {
+            echo "$target: ninja lists no objects it is linked from" >&2
             exit 1
-        fi
+        }
+        count=0
+        for object in $objects; do
+            count=$((count + 1))
+            case "$object" in
+                /*) file="$object" ;;
+                *) file="$build/$object" ;;
+            esac
+            if ! readelf -n "$file" | grep -q 'x86 feature: IBT, SHSTK'; then
+                echo "$target: $object is built without control-flow protection" >&2
+                exit 1
+            fi
+        done
+        echo " Control flow integrity: yes, in all $count objects of $target's own code"
     done
-    echo " Control flow integrity: yes, in every object of the game's own libraries"
 fi
 
 KALVORA_DEB="$deb" python3 "$root/tests/window/test_package.py" -v

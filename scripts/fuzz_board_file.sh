@@ -1,19 +1,23 @@
 #!/bin/sh
 # Fuzzes the board file reader for a bounded time (default 60 s): builds the fuzz preset
 # (clang, libFuzzer, address and undefined-behaviour sanitizers) and runs from the seed
-# corpus in tests/fuzz/corpus. New inputs go to build/fuzz/corpus/board_file, so the
+# corpus in tests/fuzz/corpus. New inputs go to <build root>/fuzz/corpus/board_file, so the
 # committed seeds stay as they are. Exits non-zero on a crash, leak or sanitizer report;
-# the failing input is left in build/fuzz/.
+# the failing input is left in <build root>/fuzz/.
+# The build root is KALVORA_BUILD_ROOT (relative to the repository; default build), as
+# ./check has it; KALVORA_JOBS=n builds with n jobs (default: one per processor).
 set -eu
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target board_file_fuzz
+build="${KALVORA_BUILD_ROOT:-build}/fuzz"
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build" -j "${KALVORA_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target board_file_fuzz
 
-work="build/fuzz/corpus/board_file"
+build="$(cd "$build" && pwd)"
+work="$build/corpus/board_file"
 mkdir -p "$work"
-cd build/fuzz
-exec ./bin/board_file_fuzz "$root/$work" "$root/tests/fuzz/corpus" \
+cd "$build"
+exec ./bin/board_file_fuzz "$work" "$root/tests/fuzz/corpus" \
     -max_total_time="$seconds" -max_len=16384 -timeout=10 -print_final_stats=1

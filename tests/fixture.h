@@ -6,8 +6,8 @@
 #include "board/grid.h"
 #include "gfx/graphics2.h"
 #include "gfx/headless.h"
-#include "tests/board_setup.h"
 #include "tests/pictures.h"
+#include "tools/board_setup.h"
 
 // Paints the window in the background colour and draws the dot of every point of play at
 // its stored position, white with a near-white inside, as the pitch shows them.

@@ -13,7 +13,7 @@ function(include_probe library header allowed)
   set(test layering.${library}_includes_${tag})
   add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
   # Probes share the build tree with each other, so they build one at a time.
-  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK build_tree LABELS layering)
+  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK build_tree LABELS layering TIMEOUT ${KALVORA_TEST_TIMEOUT})
   if(NOT allowed)
     # gcc: "play/match.h: No such file or directory"; clang: "'play/match.h' file not found".
     string(REPLACE "." "\\." pattern "${header}")
@@ -28,6 +28,7 @@ include_probe(net rules/sides.h TRUE)
 include_probe(ai board/grid.h TRUE)
 include_probe(play ai/computer_turn.h TRUE)
 include_probe(shell play/match.h TRUE)
+include_probe(board_corpus board/grid.h TRUE)
 # Forbidden: upwards, or sideways past the chain.
 include_probe(gfx board/grid.h FALSE)
 include_probe(board play/match.h FALSE)
@@ -39,3 +40,6 @@ include_probe(play shell/menu.h FALSE)
 # The rule book is at the bottom: it reaches neither the board of points nor the drawing.
 include_probe(rules board/grid.h FALSE)
 include_probe(rules gfx/graphics2.h FALSE)
+# The boards the checking programs start from are board code: none of the game above it.
+include_probe(board_corpus ai/path_search.h FALSE)
+include_probe(board_corpus play/match.h FALSE)

@@ -12,7 +12,7 @@ target_compile_definitions(online_play_test PRIVATE KALVORA_SOURCE_DIR="${CMAKE_
                                                     KALVORA_TEST_PICTURES_DIR="${CMAKE_BINARY_DIR}/Testing/pictures"
                                                     KALVORA_HEADLESS_PATH="$<TARGET_FILE:kalvora_headless>")
 add_dependencies(online_play_test kalvora_headless)
-gtest_discover_tests(online_play_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
+gtest_discover_tests(online_play_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The real window plays online (label window): it creates a match through the real server,
 # the headless program joins with the code read off the window.

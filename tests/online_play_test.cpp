@@ -23,11 +23,11 @@
 #include "gfx/headless.h"
 #include "shell/online_screen.h"
 #include "tests/fixture.h"
-#include "tests/online_code.h"
 #include "tests/online_peer.h"
 #include "tests/play_fixture.h"
 #include "tests/scratch_folder.h"
 #include "tests/server_process.h"
+#include "tools/online_code.h"
 
 extern char** environ;
 

@@ -5,12 +5,12 @@ target_link_libraries(server_turn_rules_test PRIVATE rules)
 # The lobby alone: rooms, tokens, turns, rejoins, forfeits.
 add_executable(server_lobby_test server_lobby_test.cpp)
 target_link_libraries(server_lobby_test PRIVATE server_core GTest::gtest GTest::gtest_main)
-gtest_discover_tests(server_lobby_test DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(server_lobby_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The server's command line, read without starting it.
 add_executable(server_options_test server_options_test.cpp)
 target_link_libraries(server_options_test PRIVATE server_core GTest::gtest GTest::gtest_main)
-gtest_discover_tests(server_options_test DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(server_options_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The real server program with headless games over 127.0.0.1.
 find_package(Boost 1.74 REQUIRED)
@@ -23,31 +23,31 @@ add_dependencies(online_peer kalvora-server)
 
 add_executable(server_match_test server_match_test.cpp)
 target_link_libraries(server_match_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
-gtest_discover_tests(server_match_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
+gtest_discover_tests(server_match_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The match database and matches restored from it.
 add_executable(server_store_test server_store_test.cpp)
 target_link_libraries(server_store_test PRIVATE server_core GTest::gtest GTest::gtest_main)
 target_include_directories(server_store_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
-gtest_discover_tests(server_store_test DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(server_store_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The real server killed, connections cut, sides that never come back.
 add_executable(server_fault_test server_fault_test.cpp)
 target_link_libraries(server_fault_test PRIVATE online_peer server_core GTest::gtest GTest::gtest_main)
-gtest_discover_tests(server_fault_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
+gtest_discover_tests(server_fault_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The server's limits and the page's files, without a network.
 add_executable(server_guard_test server_guard_test.cpp)
 target_link_libraries(server_guard_test PRIVATE server_core GTest::gtest GTest::gtest_main)
 target_include_directories(server_guard_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
-gtest_discover_tests(server_guard_test DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(server_guard_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # Hostile messages and connections against the real server program.
 add_executable(server_hostile_test server_hostile_test.cpp)
 target_link_libraries(server_hostile_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
-gtest_discover_tests(server_hostile_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
+gtest_discover_tests(server_hostile_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The page's files over HTTP from the real server program.
 add_executable(server_files_test server_files_test.cpp)
 target_link_libraries(server_files_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
-gtest_discover_tests(server_files_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server)
+gtest_discover_tests(server_files_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})

@@ -8,7 +8,7 @@ target_link_libraries(command_line_test PRIVATE GTest::gtest GTest::gtest_main)
 target_compile_definitions(command_line_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                                      KALVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(command_line_test kalvora)
-gtest_discover_tests(command_line_test DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(command_line_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
 # The settings file and the menu's computer line.
 game_test(settings_test settings_test.cpp)
 target_compile_definitions(settings_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")

@@ -2,7 +2,8 @@
 installed with apt-get: the service is enabled (systemd need not run), the installed unit
 passes systemd-analyze verify, the server is started from the unit's own command line on
 a free port, answers a WebSocket "create" and stops on SIGTERM; then the package is purged
-and the machine is left with the packages and service links it had. Without root the
+and the machine is left with the packages and service links it had; runs that share the
+machine install one at a time (machine_lock.py). Without root the
 package is unpacked with dpkg -x and its server is started the same way from there.
 
     KALVORA_SERVER_DEB=build/package/kalvora-server_1.0_amd64.deb python3 tests/package/test_server_package.py
@@ -19,9 +20,16 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import machine_lock  # noqa: E402
+
+# apt-get waits for another apt or dpkg on the machine (up to 10 minutes) rather than failing.
+APT = ["apt-get", "-o", "DPkg::Lock::Timeout=600"]
 
 UNIT = "usr/lib/systemd/system/kalvora-server.service"
 PROGRAM = "usr/sbin/kalvora-server"
@@ -225,12 +233,16 @@ class ServerPackage(unittest.TestCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "installing needs root; the unpacked test runs instead")
     def test_installed_with_apt_the_service_serves_and_is_purged_without_a_trace(self):
+        with machine_lock.installs_one_run_at_a_time():
+            self.install_serve_and_purge()
+
+    def install_serve_and_purge(self):
         before = installed_packages()
         if "kalvora-server" in before:
             self.skipTest("kalvora-server is installed on this machine already; it is left alone")
         self.assertFalse(os.path.lexists(ENABLED_LINK), "a service link left from before")
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", self.deb], env=env, check=True,
+        subprocess.run(APT + ["install", "-y", "--no-install-recommends", self.deb], env=env, check=True,
                        capture_output=True, timeout=600)
         added = installed_packages() - before
         try:
@@ -242,7 +254,7 @@ class ServerPackage(unittest.TestCase):
             self.verify_unit("/" + UNIT, "/" + PROGRAM, manual_installed=shutil.which("man") is not None)
             self.serve_one_create("/" + UNIT, "/" + PROGRAM)
         finally:
-            subprocess.run(["apt-get", "purge", "-y"] + sorted(added), env=env, check=True, capture_output=True,
+            subprocess.run(APT + ["purge", "-y"] + sorted(added), env=env, check=True, capture_output=True,
                            timeout=600)
         self.assertEqual(installed_packages(), before, "the packages the machine had, no more and no fewer")
         for path in FILES:

@@ -220,13 +220,15 @@ class ClicksWhileTheComputerPlays(unittest.TestCase):
                 # and last the points the human could step to next: any of these that
                 # leaked into the human's turn would move the ball.
                 burst = POINTS_OF_PLAY * BURST_ROUNDS + [(380, 66)] + marks
-                for p in burst:
-                    x.click(*to_screen(p))
-                x.sync()
-                # The burst counts only if it all reached the game before its turn ended.
-                self.assertEqual(x.pixel(*bottom), xwin.SEA_GREEN,
-                                 "the computer's turn ended before the burst of %d clicks was sent"
-                                 % len(burst))
+                # The game is held still while the burst is sent, so however long sending
+                # takes, the whole burst is waiting for the game when it goes on in its
+                # turn; the screen, which it cannot change while held, shows that turn.
+                with game.stopped():
+                    self.assertEqual(x.pixel(*bottom), xwin.SEA_GREEN,
+                                     "the computer's turn ended before the game was held")
+                    for p in burst:
+                        x.click(*to_screen(p))
+                    x.sync()
             finally:
                 x.close()
 

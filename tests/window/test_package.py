@@ -1,7 +1,8 @@
 """The Debian package as a player gets it. As root (as in CI) it is installed with apt-get,
 the installed game is started from / under a private Xvfb, plays a match to a goal, and
 "Exit" ends it with status 0; then the package is removed and the machine is left with the
-packages it had. Without root the package is unpacked with dpkg -x, apt-get checks that its
+packages it had; runs that share the machine install one at a time (machine_lock.py in
+tests/package). Without root the package is unpacked with dpkg -x, apt-get checks that its
 dependencies can be met, and the unpacked game is played the same way.
 
     KALVORA_DEB=build/package/kalvora_1.0_amd64.deb python3 tests/window/test_package.py
@@ -15,7 +16,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
+import machine_lock  # noqa: E402
 import xwin  # noqa: E402
+
+# apt-get waits for another apt or dpkg on the machine (up to 10 minutes) rather than failing.
+APT = ["apt-get", "-o", "DPkg::Lock::Timeout=600"]
 
 FILES = ["usr/games/kalvora", "usr/share/kalvora/points.data", "usr/share/applications/kalvora.desktop",
          "usr/share/icons/hicolor/scalable/apps/kalvora.svg", "usr/share/man/man6/kalvora.6.gz",
@@ -53,11 +59,15 @@ class Package(unittest.TestCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "installing needs root; the unpacked test runs instead")
     def test_installed_with_apt_it_plays_and_is_removed_without_a_trace(self):
+        with machine_lock.installs_one_run_at_a_time():
+            self.install_play_and_purge()
+
+    def install_play_and_purge(self):
         before = installed_packages()
         if "kalvora" in before:
             self.skipTest("kalvora is installed on this machine already; it is left alone")
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", self.deb], env=env, check=True,
+        subprocess.run(APT + ["install", "-y", "--no-install-recommends", self.deb], env=env, check=True,
                        capture_output=True, timeout=600)
         added = installed_packages() - before
         try:
@@ -66,7 +76,7 @@ class Package(unittest.TestCase):
                 self.assertTrue(os.path.exists("/" + path), path)
             play_a_match_and_exit(self, "/usr/games/kalvora")
         finally:
-            subprocess.run(["apt-get", "purge", "-y"] + sorted(added), env=env, check=True, capture_output=True,
+            subprocess.run(APT + ["purge", "-y"] + sorted(added), env=env, check=True, capture_output=True,
                            timeout=600)
         self.assertEqual(installed_packages(), before, "the packages the machine had, no more and no fewer")
         self.assertFalse(os.path.exists("/usr/games/kalvora"))

@@ -13,6 +13,7 @@ const os = require("os");
 const path = require("path");
 const { serve } = require("./server");
 const b = require("./browser");
+const { nativeDirOf } = require("./native");
 
 const buildDir = path.resolve(process.argv[2] || "build/web");
 const repeats = process.argv[3] || "5";
@@ -86,7 +87,7 @@ function searchFigures() {
     const [what, time] = l.split("\t");
     return { what, ms: parseFloat(time), kind: what.split(" ")[1] };
   });
-  const native = parse(execFileSync(path.join(buildDir, "native", "bin", "search_paths"), [repeats], { encoding: "utf8" }));
+  const native = parse(execFileSync(path.join(nativeDirOf(buildDir), "bin", "search_paths"), [repeats], { encoding: "utf8" }));
   const wasm = parse(execFileSync(process.execPath, ["--no-experimental-fetch", path.join(buildDir, "bin", "search_paths.js"), repeats],
                                   { encoding: "utf8", maxBuffer: 1 << 26 }));
   const same = native.every((n, i) => wasm[i] && wasm[i].what === n.what);

@@ -3,7 +3,9 @@
 // pixel for pixel with the headless desktop program given the same input, and the search
 // compiled to WebAssembly compared with the native one on the benchmark corpus.
 //   node web/tests/run.js BUILD_DIR [TEST_NAME_SUBSTRING]
-// BUILD_DIR is the web build (build/web); its native/ holds the desktop programs.
+// BUILD_DIR is the web build (build/web); the desktop programs are in the native tree it
+// was built with (native.js: <BUILD_DIR>/native, or the tree KALVORA_NATIVE_BUILD named,
+// or KALVORA_NATIVE_DIR).
 // A failing comparison writes <BUILD_DIR>/test-pictures/<name>-{page,desktop,diff}.png.
 // The page is served as it is deployed: the build installed into a folder of its own.
 "use strict";
@@ -14,13 +16,14 @@ const http = require("http");
 const os = require("os");
 const path = require("path");
 const { serve } = require("./server");
+const { nativeDirOf } = require("./native");
 const b = require("./browser");
 const pic = require("./pictures");
 const { COLOURS } = pic;
 
 const buildDir = path.resolve(process.argv[2] || "build/web");
 const only = process.argv[3] || "";
-const nativeDir = path.join(buildDir, "native");
+const nativeDir = nativeDirOf(buildDir);
 const headlessBin = process.env.KALVORA_HEADLESS || path.join(nativeDir, "bin", "kalvora_headless");
 const picturesDir = path.join(buildDir, "test-pictures");
 

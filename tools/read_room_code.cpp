@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "gfx/canvas.h"
-#include "tests/online_code.h"
+#include "tools/online_code.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

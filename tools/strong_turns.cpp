@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ai/strong_search.h"
-#include "tests/board_builders.h"
+#include "tools/corpus.h"
 
 int main(int argc, char** argv) {
     const std::vector<corpus_board> corpus = read_shipped_corpus();

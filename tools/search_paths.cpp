@@ -10,7 +10,7 @@
 
 #include "ai/path_search.h"
 #include "ai/search_engine.h"
-#include "tests/board_builders.h"
+#include "tools/corpus.h"
 
 int main(int argc, char** argv) {
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
