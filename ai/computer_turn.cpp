@@ -5,9 +5,9 @@
 #include <cassert>
 #include <vector>
 
+#include "ai/computer_levels.h"
 #include "ai/path_search.h"
 #include "ai/search_engine.h"
-#include "ai/strong_search.h"
 #include "board/grid.h"
 #include "board/match_texts.h"
 #include "board/turn_replay.h"
@@ -51,14 +51,8 @@ bool computer() {
 
 bool strong_computer(const grid_board& board) {
     show_computer_to_move();
-    const strong_choice choice = choose_strong_turn(value_board_of(board), AGAINST_HUMAN);
-    if (!choice.found) {
-        // A listing its cap ended before it met a finished turn proves nothing: the classic
-        // search with its refusal lifted finds a turn whenever the rules leave one.
-        if (!choice.own_turns_cut || !search_from_ball(board, step_rule::enter_closed)) return true;
-        replay_turn(board, best_steps());
-        return false;
-    }
-    replay_turn(board, choice.steps);
+    const level_turn turn = choose_level_turn(computer_level::strong, value_board_of(board), {});
+    if (!turn.found) return true;
+    replay_turn(board, turn.steps);
     return false;
 }

@@ -43,3 +43,14 @@ value_board value_board_of(const punct (*grid)[COLS], int ball_row, int ball_col
 }
 
 value_board value_board_of(const grid_board& b) { return value_board_of(b.points, *b.row, *b.col); }
+
+void fill_grid(punct (*grid)[COLS], const value_board& b) {
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            punct& p = grid[r][c];
+            p.setX(CELL * c);
+            p.setY(CELL * r);
+            p.setHIT(b.touched[cell_of(r, c)] ? 1 : 0);
+            for (int d = 1; d <= 8; ++d) p.setV((b.closed[cell_of(r, c)] & dir_bit(d)) != 0 ? 1 : 0, d);
+        }
+}

@@ -85,6 +85,9 @@ grid_board shared_board();
 value_board value_board_of(const punct (*grid)[COLS], int ball_row, int ball_col);
 // The same of a screen's board.
 value_board value_board_of(const grid_board& b);
+// The other way: a value board laid out as a grid of points, every cell's segment and
+// touched flags, each point at its pixel position (50 times its column and row).
+void fill_grid(punct (*grid)[COLS], const value_board& b);
 
 // Marks the segment leaving the point (row, col) of v in direction d used (1) or free (0)
 // at both of its ends.

@@ -25,14 +25,7 @@ struct grid_copy {
     int row = 0, col = 0, x = 0, y = 0;
 
     explicit grid_copy(const value_board& b) {
-        for (int r = 0; r < ROWS; ++r)
-            for (int c = 0; c < COLS; ++c) {
-                punct& p = points[r][c];
-                p.setX(CELL * c);
-                p.setY(CELL * r);
-                p.setHIT(b.touched[cell_of(r, c)] ? 1 : 0);
-                for (int d = 1; d <= 8; ++d) p.setV((b.closed[cell_of(r, c)] & dir_bit(d)) != 0 ? 1 : 0, d);
-            }
+        fill_grid(points, b);
         board().put_ball(b.ball);
     }
     grid_copy(const grid_copy&) = delete;
