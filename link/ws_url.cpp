@@ -1,6 +1,6 @@
 // Reading a ws:// address strictly: every byte is accounted for, so a mistyped --server
 // is refused at once instead of connecting somewhere unexpected.
-#include "gfx/ws_url.h"
+#include "link/ws_url.h"
 
 namespace {
 
