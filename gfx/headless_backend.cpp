@@ -41,9 +41,9 @@ struct state {
 
 state s;
 
-// Another thread wakes a wait for it through these; only that wait blocks in real time,
-// so a game waiting on another thread takes the time that thread takes and otherwise runs
-// on the virtual clock.
+// Another thread ends a wait for its events through these; only that wait blocks in real
+// time, so a game that waits on another thread takes the time that thread takes, and
+// otherwise runs on the virtual clock.
 std::mutex wake_mutex;
 std::condition_variable wake_signal;
 bool woken = false;
@@ -200,7 +200,8 @@ using headless::woken;
 int backend_wait_for_wake(int ms, bool may_wake) {
     if (!may_wake) {
         // Nothing will ever come when no timed event is left and no thread may wake the
-        // wait: the test's peer went quiet. Counted as idle polls are, so the run ends instead of hanging.
+        // wait: the test's peer went quiet. Counted as idle polls are, so the run ends
+        // instead of hanging.
         const bool nothing_timed = s.script.empty() || s.script.front().at == headless::WHEN_WAITING;
         if (nothing_timed && ++s.polls_after_end > headless::IDLE_POLL_LIMIT)
             throw headless::script_exhausted(
