@@ -18,9 +18,10 @@ void backend_handle_pending();
 // comes in (input.arrived set); returns the milliseconds left, 0 when the whole wait has
 // passed.
 int backend_wait(int ms);
-// Like backend_wait, but also ending when a link thread calls backend_wake. `live` says
-// whether one may: with no link thread running the wait is a plain backend_wait.
-int backend_wait_for_link(int ms, bool live);
-// Called from a link's own thread when it has queued an event: wakes a wait of the game's
-// thread (backend_poll_input or backend_wait_for_link), so that nothing has to spin.
+// Like backend_wait, but also ending when backend_wake is called. `may_wake` says whether
+// anything may call it meanwhile: when nothing may, the wait is a plain backend_wait.
+int backend_wait_for_wake(int ms, bool may_wake);
+// Called from any thread (or a browser callback) once an event is queued for the game's
+// thread: wakes a wait of the game's thread (backend_poll_input or backend_wait_for_wake),
+// so that nothing has to spin.
 void backend_wake();

@@ -6,7 +6,6 @@
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
-#include "gfx/link_backend.h"
 
 namespace {
 
@@ -27,12 +26,13 @@ struct handler_lent {
     ~handler_lent() { escape_handler = handler; }
 };
 
-void (*link_handler)() = nullptr;
-bool escape_running = false;  // the Escape handler runs: link events wait until it returns
+bool (*wait_hook)() = nullptr;
+bool escape_running = false;  // the Escape handler runs: the wait hook waits until it returns
 
-struct link_handler_lent {
-    void (*handler)();
-    ~link_handler_lent() { link_handler = handler; }
+// Lent as the Escape handler is: a wait inside the hook calls no hook.
+struct wait_hook_lent {
+    bool (*hook)();
+    ~wait_hook_lent() { wait_hook = hook; }
 };
 
 struct escape_running_now {
@@ -56,23 +56,23 @@ void answer_escape() {
     present_if_changed();
 }
 
-// After input was handled: a link event pending goes to the link handler. True when the
-// handler ran.
-bool answer_link() {
-    if (link_handler == nullptr || escape_running || !link_backend_pending()) return false;
+// After input was handled: the events queued from outside go to the wait hook. True when
+// it took one.
+bool answer_wait_hook() {
+    if (wait_hook == nullptr || escape_running) return false;
     {
-        link_handler_lent lent{link_handler};
-        link_handler = nullptr;
-        lent.handler();
+        wait_hook_lent lent{wait_hook};
+        wait_hook = nullptr;
+        if (!lent.hook()) return false;
     }
     present_if_changed();
     return true;
 }
 
-// Both handlers, after any handling of input.
+// The Escape handler and the wait hook, after any handling of input.
 void answer_handlers() {
     answer_escape();
-    (void)answer_link();
+    (void)answer_wait_hook();
 }
 
 // Waits up to ms, answering an Escape as it comes; stops early when `until_input` and a
@@ -205,29 +205,17 @@ int textheight(const char* /*s*/) { return text_height(screen.font, screen.text_
 
 bool writeimagefile(const char* path) { return canvas_write_ppm(screen, path); }
 
-bool link_open(const std::string& url) {
-    const std::optional<ws_url> parsed = parse_ws_url(url);
-    if (!parsed) return false;
-    link_backend_close();
-    link_backend_open(*parsed);
-    return true;
-}
+void set_wait_hook(bool (*hook)()) { wait_hook = hook; }
 
-void link_send(const std::string& text) { link_backend_send(text); }
+void wake_waits() { backend_wake(); }
 
-std::optional<link_event> link_next() { return link_backend_take(); }
-
-void link_close() { link_backend_close(); }
-
-void set_link_handler(void (*handler)()) { link_handler = handler; }
-
-int delay_until_link(int ms) {
+int delay_until_woken(int ms, bool (*pending)(), bool (*may_wake)()) {
     present_if_changed();
     int left = ms;
     while (left > 0 && input.key_count == 0 && !input.released) {
-        if (answer_link() || link_backend_pending()) break;
+        if (answer_wait_hook() || pending()) break;
         input.arrived = false;
-        left = backend_wait_for_link(left, link_backend_live());
+        left = backend_wait_for_wake(left, may_wake());
         answer_escape();
     }
     return left > 0 ? left : 0;

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
 // Colour numbers the game uses.
@@ -116,38 +114,24 @@ screen_area save_area(int l, int t, int r, int b);
 // Draws a saved rectangle back where it was.
 void restore_area(const screen_area& a);
 
-// The network link of an online match: one WebSocket connection at a time to the game's
-// server, its text messages read like any other input. A backend of its own is linked in
-// (a client thread on the desktop, the browser's WebSocket in the page, a scripted peer in
-// tests); the screens stay single-threaded and never wait on the network itself.
+// Events from outside the window: another thread, or the browser's callbacks in the page,
+// may queue events of its own for the game's thread (the online match's link does). The
+// drawing layer knows nothing of what they are: it lets their source end a wait early and
+// take its events where the game handles input.
 
-// What the link reports, in the order it happened.
-enum class link_event_kind {
-    opened,   // the connection is up: messages may be sent
-    message,  // one text message came in (text)
-    closed,   // an open connection ended, from either side or by a fault
-    failed,   // the connection could not be made (text: why, for a message)
-};
-struct link_event {
-    link_event_kind kind = link_event_kind::closed;
-    std::string text;
-};
-
-// Starts connecting to a ws:// URL (ws://HOST[:PORT][/PATH]), closing any link open before;
-// "opened" or "failed" follows. False, with nothing started, when the URL is not one.
-bool link_open(const std::string& url);
-// Sends one text message over an open link (once "opened" has been read); dropped otherwise.
-void link_send(const std::string& text);
-// Takes the next link event, without waiting; nothing when none is pending.
-std::optional<link_event> link_next();
-// Closes the link; no event of it follows, and events not yet taken are dropped.
-void link_close();
-// While a handler is set, a link event pending during any of mouseup, kbhit, getch, delay,
-// delay_until_input, delay_until_link or handle_pending_events makes the handler run there
-// and then, to take it with link_next (not while the Escape handler runs, nor again while
-// it runs itself). nullptr: link events wait for link_next.
-void set_link_handler(void (*handler)());
-// Waits up to ms milliseconds while handling window events, ending as soon as a link
-// event is pending (or the link handler has run), a character is queued or a button
-// released; returns the milliseconds left, 0 when the whole wait has passed.
-int delay_until_link(int ms);
+// While a hook is set, it is called after the input is handled in any of mouseup, kbhit,
+// getch, delay, delay_until_input, delay_until_woken and handle_pending_events (not while
+// the Escape handler runs, nor again while it runs itself), to take the events queued from
+// outside; it returns true when it took one, and the picture is then shown if it changed.
+// nullptr: no hook.
+void set_wait_hook(bool (*hook)());
+// Safe from any thread (and from the page's callbacks): ends a delay_until_woken in
+// progress, and an input poll's short sleep, at once. Called once an event is queued for
+// the game's thread.
+void wake_waits();
+// Waits up to ms milliseconds while handling window events, ending as soon as `pending`
+// says an outside event is queued (or the wait hook took one), a character is queued or a
+// button released, or wake_waits is called; returns the milliseconds left, 0 when the
+// whole wait has passed. `may_wake` tells whether anything may still call wake_waits
+// meanwhile: when nothing may, the wait is a plain one of the window's clock.
+int delay_until_woken(int ms, bool (*pending)(), bool (*may_wake)());

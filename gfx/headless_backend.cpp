@@ -41,13 +41,13 @@ struct state {
 
 state s;
 
-// A live link's thread wakes a wait for the network through these; only that wait blocks
-// in real time, so a game playing over a real connection takes the time the network takes
-// and otherwise runs on the virtual clock.
+// Another thread ends a wait for its events through these; only that wait blocks in real
+// time, so a game that waits on another thread takes the time that thread takes, and
+// otherwise runs on the virtual clock.
 std::mutex wake_mutex;
 std::condition_variable wake_signal;
 bool woken = false;
-constexpr std::int64_t LIVE_SLICE_MS = 20;  // longest real sleep of one wait for a live link
+constexpr std::int64_t LIVE_SLICE_MS = 20;  // longest real sleep of one wait another thread may end
 
 void deliver(const event& e) {
     switch (e.what) {
@@ -189,22 +189,23 @@ int backend_wait(int ms) {
     return 0;
 }
 
-// A wait for the network: on the virtual clock as backend_wait unless a live link may wake
-// it; then up to a slice of real time passes, counted on the virtual clock too, and a timed
-// event of the script still arrives when its time comes. Events that wait for the program
-// to wait for input are not delivered: the program waits for the network here.
+// A wait for an outside event: on the virtual clock as backend_wait unless another thread
+// may wake it; then up to a slice of real time passes, counted on the virtual clock too,
+// and a timed event of the script still arrives when its time comes. Events that wait for
+// the program to wait for input are not delivered: the program waits for the outside here.
 using headless::wake_mutex;
 using headless::wake_signal;
 using headless::woken;
 
-int backend_wait_for_link(int ms, bool live) {
-    if (!live) {
-        // Nothing will ever come when no timed event is left and no link lives: the test's
-        // peer went quiet. Counted as idle polls are, so the run ends instead of hanging.
+int backend_wait_for_wake(int ms, bool may_wake) {
+    if (!may_wake) {
+        // Nothing will ever come when no timed event is left and no thread may wake the
+        // wait: the test's peer went quiet. Counted as idle polls are, so the run ends
+        // instead of hanging.
         const bool nothing_timed = s.script.empty() || s.script.front().at == headless::WHEN_WAITING;
         if (nothing_timed && ++s.polls_after_end > headless::IDLE_POLL_LIMIT)
             throw headless::script_exhausted(
-                "script used up: the program still waits for the network at virtual " +
+                "script used up: the program still waits for an outside event at virtual " +
                 std::to_string(s.clock) + " ms");
         return backend_wait(ms);
     }

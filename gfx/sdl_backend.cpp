@@ -25,9 +25,9 @@ namespace {
 constexpr int IDLE_WAIT_MS = 16;
 
 SDL_Window* window = nullptr;
-// The event a link's thread pushes to wake the game's wait; set when the window opens.
-Uint32 link_woke_event = static_cast<Uint32>(-1);
-bool link_woke = false;         // such an event was handled since backend_wait_for_link began
+// The event another thread pushes to wake the game's wait; set when the window opens.
+Uint32 wake_event = static_cast<Uint32>(-1);
+bool woken = false;             // such an event was handled since backend_wait_for_wake began
 SDL_Surface* frame = nullptr;   // the window's whole picture in RGB, bars included
 const canvas* shown = nullptr;  // the canvas last presented, kept for repaints
 
@@ -140,7 +140,7 @@ void handle(const SDL_Event& e) {
         break;
     }
     default:
-        if (e.type == link_woke_event) link_woke = true;
+        if (e.type == wake_event) woken = true;
         break;
     }
 }
@@ -170,7 +170,7 @@ void backend_open(int width, int height, const char* caption) {
     if (!window) fail(SDL_GetError());
     set_window_icon();
     SDL_StartTextInput();
-    link_woke_event = SDL_RegisterEvents(1);
+    wake_event = SDL_RegisterEvents(1);
 }
 
 void backend_present(const canvas& c) {
@@ -208,13 +208,13 @@ int backend_wait(int ms) {
     return 0;
 }
 
-int backend_wait_for_link(int ms, bool /*live*/) {
-    link_woke = false;
+int backend_wait_for_wake(int ms, bool /*may_wake*/) {
+    woken = false;
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
     for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, static_cast<int>(end - now))) handle(e);
-        if (input.arrived || link_woke) {
+        if (input.arrived || woken) {
             now = SDL_GetTicks64();
             return now < end ? static_cast<int>(end - now) : 0;
         }
@@ -224,8 +224,8 @@ int backend_wait_for_link(int ms, bool /*live*/) {
 
 // SDL_PushEvent may be called from any thread.
 void backend_wake() {
-    if (link_woke_event == static_cast<Uint32>(-1)) return;
+    if (wake_event == static_cast<Uint32>(-1)) return;
     SDL_Event e{};
-    e.type = link_woke_event;
+    e.type = wake_event;
     SDL_PushEvent(&e);
 }

@@ -34,8 +34,8 @@ constexpr unsigned short RIGHT_BUTTON = 2;
 
 std::uint32_t rgba[WINDOW_H * WINDOW_W];  // the picture as the canvas element takes it
 
-int idle_polls = 0;      // input polls in a row that found nothing new, with no wait between
-bool link_woke = false;  // the link queued an event since backend_wait_for_link began
+int idle_polls = 0;  // input polls in a row that found nothing new, with no wait between
+bool woken = false;  // backend_wake was called since backend_wait_for_wake began
 
 // Tells the page how many input polls in a row found nothing: the game sits waiting
 // for input once there are a few.
@@ -201,14 +201,14 @@ int backend_wait(int ms) {
     return 0;
 }
 
-int backend_wait_for_link(int ms, bool /*live*/) {
+int backend_wait_for_wake(int ms, bool /*may_wake*/) {
     idle_polls = 0;
     js_idle_polls(0);
-    link_woke = false;
+    woken = false;
     const double end = emscripten_get_now() + ms;
     for (double now = emscripten_get_now(); now < end; now = emscripten_get_now()) {
         js_sleep_until_input(static_cast<int>(std::min(std::ceil(end - now), double{WAITING_SLEEP_MS})));
-        if (input.arrived || link_woke) {
+        if (input.arrived || woken) {
             const double left = std::ceil(end - emscripten_get_now());
             return left > 0 ? static_cast<int>(left) : 0;
         }
@@ -216,10 +216,10 @@ int backend_wait_for_link(int ms, bool /*live*/) {
     return 0;
 }
 
-// The page's link runs on the page's own thread: its callbacks come while the game sleeps,
-// and end the sleep as input does.
+// What wakes the page's game runs on the page's own thread (a socket's callbacks): it comes
+// while the game sleeps, and ends the sleep as input does.
 void backend_wake() {
-    link_woke = true;
+    woken = true;
     js_input_arrived();
 }
 

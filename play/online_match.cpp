@@ -1,6 +1,6 @@
 // The online match: one loop plays this game's turns; the link's notices come in through
-// the drawing layer's link handler, wherever the match stands (the turn waiting for a
-// click, the wait for the friend), so a friend's turn, a friend away or back, a lost link
+// its handler, which runs wherever the match stands (the turn waiting for a click, the
+// wait for the friend), so a friend's turn, a friend away or back, a lost link
 // and the server's end are all answered as they come.
 #include "play/online_match.h"
 
@@ -14,6 +14,7 @@
 #include "board/timing.h"
 #include "board/turn_replay.h"
 #include "gfx/graphics2.h"
+#include "link/link.h"
 #include "net/protocol.h"
 #include "play/human_move.h"
 #include "play/leave_match.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "board/board_file.h"
-#include "gfx/ws_url.h"
+#include "link/ws_url.h"
 #include "net/protocol.h"
 
 #ifndef KALVORA_VERSION

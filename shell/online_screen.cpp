@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "gfx/graphics2.h"
+#include "link/link.h"
 #include "net/protocol.h"
 #include "play/online_match.h"
 

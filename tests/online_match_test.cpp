@@ -11,7 +11,7 @@
 
 #include "board/match_texts.h"
 #include "board/timing.h"
-#include "gfx/link_script.h"
+#include "link/link_script.h"
 #include "play/human_move.h"
 #include "play/leave_match.h"
 #include "play/match.h"

@@ -2,7 +2,7 @@
 // strictly, a table of what is taken and what is refused.
 #include <gtest/gtest.h>
 
-#include "gfx/ws_url.h"
+#include "link/ws_url.h"
 
 namespace {
 

@@ -38,15 +38,10 @@ add_custom_command(OUTPUT ${baked}
   DEPENDS native_tools ${KALVORA_NATIVE_DIR}/bin/glyph_baker
   COMMENT "Baking the game's glyphs")
 
-folder_library(gfx canvas.cpp text.cpp text_baked.cpp input_queue.cpp graphics2.cpp picture_scale.cpp ws_url.cpp
-                   ${baked})
+folder_library(gfx canvas.cpp text.cpp text_baked.cpp input_queue.cpp graphics2.cpp picture_scale.cpp ${baked})
 
 add_library(gfx_web OBJECT web_backend.cpp)
 target_link_libraries(gfx_web PUBLIC gfx)
 
-# The page's network link: the browser's WebSocket.
-add_library(gfx_link_web OBJECT link_web.cpp)
-target_link_libraries(gfx_link_web PUBLIC gfx)
-
-add_library(gfx_headless OBJECT headless_backend.cpp link_script.cpp)
+add_library(gfx_headless OBJECT headless_backend.cpp)
 target_link_libraries(gfx_headless PUBLIC gfx)

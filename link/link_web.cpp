@@ -4,8 +4,8 @@
 #include <deque>
 #include <emscripten/websocket.h>
 
-#include "gfx/backend.h"
-#include "gfx/link_backend.h"
+#include "gfx/graphics2.h"
+#include "link/link_backend.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::deque<link_event> queue;
 
 void push(link_event_kind kind, std::string text = {}) {
     queue.push_back({kind, std::move(text)});
-    backend_wake();
+    wake_waits();
 }
 
 // The callbacks carry the socket they belong to: a late one of a link closed since is

@@ -15,8 +15,8 @@
 #include <thread>
 #include <utility>  // before Boost: Asio 1.74 uses std::exchange without including it
 
-#include "gfx/backend.h"
-#include "gfx/link_backend.h"
+#include "gfx/graphics2.h"
+#include "link/link_backend.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -41,7 +41,7 @@ void push(link_event_kind kind, std::string text = {}) {
         std::lock_guard<std::mutex> lock(queue_mutex);
         queue.push_back({kind, std::move(text)});
     }
-    backend_wake();
+    wake_waits();
 }
 
 // One connection: everything but the constructor and the posts runs on its own thread.

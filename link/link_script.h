@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/graphics2.h"
-#include "gfx/ws_url.h"
+#include "link/link.h"
+#include "link/ws_url.h"
 
 namespace link_script {
 

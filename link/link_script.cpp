@@ -1,9 +1,9 @@
 // The scripted link's backend: events queued by the test's peer, in the game's own thread.
-#include "gfx/link_script.h"
+#include "link/link_script.h"
 
 #include <deque>
 
-#include "gfx/link_backend.h"
+#include "link/link_backend.h"
 
 namespace link_script {
 namespace {

@@ -1,4 +1,4 @@
-// What a network link must provide under the drawing layer's link_* operations: one
+// What a network link must provide under the link_* operations of link.h: one
 // WebSocket connection at a time, its events queued for the game's thread. One
 // implementation is linked in: the desktop's client thread, the page's browser socket, or
 // the scripted peer of the tests.
@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "gfx/graphics2.h"
-#include "gfx/ws_url.h"
+#include "link/link.h"
+#include "link/ws_url.h"
 
 // Starts connecting (any earlier link already closed); "opened" or "failed" follows.
 void link_backend_open(const ws_url& url);
@@ -20,5 +20,6 @@ std::optional<link_event> link_backend_take();
 bool link_backend_pending();
 // Ends the link and drops its queued events.
 void link_backend_close();
-// True while a thread of the link may still queue an event and wake the window's wait.
+// True while a thread of the link (or the browser) may still queue an event and wake the
+// window's wait with wake_waits.
 bool link_backend_live();

@@ -1,6 +1,6 @@
 // Reading a ws:// address strictly: every byte is accounted for, so a mistyped --server
 // is refused at once instead of connecting somewhere unexpected.
-#include "gfx/ws_url.h"
+#include "link/ws_url.h"
 
 namespace {
 
@@ -112,7 +112,10 @@ std::optional<ws_url> parse_ws_url(std::string_view text) {
     ws_url url;
     if (!rest.empty()) {
         if (!is_path(rest)) return std::nullopt;
-        url.path = rest.front() == '?' ? "/" + std::string(rest) : std::string(rest);
+        // A query alone is a query of the root. Built by appending: gcc 12 warns wrongly
+        // (-Wrestrict) about an overlap in "/" + std::string when optimising.
+        url.path = rest.front() == '?' ? "/" : "";
+        url.path += rest;
     }
 
     // 3. The host, bracketed for IPv6, then an optional port.
