@@ -128,9 +128,13 @@ TEST(trail_counts_example, stage_2_the_count_block_by_block) {
         EXPECT_EQ(longest_trail_steps(p.component(), TIGHTEST_ANSWER, start_once), 5);
         // Asked only whether a trail longer than 4 exists, the answer is still exact.
         EXPECT_EQ(longest_trail_steps(p.component(), 4, start_once), 5);
-        // Asked whether one is longer than 5 or 6: no; the answer says only that.
-        EXPECT_EQ(longest_trail_steps(p.component(), 5, start_once), 5);
-        EXPECT_EQ(longest_trail_steps(p.component(), 6, start_once), 6);
+        // Asked whether one is longer than 5 or 6: no; the answer says only that, a number
+        // from the truth up to what was asked.
+        for (const int enough : {5, 6}) {
+            const int answer = longest_trail_steps(p.component(), enough, start_once);
+            EXPECT_GE(answer, 5) << enough;
+            EXPECT_LE(answer, enough) << enough;
+        }
     }
     // The trail it writes takes exactly the five segments of the longest trail, each once,
     // and ends on E (the order round the triangle is its own choice).
