@@ -17,9 +17,9 @@ using namespace search_detail;
 /* The points of the drawing, by (row, column) on the pitch, and their free segments:
 
           c3  c4  c5
-    r4    D2
-          |
-    r5    D1
+    r4    V---W
+          |  /
+    r5    U
           |
     r6    A---B
           |    \
@@ -28,9 +28,10 @@ using namespace search_detail;
     r8        P---Q
 
    S: where the path stands; E: the one point offering the landing chased; H: the hinge,
-   the only point the triangle H-P-Q shares with the rest; D1-D2: a spur hanging on A. */
+   the only point the triangle H-P-Q shares with the rest; A-U: a bridge to the triangle
+   U-V-W, which holds no end. */
 namespace drawing {
-constexpr int D2 = cell_of(4, 3), D1 = cell_of(5, 3), A = cell_of(6, 3), B = cell_of(6, 4);
+constexpr int V = cell_of(4, 3), W = cell_of(4, 4), U = cell_of(5, 3), A = cell_of(6, 3), B = cell_of(6, 4);
 constexpr int S = cell_of(7, 3), H = cell_of(7, 4), E = cell_of(7, 5), P = cell_of(8, 4), Q = cell_of(8, 5);
 }  // namespace drawing
 using namespace drawing;
@@ -39,7 +40,7 @@ using namespace drawing;
 struct segment {
     int cell, dir;
 };
-constexpr segment SPUR[] = {{D2, 5}, {D1, 5}};
+constexpr segment BEYOND_BRIDGE[] = {{A, 1}, {U, 1}, {V, 3}, {W, 6}};  // A-U, then U-V-W-U
 constexpr segment CYCLE[] = {{S, 1}, {A, 3}, {B, 4}, {S, 3}, {H, 3}};  // S-A-B-E-H-S
 constexpr segment TRIANGLE[] = {{H, 5}, {P, 3}, {H, 4}};               // H-P-Q-H
 
@@ -74,9 +75,9 @@ struct board_piece {
     trail_piece piece(first_cell_gain first) const { return {cells, free, touched_gain, end_gain, first}; }
 };
 
-// The whole component of the drawing, and the same without the spur.
-board_piece whole() { return {{S, A, H, D1, B, E, P, Q, D2}, {SPUR, CYCLE, TRIANGLE}}; }
-board_piece without_spur() { return {{S, A, H, B, E, P, Q}, {CYCLE, TRIANGLE}}; }
+// The whole component of the drawing, and the same without what lies beyond the bridge.
+board_piece whole() { return {{S, A, H, U, B, E, P, Q, V, W}, {BEYOND_BRIDGE, CYCLE, TRIANGLE}}; }
+board_piece this_side_of_the_bridge() { return {{S, A, H, B, E, P, Q}, {CYCLE, TRIANGLE}}; }
 
 // The longest trail from `here` to E, every trail tried: the truth the stages are measured by.
 int longest_by_trying(std::uint8_t* free, int here) {
@@ -100,24 +101,24 @@ TEST(trail_counts_example, the_longest_trail_by_trying_every_trail) {
     EXPECT_EQ(longest_by_trying(p.free, S), 5);
 }
 
-// Stage 1, the quick bound. Parity alone: 10 segments, four cells of the wrong parity
-// (D2 and A odd, S and E even), so at least two segments unused: 8. The spur is a part lost
-// behind a bridge (no end beyond it): without it, 8 segments and two wrong cells, S and E,
+// Stage 1, the quick bound. Parity alone: 12 segments, four cells of the wrong parity
+// (A and U odd, S and E even), so at least two segments unused: 10. What lies beyond the
+// bridge A-U is lost (no end there): without it, 8 segments and two wrong cells, S and E,
 // give 7. S and E are two segments apart (S-H-E), so the segments left unused, which join
 // them, are at least two: 6. That is the bound; the truth is 5.
 TEST(trail_counts_example, stage_1_the_quick_bound) {
     const board_piece p = whole();
-    // An "enough" of 8 is met by the parity bound already, which is returned as it is.
-    EXPECT_EQ(most_trail_steps(p.component(), 8), 8);
-    // Parity alone over what is left once the spur is lost.
-    EXPECT_EQ(most_trail_steps(without_spur().component(), 7), 7);
-    // Asked for more, the spur is dropped and S and E paired by distance.
+    // An "enough" of 10 is met by the parity bound already, which is returned as it is.
+    EXPECT_EQ(most_trail_steps(p.component(), 10), 10);
+    // Parity alone over what is left once the part beyond the bridge is lost.
+    EXPECT_EQ(most_trail_steps(this_side_of_the_bridge().component(), 7), 7);
+    // Asked for more, the lost part is dropped and S and E paired by distance.
     EXPECT_EQ(most_trail_steps(p.component(), 6), 6);
     EXPECT_EQ(most_trail_steps(p.component(), TIGHTEST_ANSWER), 6);
-    EXPECT_EQ(most_trail_steps(without_spur().component(), TIGHTEST_ANSWER), 6);
+    EXPECT_EQ(most_trail_steps(this_side_of_the_bridge().component(), TIGHTEST_ANSWER), 6);
 }
 
-// Stage 2, the count block by block: the spur's two bridges are unusable, the triangle
+// Stage 2, the count block by block: the bridge A-U and what lies beyond it are unusable, the triangle
 // below the hinge H is counted alone (a closed walk of 3 from H, no walk that ends in it),
 // and the cycle at the start is counted with reaching H worth those 3: the trail S-H, the
 // triangle, H-E, 5 segments. The exact figure, which the quick bound could not give.
@@ -193,8 +194,8 @@ TEST(trail_counts_example, stage_3_the_row_sweep) {
         {"cycle, triangle folded in", &cycle, 3, AT_START, NO_SET, 5},
         // A closed walk takes the whole cycle and the triangle: 5 + 3.
         {"cycle, start an end too", &cycle, 3, START_AN_END_TOO, 8, 5},
-        // The whole component in one sweep, nothing folded in: the same 5. The spur, odd at
-        // D2, never finishes.
+        // The whole component in one sweep, nothing folded in: the same 5. The triangle beyond
+        // the bridge joins in only by the bridge, which would leave U odd.
         {"whole component", &all, 0, AT_START, NO_SET, 5},
     };
     for (const auto& c : cases) {
