@@ -1,8 +1,12 @@
 // The drawn example of ai/trail_counts.md, built point by point, and what each stage of the
 // trail counts gives on it: the quick bound, the count block by block, and the row sweep
-// that counts each block. Read with the note; every number the note quotes is checked here.
+// that counts each block. Read with the note: the figure each stage gives, as the note
+// quotes it, is checked here.
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ai/longest_trail.h"
@@ -55,7 +59,8 @@ void cut(std::uint8_t* bits, int cell, int d) {
     bits[cell + step_offset(d)] &= static_cast<std::uint8_t>(~dir_bit(opposite(d)));
 }
 
-// Points and free segments, by cell as the counts read them.
+// A piece of the drawing as the counts read it: its cells, and by cell its free segments,
+// whether it is an end (E only) and the gains a sweep folds in (none unless a test sets one).
 struct board_piece {
     std::vector<int> cells;  // cells[0] is the first cell (the start)
     std::uint8_t free[CELLS]{};
