@@ -19,6 +19,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -124,7 +125,7 @@ void close_block(int attach, int dir) {
 
 // Finds the blocks of the component from the start (Tarjan's walk), each listed once its
 // blocks below are: the farthest first.
-void find_blocks(int start, const std::uint8_t* out) {
+void find_blocks(int start, std::span<const std::uint8_t, CELLS> out) {
     struct frame {
         int cell, next_dir, from_dir;
     };
@@ -172,7 +173,7 @@ void find_blocks(int start, const std::uint8_t* out) {
 // end, and a closed walk never crosses a bridge. Left in, they would only loosen the bounds
 // of the count that holds them, and a large one would pull the blocks between it and the
 // start into the count from the start.
-void mark_unusable_blocks(const bool* is_end) {
+void mark_unusable_blocks(std::span<const bool, CELLS> is_end) {
     // 1. From the farthest blocks in: whether an end cell lies beyond each block's attachment.
     for (block& b : T.blocks) {
         bool ends_beyond = false;
@@ -242,13 +243,19 @@ void gather_upper_piece(int start) {
     u.edges = static_cast<int>(T.block_edges.size()) - u.first_edge;
 }
 
+// The block's cells, its attachment first.
+std::span<const int> cells_of(const block& b) {
+    return std::span<const int>(T.block_cells)
+        .subspan(static_cast<std::size_t>(b.first_cell), static_cast<std::size_t>(b.cells));
+}
+
 // The gain of a walk's end at the cell: ending there, or beyond it below.
-int end_gain_at(int cell, const bool* is_end) {
+int end_gain_at(int cell, std::span<const bool, CELLS> is_end) {
     return std::max(is_end[cell] ? 0 : NO_SET, T.best_end_below[cell]);
 }
 
 // Sets the block's segments into piece_out and the gains of its cells below the attachment.
-void prepare_block(const block& b, const bool* is_end) {
+void prepare_block(const block& b, std::span<const bool, CELLS> is_end) {
     for (int i = 0; i < b.cells; ++i) {
         const int c = T.block_cells[b.first_cell + i];
         T.piece_out[c] = 0;
@@ -264,8 +271,8 @@ void prepare_block(const block& b, const bool* is_end) {
 
 // The two numbers of a block whose cells below the attachment are ready, with the gains of
 // its attachment; false when the block cannot be counted.
-bool count_block(block& b, const bool* is_end, first_cell_gain at_attach, int enough, bool start_once,
-                 bool keep_trace) {
+bool count_block(block& b, std::span<const bool, CELLS> is_end, first_cell_gain at_attach, int enough,
+                 bool start_once, bool keep_trace) {
     if (b.edges == 1) {
         // A bridge: crossed once to walk on beyond it, never part of a closed walk.
         const int far = T.block_cells[b.first_cell + 1];
@@ -276,8 +283,8 @@ bool count_block(block& b, const bool* is_end, first_cell_gain at_attach, int en
         return true;
     }
     prepare_block(b, is_end);
-    const sweep_result r = sweep_piece(&T.block_cells[b.first_cell], b.cells, T.piece_out, T.touched_gain,
-                                       T.end_gain, at_attach, enough, start_once, keep_trace);
+    const sweep_result r = sweep_piece({cells_of(b), T.piece_out, T.touched_gain, T.end_gain, at_attach},
+                                       enough, start_once, keep_trace);
     b.closed = r.closed;
     b.open = r.open;
     return r.counted;
@@ -308,7 +315,7 @@ void keep_traced_set(const block& b, bool open, std::vector<edge>& set) {
 }
 
 // Counts every block below the start, farthest first, and folds each into its attachment.
-bool count_blocks_below(int start, const bool* is_end) {
+bool count_blocks_below(int start, std::span<const bool, CELLS> is_end) {
     for (block& b : T.blocks) {
         b.key = {};
         for (int i = 0; i < b.edges; ++i)
@@ -346,11 +353,11 @@ bool count_blocks_below(int start, const bool* is_end) {
     return true;
 }
 
-void trace_block(int index, bool open, bool start_once, const bool* is_end);
+void trace_block(int index, bool open, bool start_once, std::span<const bool, CELLS> is_end);
 
 // Adds what hangs below a cell the trail reaches: the closed walks of its blocks, and the
 // walk that ends beyond it when the trail is odd there for that reason.
-void trace_below(int cell, bool odd, const bool* is_end) {
+void trace_below(int cell, bool odd, std::span<const bool, CELLS> is_end) {
     const bool ends_beyond = odd && !(is_end[cell] && T.best_end_below[cell] <= 0);
     for (std::size_t i = 0; i < T.blocks.size(); ++i) {
         const block& b = T.blocks[i];
@@ -362,7 +369,7 @@ void trace_below(int cell, bool odd, const bool* is_end) {
 
 // Adds the block's traced segments (in piece_chosen) to the trail, then what hangs below
 // the cells they reach; the cells are read first, as the blocks below reuse piece_chosen.
-void add_traced(const block& b, const bool* is_end) {
+void add_traced(const block& b, std::span<const bool, CELLS> is_end) {
     int reached[CELLS];
     bool odd[CELLS];
     int n = 0;
@@ -378,7 +385,7 @@ void add_traced(const block& b, const bool* is_end) {
 
 // Adds the segments of the block's best walk of the kind asked for to the trail, and what
 // hangs below the cells it reaches: as its memory kept them, or counted again with a trace.
-void trace_block(int index, bool open, bool start_once, const bool* is_end) {
+void trace_block(int index, bool open, bool start_once, std::span<const bool, CELLS> is_end) {
     const block& b = T.blocks[static_cast<std::size_t>(index)];
     clear_traced(b);
     if (b.edges == 1) {
@@ -395,7 +402,7 @@ void trace_block(int index, bool open, bool start_once, const bool* is_end) {
 }
 
 // The same for the piece counted from the start, whose count kept its trace.
-void trace_upper(bool open, const bool* is_end) {
+void trace_upper(bool open, std::span<const bool, CELLS> is_end) {
     const block& b = T.upper;
     clear_traced(b);
     if (b.edges == 1) {
@@ -466,8 +473,8 @@ struct start_choice {
 // start is an end cell itself. The piece counted from the start is counted last, with the
 // caller's bound and the other blocks' numbers as the start's gains, keeping its trace when
 // one is wanted. False when a block cannot be counted.
-bool count_blocks_at_start(int start, const bool* is_end, int enough, bool start_once, bool keep_trace,
-                           start_choice& c) {
+bool count_blocks_at_start(int start, std::span<const bool, CELLS> is_end, int enough, bool start_once,
+                           bool keep_trace, start_choice& c) {
     for (std::size_t i = 0; i < T.blocks.size(); ++i)
         if (T.blocks[i].attach == start && !T.blocks[i].upper && !T.blocks[i].unusable)
             c.others.push_back(static_cast<int>(i));
@@ -501,7 +508,7 @@ bool count_blocks_at_start(int start, const bool* is_end, int enough, bool start
 // Gathers the longest trail's segments, block by block from the start, into `chosen`. The
 // piece counted from the start kept its trace; the other blocks at the start are counted
 // again to trace them.
-void trace_longest(const start_choice& c, bool start_once, const bool* is_end) {
+void trace_longest(const start_choice& c, bool start_once, std::span<const bool, CELLS> is_end) {
     if (start_once) {
         if (c.ends_in_other)
             trace_block(c.other_end, true, true, is_end);
@@ -519,12 +526,11 @@ void trace_longest(const start_choice& c, bool start_once, const bool* is_end) {
 
 }  // namespace
 
-int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough,
-                        bool start_once, std::uint8_t* trail) {
-    const int start = cells[0];
+int longest_trail_steps(const trail_component& component, int enough, bool start_once, std::uint8_t* trail) {
+    const int start = component.start();
+    const std::span<const bool, CELLS> is_end = component.is_end;
     // 1. The blocks, and the numbers of every one below the start.
-    for (int i = 0; i < count; ++i) {
-        const int c = cells[i];
+    for (const int c : component.cells) {
         T.closed_below[c] = 0;
         T.best_end_below[c] = NO_SET;
         T.end_block[c] = -1;
@@ -536,7 +542,7 @@ int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, co
     }
     // The memory is emptied between counts only, so that a block's memory stays put in one.
     if (T.remembered.size() >= MOST_REMEMBERED_BLOCKS) T.remembered.clear();
-    find_blocks(start, out);
+    find_blocks(start, component.free_segments);
     // No segment to walk, or none a trail can use.
     if (T.blocks.empty()) return std::max(is_end[start] ? 0 : -1, enough);
     mark_unusable_blocks(is_end);

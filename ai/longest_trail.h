@@ -1,6 +1,7 @@
 // The longest trail itself (not a bound) in one component of the search, from the point
 // the path stands on to a point that offers the landing being chased: what the search needs
 // to know when the quick bounds of ai/trail_bound.h are not low enough to rule a position out.
+// ai/trail_counts.md walks one drawn example through the bound, this count and its sweep.
 #pragma once
 
 #include <climits>
@@ -15,18 +16,17 @@ namespace search_detail {
 // net: boards met in play stay far below). The caller then keeps its quick bound.
 constexpr int TRAIL_NOT_COUNTED = INT_MAX;
 
-// The same component as most_trail_steps takes: cells[0..count-1], cells[0] the start, out[c]
-// the usable segments at c (seen from both ends), is_end[c] the cells a trail may end on.
-// `start_once`: the trail may use only one segment at the start (it can never come back to
-// it). Returns the most segments of a trail from the start to an end cell (-1 when none
-// ends), with `enough` as ai/trail_bound.h states it: exact when above it, otherwise a number
-// from the truth to `enough`.
+// The same component as most_trail_steps takes. `start_once`: the trail may use only one
+// segment at the start (it can never come back to it). Returns the most segments of a trail
+// from the start to an end cell (-1 when none ends), with `enough` as ai/trail_bound.h
+// states it: exact when above it, otherwise a number from the truth to `enough`.
 //
-// With `trail` not null, a longest trail is also written there, as its directions from the
-// start, when the number returned is above `enough` (the caller then knows one such trail
-// without counting again); when several are longest, the one written is any of them.
-int longest_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough,
-                        bool start_once, std::uint8_t* trail = nullptr);
+// With `trail` not null (room for a step per segment of the grid), a longest trail is also
+// written there, as its directions from the start, when the number returned is above
+// `enough` (the caller then knows one such trail without counting again); when several are
+// longest, the one written is any of them.
+int longest_trail_steps(const trail_component& component, int enough, bool start_once,
+                        std::uint8_t* trail = nullptr);
 
 // Forgets the blocks counted so far and the parity bounds the counts keep; each search
 // starts with none, so that its work never depends on the searches before it.

@@ -203,20 +203,26 @@ void note_trail_bound(position_memory* memory, int rank, int steps) {
 // The landing rank of Best, or NO_LANDING while it holds no path.
 int kept_rank() { return Best[0].x == NO_PATH ? NO_LANDING : landing_rank(Best[0].x, Best[0].y); }
 
+// The component just scanned as the trail bounds and counts read it: a view of the scan's
+// cells, segments and end cells.
+trail_component trail_component_of(const component& k) {
+    return {std::span<const int>(E.queue, static_cast<std::size_t>(k.cells)), E.out, E.is_end};
+}
+
 // The most steps a trail through the component just scanned can take to a cell offering a
 // landing of rank `rank`, with `enough` as ai/trail_bound.h states it: the quick bounds
 // first, and the longest trail itself when they do not show it to be at most `enough`. The
 // longest trail the count finds is kept as the hunt's known trail from depth ind.
 int most_steps_to(const component& k, int rank, int enough) {
     for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == rank;
-    const int quick = most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough);
+    const trail_component view = trail_component_of(k);
+    const int quick = most_trail_steps(view, enough);
     if (quick <= enough) return quick;
     // A start with no segment used yet can never be entered again once left.
     const int here = E.queue[0];
     const bool start_once = E.avoid_closed && E.b.closed[here] == 0;
     const auto count = [&](int below) {
-        const int longest =
-            longest_trail_steps(E.queue, k.cells, E.out, E.is_end, below, start_once, E.trail);
+        const int longest = longest_trail_steps(view, below, start_once, E.trail);
         E.count_work = trail_count_work() - E.states_at_start;
         if (E.count_work - E.count_work_at_last_look >= COUNT_WORK_BETWEEN_WINDOW_CHECKS) {
             E.count_work_at_last_look = E.count_work;
@@ -258,7 +264,7 @@ int known_trail_ahead() { return E.trail_depth == ind ? E.trail_steps - E.trail_
 bool cannot_be_longer(const component& k, int kept) {
     for (int i = 0; i < k.cells; ++i) E.is_end[E.queue[i]] = E.land_rank[E.queue[i]] == kept;
     const int enough = Best[0].dir - ind;  // a trail this long or shorter cannot beat Best
-    return most_trail_steps(E.queue, k.cells, E.out, E.is_end, enough) <= enough;
+    return most_trail_steps(trail_component_of(k), enough) <= enough;
 }
 
 void back(int xm, int ym);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <span>
 
 #include "ai/segment_bits.h"
 
@@ -63,7 +64,10 @@ struct bound_scratch {
 bound_scratch B;
 
 // Finds the bridges below `here` whose far side holds no end cell, and marks that side dead.
-void mark_lost_parts(int here, const std::uint8_t* out, const bool* is_end, int& visited) {
+void mark_lost_parts(const trail_component& k, int& visited) {
+    const int here = k.start();
+    const std::span<const std::uint8_t, CELLS> out = k.free_segments;
+    const std::span<const bool, CELLS> is_end = k.is_end;
     const std::uint32_t mark = ++B.visit_mark;
     int depth = 0, counter = 0;
     B.visit[here] = mark;
@@ -113,7 +117,7 @@ void mark_lost_parts(int here, const std::uint8_t* out, const bool* is_end, int&
 
 // The segments at cell c a trail may still use (those whose other end is not lost); the
 // ones c owns (directions 1..4, so each segment is counted once) are added to `segments`.
-int live_degree(int c, const std::uint8_t* out, const bool* lost, int& segments) {
+int live_degree(int c, std::span<const std::uint8_t, CELLS> out, const bool* lost, int& segments) {
     int degree = 0;
     for (unsigned rest = out[c]; rest != 0; rest &= rest - 1) {
         const int d = std::countr_zero(rest) + 1;
@@ -124,13 +128,15 @@ int live_degree(int c, const std::uint8_t* out, const bool* lost, int& segments)
     return degree;
 }
 
-// The parity bound (fact 2) over the cells listed; `lost` marks the cells that do not count.
-int parity_bound(int here, const int* cells, int count, const std::uint8_t* out, const bool* is_end,
-                 const bool* lost) {
+// The parity bound (fact 2) over the component's cells; `lost` marks the cells that do not
+// count (none when null).
+int parity_bound(const trail_component& k, const bool* lost) {
+    const int here = k.start();
+    const std::span<const std::uint8_t, CELLS> out = k.free_segments;
+    const std::span<const bool, CELLS> is_end = k.is_end;
     int segments = 0, odd = 0, here_degree = 0;
     bool end_here = false, odd_end = false, even_end = false;
-    for (int i = 0; i < count; ++i) {
-        const int c = cells[i];
+    for (const int c : k.cells) {
         if (lost != nullptr && lost[c]) continue;
         const int degree = live_degree(c, out, lost, segments);
         if (degree % 2 == 1) ++odd;
@@ -150,16 +156,17 @@ int parity_bound(int here, const int* cells, int count, const std::uint8_t* out,
     return segments - fewest_left_over / 2;
 }
 
-// The distance bound over the cells listed that are not lost. The unused segments have odd
+// The distance bound over the component's cells that are not lost. The unused segments have odd
 // degree exactly where a cell's degree has the wrong parity for a trail from `here` to its
 // end, so they hold a path from each such cell to another one: at least half the sum, over
 // those cells, of the distance to the nearest other cell that could be one of them.
-int distance_bound(int here, const int* cells, int count, const std::uint8_t* out, const bool* is_end,
-                   const bool* lost) {
+int distance_bound(const trail_component& k, const bool* lost) {
+    const int here = k.start();
+    const std::span<const std::uint8_t, CELLS> out = k.free_segments;
+    const std::span<const bool, CELLS> is_end = k.is_end;
     int segments = 0, head = 0, tail = 0;
     auto alive = [&](int c) { return lost == nullptr || !lost[c]; };
-    for (int i = 0; i < count; ++i) {
-        const int c = cells[i];
+    for (const int c : k.cells) {
         if (!alive(c)) continue;
         const int degree = live_degree(c, out, lost, segments);
         // Wrong parity before the end is chosen: odd cells other than the start, and the
@@ -279,18 +286,19 @@ int cheapest_pairing_at_least(int n) {
     return (-B.col_price[0] + 1) / 2;
 }
 
-// The matching bound (fact 3) over the cells listed that are not lost. Which end the trail
+// The matching bound (fact 3) over the component's cells that are not lost. Which end the trail
 // takes is left open by one more vertex, "the end", whose distance from a cell is the
 // distance to the nearest end cell: a cheapest pairing of the wrong-parity cells and the end
 // is never dearer than the cheapest pairing for the best choice of end cell (pair the end's
 // partner with that cell, or, if that cell is itself wrong, with that cell's partner), and
 // never cheaper.
-int matching_bound(int here, const int* cells, int count, const std::uint8_t* out, const bool* is_end,
-                   const bool* lost) {
+int matching_bound(const trail_component& k, const bool* lost) {
+    const int here = k.start();
+    const std::span<const std::uint8_t, CELLS> out = k.free_segments;
+    const std::span<const bool, CELLS> is_end = k.is_end;
     auto alive = [&](int c) { return lost == nullptr || !lost[c]; };
     int segments = 0, odd = 0;
-    for (int i = 0; i < count; ++i) {
-        const int c = cells[i];
+    for (const int c : k.cells) {
         B.odd_number[c] = -1;
         if (!alive(c)) continue;
         const int degree = live_degree(c, out, lost, segments);
@@ -331,17 +339,21 @@ int matching_bound(int here, const int* cells, int count, const std::uint8_t* ou
 
 }  // namespace
 
-int most_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough) {
+int most_trail_steps(const trail_component& component, int enough) {
     // The parity bound alone is cheap; the search for lost parts and the distance bound run
     // only when it is not already low enough. Over the same cells the distance bound never
     // gives more than the parity bound, which is not run again on what is left.
-    const int quick = parity_bound(cells[0], cells, count, out, is_end, nullptr);
+    const int quick = parity_bound(component, nullptr);
     if (quick <= enough) return quick;
     int visited = 0;
-    mark_lost_parts(cells[0], out, is_end, visited);
-    const int spread = std::min(quick, distance_bound(cells[0], B.preorder, visited, out, is_end, B.dead));
+    mark_lost_parts(component, visited);
+    // The cells the walk for lost parts reached, the start first: the same component, read
+    // with its lost parts marked.
+    const trail_component reached{std::span<const int>(B.preorder, static_cast<std::size_t>(visited)),
+                                  component.free_segments, component.is_end};
+    const int spread = std::min(quick, distance_bound(reached, B.dead));
     if (spread <= enough) return spread;
-    return std::min(spread, matching_bound(cells[0], B.preorder, visited, out, is_end, B.dead));
+    return std::min(spread, matching_bound(reached, B.dead));
 }
 
 }  // namespace search_detail

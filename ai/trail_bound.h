@@ -1,11 +1,29 @@
 // A safe upper bound on the longest trail (a walk that uses each segment at most once) in
 // one component of the search, from the point the path stands on to a point that offers
-// the landing being chased.
+// the landing being chased. ai/trail_counts.md walks one drawn example through it.
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "ai/segment_bits.h"
 
 namespace search_detail {
+
+// One component as the trail bounds and counts see it: its cells, the start first, and by
+// cell the segments a trail may use and whether it may end there. A view: it points into
+// the caller's arrays (the search's scan fills them once per position), so making one
+// costs nothing and copies nothing.
+struct trail_component {
+    // cells[0] is where the trail starts.
+    std::span<const int> cells;
+    // By cell, bit d-1: the segment towards direction d may be used (seen from both ends).
+    std::span<const std::uint8_t, CELLS> free_segments;
+    // By cell: the trail may end there.
+    std::span<const bool, CELLS> is_end;
+
+    int start() const { return cells[0]; }
+};
 
 // What "enough" means to the trail bounds and counts here: the caller only needs to know
 // whether a trail longer than `enough` segments exists. An answer above `enough` is then
@@ -15,10 +33,8 @@ namespace search_detail {
 // whatever it is (-1, no trail at all, is above it).
 constexpr int TIGHTEST_ANSWER = -2;
 
-// cells[0..count-1] is the component, cells[0] the cell the trail starts from; out[c] holds
-// the directions of the segments a trail may use at cell c (bit d-1), each segment seen from
-// both ends; is_end[c] marks the cells the trail may end on. Returns a number never below the
-// longest trail's segments (-1 when no end cell can be reached), with `enough` as above.
-int most_trail_steps(const int* cells, int count, const std::uint8_t* out, const bool* is_end, int enough);
+// Returns a number never below the longest trail's segments from the component's start to
+// one of its end cells (-1 when no end cell can be reached), with `enough` as above.
+int most_trail_steps(const trail_component& component, int enough);
 
 }  // namespace search_detail

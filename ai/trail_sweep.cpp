@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "ai/frontier_state.h"
@@ -136,9 +137,11 @@ int order_key(int order, int cell) {
 // Builds the plan for one order, cell by cell: the cell joins the frontier, its segments to
 // cells counted before it are decided, and the cells with nothing left to decide leave.
 // False when the frontier would be wider than a state can describe.
-bool make_plan_in_order(const int* cells, int count, const std::uint8_t* out, int order) {
-    const int first = cells[0];
-    std::copy(cells, cells + count, W.in_order);
+bool make_plan_in_order(const trail_piece& piece, int order) {
+    const int first = piece.cells[0];
+    const int count = static_cast<int>(piece.cells.size());
+    const std::span<const std::uint8_t, CELLS> out = piece.segments;
+    std::copy(piece.cells.begin(), piece.cells.end(), W.in_order);
     std::sort(W.in_order, W.in_order + count,
               [order](int a, int b) { return order_key(order, a) < order_key(order, b); });
     for (int i = 0; i < count; ++i) W.place[W.in_order[i]] = i;
@@ -190,11 +193,11 @@ double plan_cost() {
 
 // The orders a piece can be counted in, the one likely to cost least first (the first of
 // equals); `n` of them, none when every order's frontier is too wide.
-int rank_orders(const int* cells, int count, const std::uint8_t* out, int* orders) {
+int rank_orders(const trail_piece& piece, int* orders) {
     double costs[ORDERS];
     int n = 0;
     for (int order = 0; order < ORDERS; ++order) {
-        if (!make_plan_in_order(cells, count, out, order)) continue;
+        if (!make_plan_in_order(piece, order)) continue;
         costs[n] = plan_cost();
         orders[n++] = order;
     }
@@ -213,8 +216,8 @@ int joined_root_of(int cell) {
 
 // Fills `joinable` from the last step back to the first, adding each step's segment to the
 // segments still to come.
-void find_joinable_slots(const int* cells, int count) {
-    for (int i = 0; i < count; ++i) W.joined_root[cells[i]] = cells[i];
+void find_joinable_slots(std::span<const int> cells) {
+    for (const int c : cells) W.joined_root[c] = c;
     for (int m = W.steps - 1; m >= 0; --m) {
         const plan_step& p = W.plan[m];
         if (p.dir != 0) W.joined_root[joined_root_of(p.cell)] = joined_root_of(p.cell + step_offset(p.dir));
@@ -264,8 +267,9 @@ bool cut_off(std::uint64_t key, int m, int slots) {
 }
 
 // Fills the parity tables for the steps of the plan, from the last back to the first.
-void count_parity_bounds(const int* touched_gain, const int* end_gain, first_cell_gain first_gain,
-                         int order) {
+void count_parity_bounds(const trail_piece& piece, int order) {
+    const std::span<const int, CELLS> touched_gain = piece.touched_gain, end_gain = piece.end_gain;
+    const first_cell_gain first_gain = piece.first_gain;
     std::size_t size = 0;
     for (int m = 0; m <= W.steps; ++m) {
         W.parity_table_at[m] = size;
@@ -317,22 +321,25 @@ void count_parity_bounds(const int* touched_gain, const int* end_gain, first_cel
 
 // Keeps the parity bounds worked out and the order that finished when the piece is the one
 // counted last; otherwise it becomes that piece, with neither.
-void start_piece(const int* cells, int count, const std::uint8_t* out, const int* touched_gain,
-                 const int* end_gain, first_cell_gain first_gain) {
-    bool same = count == static_cast<int>(W.kept_cells.size()) && first_gain.even == W.kept_first_gain.even &&
+void start_piece(const trail_piece& piece) {
+    const std::span<const int> cells = piece.cells;
+    const std::span<const std::uint8_t, CELLS> out = piece.segments;
+    const std::span<const int, CELLS> touched_gain = piece.touched_gain, end_gain = piece.end_gain;
+    const first_cell_gain first_gain = piece.first_gain;
+    bool same = cells.size() == W.kept_cells.size() && first_gain.even == W.kept_first_gain.even &&
                 first_gain.odd == W.kept_first_gain.odd;
-    for (int i = 0; i < count && same; ++i) {
+    for (std::size_t i = 0; i < cells.size() && same; ++i) {
         const int c = cells[i];
         same = c == W.kept_cells[i] && out[c] == W.kept_segments_and_gains[3 * i] &&
                touched_gain[c] == W.kept_segments_and_gains[3 * i + 1] &&
                end_gain[c] == W.kept_segments_and_gains[3 * i + 2];
     }
     if (same) return;
-    W.kept_cells.assign(cells, cells + count);
+    W.kept_cells.assign(cells.begin(), cells.end());
     W.kept_segments_and_gains.clear();
-    for (int i = 0; i < count; ++i)
+    for (const int c : cells)
         W.kept_segments_and_gains.insert(W.kept_segments_and_gains.end(),
-                                         {out[cells[i]], touched_gain[cells[i]], end_gain[cells[i]]});
+                                         {out[c], touched_gain[c], end_gain[c]});
     W.kept_first_gain = first_gain;
     std::fill(W.parity_ready, W.parity_ready + ORDERS, false);
     W.finished_order = -1;
@@ -343,8 +350,10 @@ enum class sweep_end { done, out_of_room, over_budget };
 
 // The states, step by step; a state that stays too short whatever follows is dropped. Ends
 // early when they outgrow their room, or when more than `budget` states have been looked at.
-sweep_end run_plan(const int* touched_gain, const int* end_gain, int enough, bool start_once, bool keep_trace,
+sweep_end run_plan(const trail_piece& piece, int enough, bool start_once, bool keep_trace,
                    std::int64_t budget) {
+    // Copies of the views, so the loop below keeps them in registers.
+    const std::span<const int, CELLS> touched_gain = piece.touched_gain, end_gain = piece.end_gain;
     std::int64_t looked_at = 0;
     state_set* now = &W.sets[0];
     state_set* next = &W.sets[1];
@@ -392,17 +401,16 @@ sweep_end run_plan(const int* touched_gain, const int* end_gain, int enough, boo
 
 }  // namespace
 
-sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, const int* touched_gain,
-                         const int* end_gain, first_cell_gain first_gain, int enough, bool start_once,
-                         bool keep_trace) {
+sweep_result sweep_piece(const trail_piece& piece, int enough, bool start_once, bool keep_trace) {
+    const first_cell_gain first_gain = piece.first_gain;
     sweep_result r{NO_SET, NO_SET, false};
     W.best_closed = W.best_open = SIZE_MAX;
     W.last = nullptr;
     // 1. The orders, cheapest-looking first; when the piece is the one counted last, its
     // parity bounds are kept and the order that finished it goes first.
-    start_piece(cells, count, out, touched_gain, end_gain, first_gain);
+    start_piece(piece);
     int orders[ORDERS];
-    int live = rank_orders(cells, count, out, orders);
+    int live = rank_orders(piece, orders);
     if (live == 0) return r;
     int* const known = std::find(orders, orders + live, W.finished_order);
     if (known != orders + live) std::rotate(orders, known, known + 1);
@@ -415,8 +423,8 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     for (std::int64_t budget = FIRST_SWEEP_BUDGET; !done && live > 0; budget *= SWEEP_BUDGET_GROWTH) {
         const bool last_round = budget >= LAST_SWEEP_BUDGET;
         for (int i = 0; i < live && !done;) {
-            make_plan_in_order(cells, count, out, orders[i]);
-            count_parity_bounds(touched_gain, end_gain, first_gain, orders[i]);
+            make_plan_in_order(piece, orders[i]);
+            count_parity_bounds(piece, orders[i]);
             if (first && parity_bound_at(0, 0, false) <= enough) {
                 // Nothing can beat "enough", in any order: say so without a sweep (the empty
                 // set is still closed).
@@ -424,9 +432,9 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
                 return r;
             }
             first = false;
-            find_joinable_slots(cells, count);
-            const sweep_end end = run_plan(touched_gain, end_gain, enough, start_once, keep_trace,
-                                           last_round ? INT64_MAX : budget);
+            find_joinable_slots(piece.cells);
+            const sweep_end end =
+                run_plan(piece, enough, start_once, keep_trace, last_round ? INT64_MAX : budget);
             done = end == sweep_end::done;
             if (done) W.finished_order = orders[i];
             if (end == sweep_end::out_of_room) {
@@ -461,7 +469,7 @@ sweep_result sweep_piece(const int* cells, int count, const std::uint8_t* out, c
     return r;
 }
 
-void trace_sweep(bool open, std::uint8_t* chosen) {
+void trace_sweep(bool open, std::span<std::uint8_t, CELLS> chosen) {
     std::size_t best = open ? W.best_open : W.best_closed;
     for (std::size_t m = W.moments.size(); best != SIZE_MAX && m-- > 0;) {
         const std::uint32_t from = W.origins[W.moments[m].first + best];

@@ -24,6 +24,9 @@ struct piece {
     bool is_end[CELLS]{};
 };
 
+// The piece as the bounds and counts take it.
+trail_component component_of(const piece& p) { return {p.cells, p.out, p.is_end}; }
+
 // Frees the segment leaving `cell` in direction d at both ends.
 void add_segment(piece& p, int cell, int d) {
     p.out[cell] |= dir_bit(d);
@@ -121,8 +124,7 @@ TEST(trail_bound, never_below_the_longest_trail) {
             piece p = random_piece(rng, k.rows, k.cols, k.segment_percent, k.end_percent);
             const int longest = longest_trail(p, p.cells[0], 0);
             for (const int enough : {TIGHTEST_ANSWER, 0, longest - 1, longest, longest + 3}) {
-                const int bound = most_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()), p.out,
-                                                   p.is_end, enough);
+                const int bound = most_trail_steps(component_of(p), enough);
                 ASSERT_GE(bound, longest)
                     << k.rows << "x" << k.cols << " piece " << n << ", enough " << enough;
                 if (longest < 0) {
@@ -156,8 +158,7 @@ TEST(longest_trail, equals_every_trail_tried) {
             for (const bool start_once : {false, true}) {
                 const int longest = longest_trail(p, start, 0, start_once ? start : -1);
                 for (const int enough : {TIGHTEST_ANSWER, -1, 0, longest - 1, longest, longest + 2}) {
-                    const int counted = longest_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()),
-                                                            p.out, p.is_end, enough, start_once);
+                    const int counted = longest_trail_steps(component_of(p), enough, start_once);
                     const auto where = [&] {
                         return testing::Message() << k.rows << "x" << k.cols << " piece " << n << ", enough "
                                                   << enough << (start_once ? ", start once" : "");
@@ -167,8 +168,7 @@ TEST(longest_trail, equals_every_trail_tried) {
                         // The trail it writes is one: free segments, each once, never back to a
                         // start used once, ending on an end cell, as long as it said.
                         std::uint8_t trail[GRID_SEGMENTS];
-                        longest_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()), p.out, p.is_end,
-                                            enough, start_once, trail);
+                        longest_trail_steps(component_of(p), enough, start_once, trail);
                         piece walked = p;
                         int here = start;
                         for (int step = 0; step < longest; ++step) {
@@ -202,22 +202,20 @@ TEST(longest_trail, block_by_block_equals_one_count_over_the_whole_piece) {
     for (const auto& k : kinds)
         for (int n = 0; n < k.pieces; ++n) {
             piece p = random_piece(rng, k.rows, k.cols, k.segment_percent, k.end_percent);
-            const int count = static_cast<int>(p.cells.size());
             int end_gain[CELLS], touched_gain[CELLS] = {};
             for (const int c : p.cells) end_gain[c] = p.is_end[c] ? 0 : NO_SET;
             const int start = p.cells[0];
             for (const bool start_once : {false, true}) {
                 const first_cell_gain at_start{p.is_end[start] && !start_once ? 0 : NO_SET, 0};
-                const sweep_result whole = sweep_piece(p.cells.data(), count, p.out, touched_gain, end_gain,
-                                                       at_start, SWEEP_EXACT, start_once, false);
+                const sweep_result whole = sweep_piece({p.cells, p.out, touched_gain, end_gain, at_start},
+                                                       SWEEP_EXACT, start_once, false);
                 if (!whole.counted) continue;
                 int longest = std::max(whole.open, whole.closed);
                 if (start_once && p.is_end[start]) longest = std::max(longest, 0);
                 if (longest == NO_SET) longest = -1;
                 for (const int enough : {TIGHTEST_ANSWER, longest - 1, longest}) {
                     std::uint8_t trail[GRID_SEGMENTS];
-                    const int counted = longest_trail_steps(p.cells.data(), count, p.out, p.is_end, enough,
-                                                            start_once, trail);
+                    const int counted = longest_trail_steps(component_of(p), enough, start_once, trail);
                     const auto where = [&] {
                         return testing::Message() << k.rows << "x" << k.cols << " piece " << n << ", enough "
                                                   << enough << (start_once ? ", start once" : "");
@@ -297,8 +295,7 @@ TEST(longest_trail, a_region_beyond_a_bridge_counts_only_when_an_end_lies_in_it)
     const auto count = [](piece& p, int enough, bool start_once, std::int64_t* work) {
         forget_counted_blocks();
         const std::int64_t before = trail_count_work();
-        const int n = longest_trail_steps(p.cells.data(), static_cast<int>(p.cells.size()), p.out, p.is_end,
-                                          enough, start_once);
+        const int n = longest_trail_steps(component_of(p), enough, start_once);
         if (work != nullptr) *work = trail_count_work() - before;
         return n;
     };
@@ -307,8 +304,8 @@ TEST(longest_trail, a_region_beyond_a_bridge_counts_only_when_an_end_lies_in_it)
         int end_gain[CELLS], touched_gain[CELLS] = {};
         for (const int c : p.cells) end_gain[c] = p.is_end[c] ? 0 : NO_SET;
         const first_cell_gain at_start{p.is_end[p.cells[0]] && !start_once ? 0 : NO_SET, 0};
-        const sweep_result r = sweep_piece(p.cells.data(), static_cast<int>(p.cells.size()), p.out,
-                                           touched_gain, end_gain, at_start, SWEEP_EXACT, start_once, false);
+        const sweep_result r =
+            sweep_piece({p.cells, p.out, touched_gain, end_gain, at_start}, SWEEP_EXACT, start_once, false);
         EXPECT_TRUE(r.counted);
         return std::max(r.open, r.closed);
     };
@@ -356,8 +353,7 @@ TEST(trail_sweep, a_piece_counted_again_gives_what_a_fresh_count_gives) {
         const auto sweep = [&](const setting& s, int enough) {
             touched_gain[some] = s.touched;
             end_gain[some] = s.end;
-            return sweep_piece(p.cells.data(), count, p.out, touched_gain, end_gain, s.first, enough, false,
-                               false);
+            return sweep_piece({p.cells, p.out, touched_gain, end_gain, s.first}, enough, false, false);
         };
         for (std::size_t i = 1; i < std::size(settings); ++i) {
             forget_kept_piece();
