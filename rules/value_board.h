@@ -33,7 +33,12 @@ struct value_board {
 };
 static_assert(board_form<value_board>);
 
-// The segment in direction d leaving the ball, free at both ends.
-inline bool step_open(const value_board& b, int d) { return d >= 1 && d <= 8 && step_open(b, b.ball, d); }
+// The segment in direction d leaving the ball, free at both ends. Any d and any ball are
+// answered (a turn read off the network names its own directions): no step leaves the grid.
+inline bool step_open(const value_board& b, int d) {
+    if (d < 1 || d > 8 || b.ball < 0 || b.ball >= CELLS) return false;
+    if (!is_in_grid(b.row() + STEP_DELTAS[d][0], b.col() + STEP_DELTAS[d][1])) return false;
+    return step_open(b, b.ball, d);
+}
 // True when all eight segments at the ball's point are used.
 inline bool ball_locked(const value_board& b) { return ball_locked(b, b.ball); }
