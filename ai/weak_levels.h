@@ -21,12 +21,12 @@ struct weak_style {
     int looks_at_answers;
 };
 
-// The beginner never looks at the answers and misjudges by up to four rows; the easy level
-// misjudges by up to two and looks at the answers about one turn in three. (Measured in seeded
-// matches, tests/computer_levels_test.cpp: the beginner loses most matches to the greedy
-// one-turn player, the easy level wins most against the beginner and loses most to classic.)
-constexpr weak_style BEGINNER_STYLE = {"beginner", 40, 0};
-constexpr weak_style EASY_STYLE = {"easy", 20, 30};
+// The beginner never looks at the answers and misjudges by up to 4.8 rows; the easy level
+// misjudges by up to 2.4 rows and looks at the answers a little more than one turn in four. (Measured in
+// seeded matches, tests/computer_levels_test.cpp: the beginner loses most matches to the greedy one-turn
+// player, the easy level wins most against the beginner and loses most to classic.)
+constexpr weak_style BEGINNER_STYLE = {"beginner", 48, 0};
+constexpr weak_style EASY_STYLE = {"easy", 24, 28};
 
 // What one choice found and what it cost.
 struct weak_choice {

@@ -9,15 +9,18 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/computer_turn.h"
 #include "board/timing.h"
 #include "gfx/headless.h"
+#include "play/match_vs_computer.h"
 #include "rules/turn_rules.h"
 #include "tests/computer_boards.h"
 #include "tests/fixture.h"
 #include "tests/level_match.h"
+#include "tests/match_folder.h"
 #include "tools/corpus.h"
 
 namespace {
@@ -135,14 +138,21 @@ TEST_F(level_boards, the_weak_levels_replay_the_same_turn_for_the_same_match_and
 TEST_F(level_boards, node_signature_of_each_new_level_on_corpus_boards) {
     const std::vector<corpus_position> positions = corpus_positions(37);
     ASSERT_GE(positions.size(), 30u);
-    std::map<std::string, std::int64_t> found;
+    // Per level: the work of its choices, and the sum of the cells they land on (a change
+    // in what a level chooses that leaves its work alone shows there).
+    std::map<std::string, std::pair<std::int64_t, int>> found;
     for (computer_level level : {computer_level::beginner, computer_level::easy, computer_level::hard})
-        for (const corpus_position& p : positions)
-            found[level_name(level)] += choose_level_turn(level, p.board, p.history).nodes;
-    const std::map<std::string, std::int64_t> pinned = {
-        {"beginner", 32589},
-        {"easy", 177800},
-        {"hard", 342088},
+        for (const corpus_position& p : positions) {
+            const level_turn t = choose_level_turn(level, p.board, p.history);
+            value_board b = p.board;
+            ASSERT_NE(play_turn(b, BOTTOM_SIDE, t.steps).verdict, turn_verdict::illegal) << p.name;
+            found[level_name(level)].first += t.nodes;
+            found[level_name(level)].second += b.ball;
+        }
+    const std::map<std::string, std::pair<std::int64_t, int>> pinned = {
+        {"beginner", {32589, 2502}},
+        {"easy", {177800, 2448}},
+        {"hard", {342088, 2517}},
     };
     EXPECT_EQ(found, pinned);
 }
@@ -191,24 +201,56 @@ TEST_F(level_boards, a_level_without_a_turn_it_can_finish_loses_and_leaves_the_b
     }
 }
 
+// The match against the computer keeps its steps and gives them to the level: after the
+// human's first step the beginner answers as it does given that step as the history, on a
+// first step where that answer lands elsewhere than the one given no history.
+TEST_F(level_boards, the_match_gives_a_weak_level_the_steps_played_so_far) {
+    match_folder folder{"levels"};
+    folder.use_shipped_board();
+    int first = 0;
+    int expected = 0;
+    for (int d = 1; d <= 8 && first == 0; ++d) {
+        value_board b = fresh_board();
+        if (play_turn(b, TOP_SIDE, std::vector<int>{d}).verdict != turn_verdict::goes_on) continue;
+        const std::vector<int> history = {d};
+        const level_turn with = choose_level_turn(computer_level::beginner, b, history);
+        const level_turn without = choose_level_turn(computer_level::beginner, b, {});
+        value_board after_with = b, after_without = b;
+        ASSERT_NE(play_turn(after_with, BOTTOM_SIDE, with.steps).verdict, turn_verdict::illegal);
+        ASSERT_NE(play_turn(after_without, BOTTOM_SIDE, without.steps).verdict, turn_verdict::illegal);
+        if (after_with.ball != after_without.ball) {
+            first = d;
+            expected = after_with.ball;
+        }
+    }
+    ASSERT_NE(first, 0) << "no first step the history changes the answer to";
+    set_computer_level(computer_level::beginner);
+    headless::click(CELL * (CENTRE_COL + dc[first]), CELL * (CENTRE_ROW + dl[first]));
+    // The script ends while the human's second turn waits for its click.
+    EXPECT_THROW(joc_PvC(), headless::script_exhausted);
+    set_computer_level(DEFAULT_LEVEL);
+    EXPECT_EQ(cell_of(xm, ym), expected);
+}
+
 // Seeded matches, each seed played twice with the sides swapped, from four random turns:
 // the beginner loses most to the greedy one-turn player a newcomer plays like, and each
-// level wins most against the one below. Deterministic, so the counts are fixed; a change
-// to a level that alters them must quote the new ones.
+// level wins most against the one below. The matches are the same on every run; the bound,
+// 60 % of them, stands well below what each pair scores (a change to a level prints its new
+// counts here). The ladder of every level with its ratings is the benchmark's.
 TEST(level_ladder, each_level_beats_the_one_below_and_the_beginner_loses_to_greedy_play) {
-    constexpr int SEEDS = 50;
+    constexpr int SEEDS = 150;
     struct {
         const char* name;
         level_player stronger, weaker;
-        double at_least;  // points of the stronger over 2 * SEEDS matches
+        double at_least;  // points of the stronger over 2 * SEEDS matches: 60 % at least
     } pairs[] = {
-        {"greedy over beginner", greedy_player(), level_playing(computer_level::beginner), 50},
+        {"greedy over beginner", greedy_player(), level_playing(computer_level::beginner), 180},
         {"easy over beginner", level_playing(computer_level::easy), level_playing(computer_level::beginner),
-         65},
+         180},
         {"classic over easy", level_playing(computer_level::classic), level_playing(computer_level::easy),
-         65},
+         180},
         {"hard over classic", level_playing(computer_level::hard), level_playing(computer_level::classic),
-         65},
+         180},
     };
     for (const auto& p : pairs) {
         const double points = points_of(p.stronger, p.weaker, SEEDS, 1000);
