@@ -49,10 +49,25 @@ bool computer() {
     return false;
 }
 
-bool strong_computer(const grid_board& board) {
+bool level_computer(computer_level level, const grid_board& board, std::span<const int> history,
+                    std::vector<int>& played) {
+    if (level == computer_level::classic) {
+        // The classic computer keeps the seed's own turn, which searches the game's board.
+        assert(board.points == shared_board().points);
+        if (computer()) return true;
+        const std::vector<int> steps = best_steps();
+        played.insert(played.end(), steps.begin(), steps.end());
+        return false;
+    }
     show_computer_to_move();
-    const level_turn turn = choose_level_turn(computer_level::strong, value_board_of(board), {});
+    const level_turn turn = choose_level_turn(level, value_board_of(board), history);
     if (!turn.found) return true;
     replay_turn(board, turn.steps);
+    played.insert(played.end(), turn.steps.begin(), turn.steps.end());
     return false;
+}
+
+bool strong_computer(const grid_board& board) {
+    std::vector<int> played;
+    return level_computer(computer_level::strong, board, {}, played);
 }

@@ -2,6 +2,8 @@
 // computer answers; the first turn to end on a goal line decides the match.
 #include "play/match_vs_computer.h"
 
+#include <vector>
+
 #include "ai/computer_turn.h"
 #include "board/match_texts.h"
 #include "gfx/graphics2.h"
@@ -14,12 +16,7 @@ namespace {
 constexpr side HUMAN_SIDE = TOP_SIDE;        // defends the goal at y = 50, moves first
 constexpr side COMPUTER_SIDE = BOTTOM_SIDE;  // attacks the top goal
 
-computer_kind opponent = computer_kind::classic;
-
-// Plays one turn of the chosen computer; true when it had no move at all.
-bool computer_found_no_move() {
-    return opponent == computer_kind::strong ? strong_computer(shared_board()) : computer();
-}
+computer_level opponent = DEFAULT_LEVEL;
 
 // Throws away a click released and the keys typed while no human turn was listening, so
 // that they never count as the human's next move (one flag holds all releases since the
@@ -34,6 +31,9 @@ void drop_pending_click() {
 
 void play_match_against_computer() {
     if (!start_match()) return;
+    // Every step of the match, the human's and the computer's: the weak levels draw their
+    // misjudgements from it, so a match played again the same way is answered the same way.
+    std::vector<int> history;
     side gata = NO_SIDE;
     side tura = HUMAN_SIDE;
     while (gata == NO_SIDE) {
@@ -48,15 +48,19 @@ void play_match_against_computer() {
                 return;
             }
             if (fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER)) return;  // a lock decided it
+            const std::vector<int>& steps = turn_steps_played();
+            history.insert(history.end(), steps.begin(), steps.end());
             tura = COMPUTER_SIDE;
         } else {
-            if (computer_found_no_move()) {
+            std::vector<int> played;
+            if (level_computer(opponent, shared_board(), history, played)) {
                 // The computer cannot move at all: that is its loss, shown like a goal's
                 // banner with the reason under it.
                 setcolor(WHITE);
                 end_match(HUMAN_SIDE, AGAINST_COMPUTER, COMPUTER_HAS_NO_MOVE_REASON);
                 return;
             }
+            history.insert(history.end(), played.begin(), played.end());
             tura = HUMAN_SIDE;
             drop_pending_click();
         }
@@ -67,8 +71,8 @@ void play_match_against_computer() {
 
 }  // namespace
 
-void set_computer_kind(computer_kind kind) { opponent = kind; }
+void set_computer_level(computer_level level) { opponent = level; }
 
-computer_kind chosen_computer_kind() { return opponent; }
+computer_level chosen_computer_level() { return opponent; }
 
 void joc_PvC() { play_leavable_match(play_match_against_computer, AGAINST_COMPUTER); }

@@ -3,10 +3,10 @@
 
 #include "ai/computer_turn.h"
 
-// Chooses the computer the next matches are played against (the classic one by default).
-void set_computer_kind(computer_kind kind);
-// The computer the matches are played against.
-computer_kind chosen_computer_kind();
+// Chooses the level the next matches are played against (DEFAULT_LEVEL, classic, at first).
+void set_computer_level(computer_level level);
+// The level the matches are played against.
+computer_level chosen_computer_level();
 
 // A match of the human (top side, moving first) against the computer, from a fresh
 // pitch to its result; returns when the result has been shown.

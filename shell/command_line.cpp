@@ -21,28 +21,12 @@ constexpr int NOT_WRITTEN = 1;  // the status when the answer could not be writt
 constexpr int REFUSED = 2;      // the status of a command line the program cannot take
 
 void print_usage(std::FILE* to) {
-    std::fputs(
-        "Usage: kalvora [--help] [--version] [--computer=classic|strong] [--server URL] [--join CODE]\n", to);
+    std::fputs("Usage: kalvora [--help] [--version] [--computer=LEVEL] [--server URL] [--join CODE]\n", to);
 }
 
 // The option that chooses the computer, up to its value.
 constexpr char COMPUTER_OPTION[] = "--computer=";
 constexpr std::size_t COMPUTER_OPTION_LENGTH = sizeof COMPUTER_OPTION - 1;
-
-// The computers by the names the option takes.
-struct named_computer {
-    const char* name;
-    computer_kind kind;
-};
-constexpr named_computer COMPUTERS[] = {{"classic", computer_kind::classic},
-                                        {"strong", computer_kind::strong}};
-
-// The computer a --computer= value names, if any.
-std::optional<computer_kind> computer_named(const char* value) {
-    for (const named_computer& c : COMPUTERS)
-        if (std::strcmp(value, c.name) == 0) return c.kind;
-    return std::nullopt;
-}
 
 bool is(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
@@ -75,19 +59,19 @@ void print_help() {
         "\n"
         "  -h, --help          show this help and exit\n"
         "  --version           show the version and exit\n"
-        "  --computer=strong   play \"PvC\" against the strong computer, which looks at\n"
-        "                      your answers before it moves, for this run\n"
-        "  --computer=classic  play \"PvC\" against the classic computer, which takes the\n"
-        "                      move that lands highest, for this run\n"
+        "  --computer=LEVEL    play \"PvC\" against the computer at LEVEL for this run,\n"
+        "                      weakest first: beginner, easy, classic (which takes the\n"
+        "                      move that lands highest), hard or strong (which looks\n"
+        "                      furthest at your answers before it moves)\n"
         "  --server URL        the server of online matches, a ws:// address (by default\n"
         "                      ws://127.0.0.1:7613/play)\n"
         "  --join CODE         join a friend's online match at once, with the code of 8\n"
         "                      letters the friend's game shows\n"
         "The last --computer= given counts.\n"
         "\n"
-        "Without --computer= the menu's computer line says which one \"PvC\" plays (the\n"
-        "classic one at first); a click on it or the key C switches, and the choice is\n"
-        "kept in $XDG_CONFIG_HOME/kalvora/settings (~/.config/kalvora/settings).\n"
+        "Without --computer= the menu's computer line says which level \"PvC\" plays\n"
+        "(classic at first); a click on it or the key C switches to the next, and the\n"
+        "choice is kept in $XDG_CONFIG_HOME/kalvora/settings (~/.config/kalvora/settings).\n"
         "\n"
         "Keys in a match: the ball steps with the numeric keypad's 7 8 9 / 4 6 / 1 2 3 or\n"
         "with Q W E / A D / Z X C (the eight directions around 5 or S); Backspace or U\n"
@@ -132,9 +116,10 @@ command_line read_command_line(int argc, const char* const* argv) {
                 line.refusal = "kalvora: the code '" + *code + "' is not a match's code (8 letters)";
         } else if (std::strncmp(arg, COMPUTER_OPTION, COMPUTER_OPTION_LENGTH) == 0) {
             const char* value = arg + COMPUTER_OPTION_LENGTH;
-            line.computer = computer_named(value);
+            line.computer = level_named(value);
             if (!line.computer)
-                line.refusal = std::string("kalvora: unknown computer '") + value + "' (classic or strong)";
+                line.refusal =
+                    std::string("kalvora: unknown computer '") + value + "' (" + level_names_listed() + ")";
         } else {
             line.refusal = std::string("kalvora: ") +
                            (arg[0] == '-' ? "unknown option" : "unexpected argument") + " '" + arg + "'";

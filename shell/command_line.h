@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "ai/computer_turn.h"
+#include "ai/computer_levels.h"
 
 // What a command line asks the program to do.
 enum class command { play, help, version, refuse };
@@ -14,9 +14,8 @@ enum class command { play, help, version, refuse };
 // A command line as read, once, from its arguments.
 struct command_line {
     command what = command::play;
-    // The computer the last --computer=classic or --computer=strong names; none when no
-    // argument names one.
-    std::optional<computer_kind> computer;
+    // The level the last --computer=LEVEL names; none when no argument names one.
+    std::optional<computer_level> computer;
     // The server of online matches (--server URL, a ws:// address), and the code of a
     // match to join at once (--join CODE, upper-cased); none when not given.
     std::optional<std::string> server;

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     const command_line line = read_command_line(argc, argv);
     if (line.what != command::play) return answer_command_line(line);
     // --computer= chooses for this run only; otherwise the saved choice counts.
-    set_computer_kind(line.computer.value_or(read_settings().computer));
+    set_computer_level(line.computer.value_or(read_settings().computer));
     if (line.server) set_online_server(*line.server);
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);

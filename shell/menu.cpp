@@ -77,12 +77,11 @@ bool on_line(const std::string& text, int line_y, int x, int y) {
 bool on_computer_line(int x, int y) { return on_line(computer_line(), COMPUTER_LINE_Y, x, y); }
 bool on_online_line(int x, int y) { return on_line(ONLINE_LINE, ONLINE_LINE_Y, x, y); }
 
-// The other computer, kept for the next runs too.
+// The next level, weakest to strongest and then round, kept for the next runs too.
 void switch_computer() {
     settings s;
-    s.computer =
-        chosen_computer_kind() == computer_kind::strong ? computer_kind::classic : computer_kind::strong;
-    set_computer_kind(s.computer);
+    s.computer = next_level(chosen_computer_level());
+    set_computer_level(s.computer);
     save_settings(s);
 }
 
@@ -129,9 +128,7 @@ menu_choice choose() {
 
 }  // namespace
 
-std::string computer_line() {
-    return chosen_computer_kind() == computer_kind::strong ? "Computer: strong" : "Computer: classic";
-}
+std::string computer_line() { return std::string("Computer: ") + level_name(chosen_computer_level()); }
 
 std::string score_line() {
     const run_score& s = score_of_run();

@@ -16,9 +16,9 @@ enum menu_choice {
 
 // The main menu: draws it, waits for a choice and runs the chosen screen; when the
 // screen returns, the menu is shown again. Returns when "Exit" is chosen. The computer
-// line below "Exit" (or the key C) switches the computer "PvC" plays against and keeps
-// the choice in the settings file. The online line under the credit (or the key O) opens the
-// online screen.
+// line below "Exit" (or the key C) goes to the next level of the computer "PvC" plays
+// against and keeps the choice in the settings file. The online line under the credit (or
+// the key O) opens the online screen.
 void meniu();
 
 // The choice a click at (x, y) selects, NO_CHOICE outside the four boxes.

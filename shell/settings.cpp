@@ -1,6 +1,10 @@
 // The settings file: a few "name=value" lines in the user's configuration directory,
-// read once at start-up and written when the player changes a setting in the menu.
+// read once at start-up and written when the player changes a setting in the menu. Lines it
+// does not know are skipped when read and kept when written; a write replaces the file whole.
 #include "shell/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,22 +12,117 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
 constexpr const char* COMPUTER_KEY = "computer";
+// Lines skipped that are told one by one; a file with more (not a settings file at all,
+// most likely) gets one line for the rest.
+constexpr int MOST_SKIPPED_LINES_TOLD = 5;
+// Characters of a bad name or value shown in its message.
+constexpr std::size_t MOST_CHARACTERS_SHOWN = 40;
 
-const char* computer_name(computer_kind k) { return k == computer_kind::strong ? "strong" : "classic"; }
+// The lines of a text, without their '\n' and a CR before it; a last line without '\n' counts.
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
 
-bool read_computer_name(const std::string& value, computer_kind& k) {
-    if (value == "classic")
-        k = computer_kind::classic;
-    else if (value == "strong")
-        k = computer_kind::strong;
-    else
-        return false;
+// A name or value as a message shows it: printable characters only, and not too many.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (char c : text.substr(0, MOST_CHARACTERS_SHOWN)) out += c >= ' ' && c <= '~' ? c : '?';
+    if (text.size() > MOST_CHARACTERS_SHOWN) out += "...";
+    return out;
+}
+
+// The name of a "name=value" line, or nothing when it has no '='.
+std::optional<std::string> name_of(const std::string& line) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    return line.substr(0, eq);
+}
+
+// Reads one line into s: "" when it was good or blank, otherwise why it is skipped.
+std::string read_line(const std::string& line, settings& s) {
+    if (line.empty()) return "";
+    const std::optional<std::string> name = name_of(line);
+    if (!name) return "not a name=value line";
+    const std::string value = line.substr(name->size() + 1);
+    if (*name == COMPUTER_KEY) {
+        const std::optional<computer_level> level = level_named(value);
+        if (!level) return "unknown computer '" + shown(value) + "' (" + level_names_listed() + ")";
+        s.computer = *level;
+        return "";
+    }
+    return "unknown setting '" + shown(*name) + "'";
+}
+
+// True when `path` names a file that could be read into `text`.
+bool read_whole_file(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream read;
+    read << in.rdbuf();
+    if (in.bad()) return false;
+    text = read.str();
     return true;
+}
+
+// Writes all of `text` to the descriptor and flushes it to the disk; false, errno set, when
+// any of it fails.
+bool write_to_disk(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Writes `text` as the file `path` through a new file in the same folder and a rename;
+// "" when done, otherwise why not (the new file is then removed).
+std::string replace_file(const std::string& path, const std::string& text) {
+    std::string fresh = path + ".new-XXXXXX";
+    const int fd = ::mkstemp(fresh.data());
+    if (fd < 0) return std::strerror(errno);
+    bool done = write_to_disk(fd, text);
+    int why = done ? 0 : errno;
+    if (::close(fd) != 0 && done) {
+        done = false;
+        why = errno;
+    }
+    if (done && std::rename(fresh.c_str(), path.c_str()) != 0) {
+        done = false;
+        why = errno;
+    }
+    if (!done) {
+        ::unlink(fresh.c_str());
+        return std::strerror(why);
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int folder = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return "";
 }
 
 }  // namespace
@@ -36,23 +135,31 @@ std::string settings_path() {
     return "";
 }
 
-std::string settings_text(const settings& s) {
-    return std::string(COMPUTER_KEY) + "=" + computer_name(s.computer) + "\n";
+std::string settings_text(const settings& s, const std::string& old_text) {
+    const std::string computer_line = std::string(COMPUTER_KEY) + "=" + level_name(s.computer) + "\n";
+    std::string text;
+    bool computer_written = false;
+    for (const std::string& line : text_lines(old_text)) {
+        if (name_of(line) == COMPUTER_KEY) {
+            // The setting's own line takes the place of its first mention; later ones go.
+            if (!computer_written) text += computer_line;
+            computer_written = true;
+            continue;
+        }
+        text += line + "\n";
+    }
+    if (!computer_written) text += computer_line;
+    return text;
 }
 
-bool parse_settings(const std::string& text, settings& s) {
-    settings read;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty()) continue;
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos || line.substr(0, eq) != COMPUTER_KEY ||
-            !read_computer_name(line.substr(eq + 1), read.computer))
-            return false;
+settings_reading parse_settings(const std::string& text) {
+    settings_reading r;
+    const std::vector<std::string> lines = text_lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string why = read_line(lines[i], r.values);
+        if (!why.empty()) r.skipped.push_back({static_cast<int>(i) + 1, std::move(why)});
     }
-    s = read;
-    return true;
+    return r;
 }
 
 settings read_settings() {
@@ -82,10 +189,19 @@ settings read_settings() {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad() || !parse_settings(text.str(), s))
-        std::fprintf(stderr, "kalvora: %s is not a settings file the game can read; using the defaults\n",
-                     path.c_str());
-    return s;
+    if (in.bad()) {
+        std::fprintf(stderr, "kalvora: cannot read %s; using the defaults\n", path.c_str());
+        return s;
+    }
+    const settings_reading r = parse_settings(text.str());
+    const int skipped = static_cast<int>(r.skipped.size());
+    for (int i = 0; i < skipped && i < MOST_SKIPPED_LINES_TOLD; ++i)
+        std::fprintf(stderr, "kalvora: %s:%d: %s; the line is skipped\n", path.c_str(), r.skipped[i].line,
+                     r.skipped[i].why.c_str());
+    if (skipped > MOST_SKIPPED_LINES_TOLD)
+        std::fprintf(stderr, "kalvora: %s: %d more lines skipped\n", path.c_str(),
+                     skipped - MOST_SKIPPED_LINES_TOLD);
+    return r.values;
 }
 
 bool save_settings(const settings& s) {
@@ -96,12 +212,14 @@ bool save_settings(const settings& s) {
     }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << settings_text(s);
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "kalvora: cannot write %s; the setting is kept for this run only\n",
-                     path.c_str());
+    // The lines the game does not know are kept: read what the file holds now (a file that
+    // is missing or cannot be read holds nothing to keep).
+    std::string old_text;
+    if (!std::filesystem::is_directory(path, ec)) (void)read_whole_file(path, old_text);
+    const std::string why = replace_file(path, settings_text(s, old_text));
+    if (!why.empty()) {
+        std::fprintf(stderr, "kalvora: cannot write %s (%s); the setting is kept for this run only\n",
+                     path.c_str(), why.c_str());
         return false;
     }
     return true;

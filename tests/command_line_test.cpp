@@ -43,7 +43,7 @@ struct command_case {
     const char* err_has;     // what standard error holds ("" for nothing at all)
 };
 
-#define USAGE "Usage: kalvora [--help] [--version] [--computer=classic|strong] [--server URL] [--join CODE]\n"
+#define USAGE "Usage: kalvora [--help] [--version] [--computer=LEVEL] [--server URL] [--join CODE]\n"
 
 TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is_refused) {
     const command_case cases[] = {
@@ -57,8 +57,8 @@ TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is
         {"--help --frobnicate", 2, "", "unknown option '--frobnicate'"},
         {"points.data", 2, "", "kalvora: unexpected argument 'points.data'\nUsage: kalvora"},
         {"--computer=grandmaster", 2, "",
-         "kalvora: unknown computer 'grandmaster' (classic or strong)\n" USAGE},
-        {"--computer=", 2, "", "kalvora: unknown computer '' (classic or strong)"},
+         "kalvora: unknown computer 'grandmaster' (beginner, easy, classic, hard or strong)\n" USAGE},
+        {"--computer=", 2, "", "kalvora: unknown computer '' (beginner, easy, classic, hard or strong)"},
         {"--computer strong", 2, "", "kalvora: unknown option '--computer'"},
         {"--computer=STRONG --help", 2, "", "unknown computer 'STRONG'"},
         // The server and a match to join, checked before a window opens.
@@ -86,10 +86,11 @@ TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is
         else
             EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
     }
-    // The help names both computers.
+    // The help names the option and every level.
     const std::string help = run_game("--help").out;
-    EXPECT_NE(help.find("--computer=strong"), std::string::npos) << help;
-    EXPECT_NE(help.find("--computer=classic"), std::string::npos) << help;
+    EXPECT_NE(help.find("--computer=LEVEL"), std::string::npos) << help;
+    for (const char* level : {"beginner", "easy", "classic", "hard", "strong"})
+        EXPECT_NE(help.find(level), std::string::npos) << level << "\n" << help;
     // The version printed is the one the game was built as, and only that.
     EXPECT_EQ(run_game("--version").out, "kalvora " KALVORA_VERSION "\n");
 }
@@ -109,7 +110,8 @@ TEST(command_line, an_answer_that_cannot_be_written_is_an_error) {
 TEST(command_line, without_arguments_or_with_a_computer_chosen_the_game_opens_its_window) {
     // With no display that fails, which shows that these command lines mean playing.
     for (const char* args :
-         {"", "--computer=strong", "--computer=classic", "--computer=strong --computer=classic"}) {
+         {"", "--computer=strong", "--computer=classic", "--computer=strong --computer=classic",
+          "--computer=beginner", "--computer=easy", "--computer=hard"}) {
         SCOPED_TRACE(args);
         const run_result r = run_game(args);
         EXPECT_EQ(r.status, 1) << r.err;

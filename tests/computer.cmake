@@ -6,3 +6,5 @@ game_test(match_vs_computer_test match_vs_computer_test.cpp)
 game_test(strong_computer_test strong_computer_test.cpp)
 # Choosing the computer: the option, the match playing the chosen one, the desktop action.
 game_test(computer_choice_test computer_choice_test.cpp)
+# The levels: names, legal turns, the weak levels' replays, node signatures, the ladder's order.
+game_test(computer_levels_test computer_levels_test.cpp level_match.cpp)

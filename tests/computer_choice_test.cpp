@@ -36,23 +36,25 @@ struct words {
 struct option_case {
     const char* line;
     command what;
-    std::optional<computer_kind> computer;
+    std::optional<computer_level> computer;
     const char* refusal;
 };
 
 TEST(computer_option, chooses_the_computer_and_the_last_choice_counts) {
     const option_case cases[] = {
         {"", command::play, std::nullopt, ""},
-        {"--computer=strong", command::play, computer_kind::strong, ""},
-        {"--computer=classic", command::play, computer_kind::classic, ""},
-        {"--computer=classic --computer=strong", command::play, computer_kind::strong, ""},
-        {"--computer=strong --computer=classic", command::play, computer_kind::classic, ""},
-        {"--computer=strong --version", command::version, computer_kind::strong, ""},
+        {"--computer=strong", command::play, computer_level::strong, ""},
+        {"--computer=classic", command::play, computer_level::classic, ""},
+        {"--computer=classic --computer=strong", command::play, computer_level::strong, ""},
+        {"--computer=strong --computer=classic", command::play, computer_level::classic, ""},
+        {"--computer=strong --version", command::version, computer_level::strong, ""},
         {"--version --help", command::help, std::nullopt, ""},
         {"--computer=strongest", command::refuse, std::nullopt,
-         "kalvora: unknown computer 'strongest' (classic or strong)"},
+         "kalvora: unknown computer 'strongest' (beginner, easy, classic, hard or strong)"},
+        {"--computer=beginner", command::play, computer_level::beginner, ""},
+        {"--computer=easy --computer=hard", command::play, computer_level::hard, ""},
         {"--computer", command::refuse, std::nullopt, "kalvora: unknown option '--computer'"},
-        {"--computer=strong extra", command::refuse, computer_kind::strong,
+        {"--computer=strong extra", command::refuse, computer_level::strong,
          "kalvora: unexpected argument 'extra'"},
         {"--help --what --else", command::refuse, std::nullopt, "kalvora: unknown option '--what'"},
     };
@@ -67,10 +69,10 @@ TEST(computer_option, chooses_the_computer_and_the_last_choice_counts) {
 }
 
 // A match in a folder of its own holding the board file the test writes.
-class chosen_computer : public headless_test, public ::testing::WithParamInterface<computer_kind> {
+class chosen_computer : public headless_test, public ::testing::WithParamInterface<computer_level> {
 protected:
     void TearDown() override {
-        set_computer_kind(computer_kind::classic);
+        set_computer_level(computer_level::classic);
         headless_test::TearDown();
     }
 
@@ -80,7 +82,7 @@ protected:
 TEST_P(chosen_computer, the_match_plays_the_chosen_computers_move) {
     // The human steps down from the centre to (8, 5). From there up-left looks best, and is
     // what the classic computer plays, but it lets the human bounce down a touched column
-    // into the goal; the strong computer steps down instead.
+    // into the goal; the strong computer, and the hard one, step down instead.
     boards::closed_board_ball_touched();
     boards::open_chain(CENTRE_ROW, CENTRE_COL, {5});
     boards::open_chain(8, 5, {8});
@@ -92,20 +94,19 @@ TEST_P(chosen_computer, the_match_plays_the_chosen_computers_move) {
     boards::open_chain(8, 5, {5, 5});
     ASSERT_TRUE(folder_.write_board());
 
-    set_computer_kind(GetParam());
-    EXPECT_EQ(chosen_computer_kind(), GetParam());
+    set_computer_level(GetParam());
+    EXPECT_EQ(chosen_computer_level(), GetParam());
     headless::click(CELL * 5, CELL * 8);
     // The script ends while the human's second turn waits for its click.
     EXPECT_THROW(joc_PvC(), headless::script_exhausted);
-    const cell expected = GetParam() == computer_kind::strong ? safe : trap;
+    const cell expected = GetParam() == computer_level::classic ? trap : safe;
     EXPECT_EQ((cell{xm, ym}), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, chosen_computer,
-                         ::testing::Values(computer_kind::classic, computer_kind::strong),
-                         [](const auto& kind) {
-                             return std::string(kind.param == computer_kind::strong ? "strong" : "classic");
-                         });
+                         ::testing::Values(computer_level::classic, computer_level::hard,
+                                           computer_level::strong),
+                         [](const auto& kind) { return std::string(level_name(kind.param)); });
 
 // The groups of a desktop entry, each a map of its keys.
 std::map<std::string, std::map<std::string, std::string>> read_desktop_entry(const std::string& path) {
@@ -141,7 +142,7 @@ TEST(desktop_entry, its_second_action_starts_the_game_against_the_strong_compute
     words w(exec.substr(std::string("kalvora ").size()));
     const command_line line = read_command_line(w.argc(), w.argv.data());
     EXPECT_EQ(line.what, command::play);
-    EXPECT_EQ(line.computer, computer_kind::strong);
+    EXPECT_EQ(line.computer, computer_level::strong);
     words plain("");
     EXPECT_EQ(read_command_line(plain.argc(), plain.argv.data()).computer, std::nullopt);
 }

@@ -41,7 +41,7 @@ protected:
     void TearDown() override {
         headless_test::TearDown();
         headless::on_event(nullptr);
-        set_computer_kind(computer_kind::classic);
+        set_computer_level(computer_level::classic);
     }
     // The shipped board as the match's board file.
     void use_shipped_board() { folder_.use_shipped_board(); }
@@ -230,7 +230,7 @@ TEST_F(leave_match, yes_while_the_computer_replays_leaves_at_once_and_counts_as_
 // window answer now and then; an Escape typed as it starts comes up in the middle of it.
 TEST_F(leave_match, the_box_comes_up_while_the_computer_thinks_and_no_changes_nothing_it_chooses) {
     use_shipped_board();
-    set_computer_kind(computer_kind::strong);
+    set_computer_level(computer_level::strong);
     const auto human_step_then = [](std::function<void()> more) {
         return [more] {
             click_at(BELOW_CENTRE);

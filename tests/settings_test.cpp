@@ -4,12 +4,16 @@
 // command line overriding it for one run without saving.
 #include "shell/settings.h"
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "play/match_vs_computer.h"
@@ -45,7 +49,7 @@ protected:
         had_ = old != nullptr;
         if (had_) old_ = old;
         setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-        set_computer_kind(computer_kind::classic);
+        set_computer_level(computer_level::classic);
     }
     void TearDown() override {
         headless_test::TearDown();
@@ -53,7 +57,7 @@ protected:
             setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
-        set_computer_kind(computer_kind::classic);
+        set_computer_level(computer_level::classic);
     }
     fs::path file() const { return home_ / "kalvora" / "settings"; }
     void write(const std::string& text) {
@@ -115,39 +119,72 @@ TEST(settings_path, is_under_xdg_config_home_or_else_home) {
         unsetenv("HOME");
 }
 
-TEST(settings_text, reads_what_it_writes_and_nothing_else) {
+TEST(settings_text, good_lines_count_and_each_bad_one_is_skipped_by_its_number) {
     struct {
-        const char* text;
-        bool readable;
-        computer_kind computer;
+        const char* name;
+        std::string text;
+        computer_level computer;
+        std::vector<int> skipped;  // the numbers of the lines skipped
     } cases[] = {
-        {"computer=strong\n", true, computer_kind::strong},
-        {"computer=classic\n", true, computer_kind::classic},
-        {"computer=strong", true, computer_kind::strong},  // no final newline
-        {"\ncomputer=strong\n\n", true, computer_kind::strong},
-        {"", true, computer_kind::classic},  // an empty file keeps the defaults
-        {"computer=Strong\n", false, computer_kind::classic},
-        {"computer = strong\n", false, computer_kind::classic},
-        {"computer strong\n", false, computer_kind::classic},
-        {"computer=\n", false, computer_kind::classic},
-        {"colour=red\n", false, computer_kind::classic},
-        {"computer=strong\ncomputer=fast\n", false, computer_kind::classic},
-        {"\x7f"
-         "ELF\x01\x02",
-         false, computer_kind::classic},
+        {"good", "computer=strong\n", computer_level::strong, {}},
+        {"every level", "computer=beginner\n", computer_level::beginner, {}},
+        {"no newline at the end", "computer=hard", computer_level::hard, {}},
+        {"CRLF", "computer=easy\r\n", computer_level::easy, {}},
+        {"blank lines", "\ncomputer=strong\n\n", computer_level::strong, {}},
+        {"empty", "", DEFAULT_LEVEL, {}},
+        {"unknown name, the rest still counts", "colour=red\ncomputer=strong\n", computer_level::strong, {1}},
+        {"bad value", "computer=strong\ncomputer=fast\n", computer_level::strong, {2}},
+        {"bad values", "computer=Strong\ncomputer = strong\ncomputer=\n", DEFAULT_LEVEL, {1, 2, 3}},
+        {"no '='", "computer strong\ncomputer=easy", computer_level::easy, {1}},
+        {"duplicate: the last counts", "computer=strong\ncomputer=beginner\n", computer_level::beginner, {}},
+        {"a CR alone is not a line's end", "computer=easy\rcomputer=hard\n", DEFAULT_LEVEL, {1}},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x01\x02\0\n",
+                     8),
+         DEFAULT_LEVEL,
+         {1}},
     };
-    for (auto c : cases) {
-        settings s;
-        s.computer = computer_kind::classic;
-        EXPECT_EQ(parse_settings(c.text, s), c.readable) << '"' << c.text << '"';
-        EXPECT_EQ(s.computer, c.computer) << '"' << c.text << '"';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const settings_reading r = parse_settings(c.text);
+        EXPECT_EQ(r.values.computer, c.computer);
+        std::vector<int> lines;
+        for (const settings_problem& p : r.skipped) {
+            lines.push_back(p.line);
+            EXPECT_FALSE(p.why.empty());
+        }
+        EXPECT_EQ(lines, c.skipped);
     }
-    for (computer_kind k : {computer_kind::classic, computer_kind::strong}) {
-        settings s, back;
-        s.computer = k;
-        back.computer = k == computer_kind::strong ? computer_kind::classic : computer_kind::strong;
-        EXPECT_TRUE(parse_settings(settings_text(s), back));
-        EXPECT_EQ(back.computer, k);
+    // Every level is written as a file that reads back as it.
+    for (const level_name_entry& e : COMPUTER_LEVELS) {
+        settings s;
+        s.computer = e.level;
+        const settings_reading back = parse_settings(settings_text(s));
+        EXPECT_EQ(back.values.computer, e.level) << e.name;
+        EXPECT_TRUE(back.skipped.empty()) << e.name;
+    }
+}
+
+TEST(settings_text, writing_keeps_the_lines_the_game_does_not_know_in_order) {
+    settings s;
+    s.computer = computer_level::easy;
+    struct {
+        const char* name;
+        const char* old_text;
+        const char* text;
+    } cases[] = {
+        {"no file", "", "computer=easy\n"},
+        {"the setting's line replaced where it stood", "colour=red\ncomputer=strong\nsound=off\n",
+         "colour=red\ncomputer=easy\nsound=off\n"},
+        {"a setting missing goes after the rest", "# mine\ncolour=red",
+         "# mine\ncolour=red\ncomputer=easy\n"},
+        {"a bad value and a duplicate go", "computer=fast\nx=1\ncomputer=hard\n", "computer=easy\nx=1\n"},
+        {"blank lines and CRLF", "a=1\r\n\r\nb=2\r\n", "a=1\n\nb=2\ncomputer=easy\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(settings_text(s, c.old_text), c.text);
     }
 }
 
@@ -156,7 +193,7 @@ TEST_F(settings_file, a_good_file_is_read_quietly) {
     testing::internal::CaptureStderr();
     const settings s = read_settings();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(s.computer, computer_kind::strong);
+    EXPECT_EQ(s.computer, computer_level::strong);
 }
 
 TEST_F(settings_file, a_missing_unreadable_or_broken_file_gives_the_defaults_and_one_line) {
@@ -166,7 +203,7 @@ TEST_F(settings_file, a_missing_unreadable_or_broken_file_gives_the_defaults_and
     } cases[] = {
         {"missing", [](const fs::path&) {}},
         {"a directory", [](const fs::path& f) { fs::create_directories(f); }},
-        {"broken",
+        {"a bad value",
          [](const fs::path& f) {
              fs::create_directories(f.parent_path());
              std::ofstream(f) << "computer=very strong\n";
@@ -179,37 +216,120 @@ TEST_F(settings_file, a_missing_unreadable_or_broken_file_gives_the_defaults_and
         testing::internal::CaptureStderr();
         const settings s = read_settings();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(s.computer, computer_kind::classic);
+        EXPECT_EQ(s.computer, DEFAULT_LEVEL);
         EXPECT_EQ(lines_of(err), 1) << err;
         EXPECT_NE(err.find(file().string()), std::string::npos) << "names the file: " << err;
     }
 }
 
 TEST_F(settings_file, the_key_c_and_a_click_on_the_line_switch_the_computer_and_keep_it) {
-    // The line says the computer, centred below "Exit" on the choices' colour.
+    // The line says the level, centred below "Exit" on the choices' colour; C goes to the
+    // next one up, from classic to hard.
     headless::key('c');
     headless::click(EXIT_X, EXIT_Y);
     testing::internal::CaptureStderr();
     meniu();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "saved without a word";
-    EXPECT_EQ(chosen_computer_kind(), computer_kind::strong);
-    EXPECT_EQ(read_file(file()), "computer=strong\n");
-    const int w = text_width(SERIF_FONT, 1, "Computer: strong");
-    EXPECT_TRUE(play_test::shows_text(take_shot(), (WINDOW_W - w) / 2, COMPUTER_LINE_Y, "Computer: strong",
+    EXPECT_EQ(chosen_computer_level(), computer_level::hard);
+    EXPECT_EQ(read_file(file()), "computer=hard\n");
+    const int w = text_width(SERIF_FONT, 1, "Computer: hard");
+    EXPECT_TRUE(play_test::shows_text(take_shot(), (WINDOW_W - w) / 2, COMPUTER_LINE_Y, "Computer: hard",
                                       WHITE, SEA_GREEN, SERIF_FONT, 1));
 
-    // A click on the line, at its box's corner, switches back.
+    // A click on the line, at its box's corner, switches on.
     settextstyle(SERIF_FONT, HORIZ_DIR, 1);
     const int left = (WINDOW_W - w) / 2 - COMPUTER_BOX_SLACK;
     headless::click(left, COMPUTER_LINE_Y - COMPUTER_BOX_SLACK);
     headless::click(left, COMPUTER_LINE_Y - COMPUTER_BOX_SLACK - 1);  // just above the box: nothing
     headless::click(EXIT_X, EXIT_Y);
     meniu();
-    EXPECT_EQ(chosen_computer_kind(), computer_kind::classic);
-    EXPECT_EQ(read_file(file()), "computer=classic\n");
-    const int wc = text_width(SERIF_FONT, 1, "Computer: classic");
-    EXPECT_TRUE(play_test::shows_text(take_shot(), (WINDOW_W - wc) / 2, COMPUTER_LINE_Y, "Computer: classic",
+    EXPECT_EQ(chosen_computer_level(), computer_level::strong);
+    EXPECT_EQ(read_file(file()), "computer=strong\n");
+    const int ws = text_width(SERIF_FONT, 1, "Computer: strong");
+    EXPECT_TRUE(play_test::shows_text(take_shot(), (WINDOW_W - ws) / 2, COMPUTER_LINE_Y, "Computer: strong",
                                       WHITE, SEA_GREEN, SERIF_FONT, 1));
+}
+
+TEST_F(settings_file, the_switch_goes_round_every_level_weakest_first_and_keeps_other_lines) {
+    write("# my own note\nsound=off\ncomputer=strong\n");
+    set_computer_level(computer_level::strong);
+    for (const char* name : {"beginner", "easy", "classic", "hard", "strong"}) {
+        SCOPED_TRACE(name);
+        headless::key('C');
+        headless::click(EXIT_X, EXIT_Y);
+        meniu();
+        EXPECT_STREQ(level_name(chosen_computer_level()), name);
+        EXPECT_EQ(read_file(file()), std::string("# my own note\nsound=off\ncomputer=") + name + "\n");
+        const std::string line = std::string("Computer: ") + name;
+        EXPECT_TRUE(play_test::shows_text(take_shot(),
+                                          (WINDOW_W - text_width(SERIF_FONT, 1, line.c_str())) / 2,
+                                          COMPUTER_LINE_Y, line.c_str(), WHITE, SEA_GREEN, SERIF_FONT, 1));
+    }
+    // No new file is left beside the settings.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(file().parent_path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(settings_file, each_line_skipped_is_told_by_the_file_and_its_number) {
+    write("colour=red\ncomputer=easy\ncomputer=fast\n");
+    testing::internal::CaptureStderr();
+    const settings s = read_settings();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.computer, computer_level::easy);
+    EXPECT_EQ(lines_of(err), 2) << err;
+    EXPECT_NE(err.find(file().string() + ":1: unknown setting 'colour'"), std::string::npos) << err;
+    EXPECT_NE(err.find(file().string() + ":3: unknown computer 'fast'"), std::string::npos) << err;
+    // A file of nothing but bad lines is told in a few lines, not one a line.
+    std::string junk;
+    for (int i = 0; i < 1000; ++i) junk += "junk\n";
+    write(junk);
+    testing::internal::CaptureStderr();
+    (void)read_settings();
+    const std::string junk_err = testing::internal::GetCapturedStderr();
+    EXPECT_LE(lines_of(junk_err), 6) << junk_err;
+    EXPECT_NE(junk_err.find("995 more lines skipped"), std::string::npos) << junk_err;
+}
+
+// A write that fails half-way, as on a full disk, leaves the old file whole and no new file
+// beside it: the child process may write only a few bytes to any file.
+TEST_F(settings_file, a_write_that_fails_leaves_the_old_file_whole) {
+    const std::string old_text =
+        "# a note long enough that the new text cannot fit in the limit\ncomputer=strong\n";
+    write(old_text);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        settings s;
+        s.computer = computer_level::beginner;
+        std::_Exit(save_settings(s) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "the write is told as failed";
+    EXPECT_EQ(read_file(file()), old_text);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(file().parent_path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << "the new file is removed";
+}
+
+// A folder the game may not write in (for a user other than root, which may write anywhere).
+TEST_F(settings_file, a_write_into_a_read_only_folder_leaves_the_old_file_whole) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+    write("computer=strong\n");
+    fs::permissions(file().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    settings s;
+    s.computer = computer_level::easy;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_settings(s));
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::permissions(file().parent_path(), fs::perms::owner_all);
+    EXPECT_EQ(lines_of(err), 1) << err;
+    EXPECT_EQ(read_file(file()), "computer=strong\n");
 }
 
 TEST_F(settings_file, a_choice_that_cannot_be_kept_is_still_made_for_the_run) {
@@ -220,7 +340,7 @@ TEST_F(settings_file, a_choice_that_cannot_be_kept_is_still_made_for_the_run) {
     testing::internal::CaptureStderr();
     meniu();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(chosen_computer_kind(), computer_kind::strong);
+    EXPECT_EQ(chosen_computer_level(), computer_level::hard);
     EXPECT_EQ(lines_of(err), 1) << err;
 }
 
@@ -232,14 +352,20 @@ TEST_F(settings_file, the_game_starts_with_the_kept_computer_and_the_option_over
     EXPECT_EQ(run_game("click 160 480", "--computer=classic", err), 0);
     EXPECT_EQ(err, "");
     EXPECT_EQ(read_file(file()), "computer=strong\n") << "the option is not saved";
-    EXPECT_EQ(run_game("key 99; click 160 480", "--computer=classic", err), 0);
-    EXPECT_EQ(read_file(file()), "computer=strong\n") << "C from the option's classic computer";
+    EXPECT_EQ(run_game("key 99; click 160 480", "--computer=easy", err), 0);
+    EXPECT_EQ(read_file(file()), "computer=classic\n") << "C from the option's easy computer";
+    write("computer=strong\n");
     EXPECT_EQ(run_game("key 99; click 160 480", "", err), 0);
-    EXPECT_EQ(read_file(file()), "computer=classic\n") << "C from the kept strong computer";
+    EXPECT_EQ(read_file(file()), "computer=beginner\n") << "C from the kept strong computer, round";
 
     write("computer=strong\ngarbage\n");
     EXPECT_EQ(run_game("click 160 480", "", err), 0);
     EXPECT_EQ(lines_of(err), 1) << err;
+    EXPECT_NE(err.find(file().string() + ":2:"), std::string::npos) << err;
+    EXPECT_EQ(run_game("key 99; click 160 480", "", err), 0);
+    EXPECT_EQ(read_file(file()), "computer=beginner\ngarbage\n") << "the strong computer counted";
+    EXPECT_EQ(run_game("click 160 480", "--computer=master", err), 2);
+    EXPECT_NE(err.find("beginner, easy, classic, hard or strong"), std::string::npos) << err;
     fs::remove_all(home_ / "kalvora");
     EXPECT_EQ(run_game("click 160 480", "", err), 0);
     EXPECT_EQ(lines_of(err), 1) << err;

@@ -38,18 +38,35 @@ class ComputerLine(unittest.TestCase):
             self.assertGreater(classic.count(xwin.WHITE), 100)
             self.assertIn("no settings file", game.stderr())
 
+            def line():
+                return region(game, game.screenshot(), COMPUTER_LINE)
+
+            def kept():
+                with open(settings) as f:
+                    return f.read()
+
+            # A click goes from classic to the next level up, C to the one after it, and on
+            # round the five, weakest to strongest: each with a line of its own.
             game.click(250, 570)
-            strong = xwin.wait_until("the line to change",
-                                     lambda: (lambda r: r if r != classic else None)(
-                                         region(game, game.screenshot(), COMPUTER_LINE)))
-            with open(settings) as f:
-                self.assertEqual(f.read(), "computer=strong\n")
+            hard = xwin.wait_until("the line to change", lambda: (lambda r: r if r != classic else None)(line()))
+            self.assertEqual(kept(), "computer=hard\n")
             game.key("c")
-            xwin.wait_until("the line back", lambda: region(game, game.screenshot(), COMPUTER_LINE) == classic)
-            with open(settings) as f:
-                self.assertEqual(f.read(), "computer=classic\n")
+            strong = xwin.wait_until("the strong line", lambda: (lambda r: r if r != hard else None)(line()))
+            self.assertEqual(kept(), "computer=strong\n")
+            shown = [classic, hard, strong]
+            for name in ("beginner", "easy"):
+                game.key("C")
+                now = xwin.wait_until("the %s line" % name, lambda: (lambda r: r if r != shown[-1] else None)(line()))
+                self.assertNotIn(now, shown, name)
+                shown.append(now)
+                self.assertEqual(kept(), "computer=%s\n" % name)
+            game.key("c")
+            xwin.wait_until("the line back", lambda: line() == classic)
+            self.assertEqual(kept(), "computer=classic\n")
+            game.click(250, 570)
+            xwin.wait_until("the hard line", lambda: line() == hard)
             game.key("C")
-            xwin.wait_until("the strong line", lambda: region(game, game.screenshot(), COMPUTER_LINE) == strong)
+            xwin.wait_until("the strong line again", lambda: line() == strong)
             game.click(*xwin.MENU_EXIT)
             game.expect_exit(0)
 

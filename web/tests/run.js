@@ -332,6 +332,12 @@ const tests = {
     assert.strictEqual(await page.evaluate(() => document.querySelectorAll("a").length), 0, "the corner link is gone");
     await play(page, "strong", steps, 0, ["--computer=strong"]);
     assert.deepStrictEqual(page.errors, []);
+    // Every level's name goes to the game as its option.
+    for (const level of ["beginner", "easy", "classic", "hard"]) {
+      const chosen = await openGame(browser, server, undefined, "?computer=" + level);
+      assert.deepStrictEqual(await chosen.evaluate(() => Module.arguments), ["--computer=" + level, ...serverArgs(server)]);
+      await chosen.close();
+    }
     // Without the parameter, or with one the game does not know, the classic computer plays.
     for (const query of ["", "?computer=grandmaster"]) {
       const plain = await openGame(browser, server, undefined, query);
@@ -344,21 +350,23 @@ const tests = {
   async "computer line: a click or C switches it, kept in local storage for the next visit; ?computer= overrides it unsaved"(browser, server) {
     const page = await openGame(browser, server);
     try {
+      // From classic up to the strongest, then round to the weakest.
       await play(page, "computer-line", [
-        { click: COMPUTER_LINE }, { picture: "strong" },
-        { key: KEY.c }, { picture: "classic" },
-        { click: COMPUTER_LINE }, { picture: "strong-again" },
+        { click: COMPUTER_LINE }, { picture: "hard" },
+        { key: KEY.c }, { picture: "strong" },
+        { click: COMPUTER_LINE }, { picture: "beginner" },
+        { key: KEY.c }, { picture: "easy" },
       ]);
-      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=strong\n");
-      // The next visit starts with the strong computer, as the desktop with its file does.
-      const strongMenu = desktopPictures([{ picture: "menu" }], ["--computer=strong"]).menu;
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\n");
+      // The next visit starts with the easy computer, as the desktop with its file does.
+      const easyMenu = desktopPictures([{ picture: "menu" }], ["--computer=easy"]).menu;
       await page.reload();
       await b.waitIdle(page);
-      expectSame("computer-line-next-visit", await b.canvasRgb(page), strongMenu);
+      expectSame("computer-line-next-visit", await b.canvasRgb(page), easyMenu);
       // The address's choice is for that visit only.
       const visit = await openGame(browser, server, undefined, "?computer=classic");
       expectSame("computer-line-address", await b.canvasRgb(visit), await desktopMenu());
-      assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=strong\n");
+      assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\n");
       await visit.close();
       assert.deepStrictEqual(page.errors, []);
     } finally {
