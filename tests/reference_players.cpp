@@ -71,8 +71,8 @@ struct searcher {
     std::int64_t stop_at = 0;  // the step count at which a search is given up
     bool bounded = false;      // whether stop_at applies
     bool gave_up = false;
-    turn_list lists[MAX_TURNS + 1];
-    std::vector<int> order[MAX_TURNS];
+    std::vector<turn_list> lists = std::vector<turn_list>(MAX_TURNS + 1);  // by turn ahead, and the leaves'
+    std::vector<std::vector<int>> order = std::vector<std::vector<int>>(MAX_TURNS);
 
     // Orders the results of lists[ply]: wins first, then the open ones nearest the goal,
     // then own goals; `first` (an index, or -1) ahead of them all.
@@ -165,14 +165,16 @@ std::vector<int> greedy_turn(value_board& b, int attacked_row, reference_work& w
     return path_of(list, *best);
 }
 
-// The searchers: a full search of `turns` turns, or, when `bound` is positive, deepening
-// from one turn up to `turns` and playing the deepest search that finished within it.
+// The searchers: a full search of `turns` turns, or, when `bound` is positive, the full
+// search of two turns and then, within the bound on steps, the search of `turns`: the deepest
+// that finished is played.
 std::vector<int> searched_turn(const value_board& b, int attacked_row, int turns, std::int64_t bound,
                                reference_work& work) {
+    constexpr int ALWAYS_FINISHED = 2;  // turns searched in full whatever the bound
     searcher s(b, work);
     int best = -1;
-    for (int depth = bound > 0 ? 1 : turns; depth <= turns; ++depth) {
-        s.bounded = bound > 0 && depth > 1;  // one turn always finishes
+    for (int depth = bound > 0 ? std::min(turns, ALWAYS_FINISHED) : turns; depth <= turns; ++depth) {
+        s.bounded = bound > 0 && depth > ALWAYS_FINISHED;
         s.stop_at = work.steps + bound;
         s.gave_up = false;
         int index = -1;
