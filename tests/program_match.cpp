@@ -222,6 +222,7 @@ match_record play_match(const match_entrant& top, const match_entrant& bottom, s
                 std::int64_t steps = 0;
                 dirs = two_turn_searcher_path(mover == BOTTOM_SIDE ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW, steps);
             } else if (is_reference(who, kind) || who == match_player::level) {
+                const auto t0 = std::chrono::steady_clock::now();
                 if (who == match_player::level) {
                     dirs = level_path(entrant.level, mover, m.steps);
                 } else {
@@ -233,6 +234,9 @@ match_record play_match(const match_entrant& top, const match_entrant& bottom, s
                                           mover == BOTTOM_SIDE ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW, turn_seed,
                                           work);
                 }
+                const auto t1 = std::chrono::steady_clock::now();
+                (mover == TOP_SIDE ? m.top_ms : m.bottom_ms)
+                    .push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 const std::string broken = dirs.empty() ? "" : broken_turn_rule(dirs);
                 if (!broken.empty() && m.illegal.empty()) m.illegal = broken;
                 if (!broken.empty()) dirs.clear();

@@ -55,6 +55,9 @@ struct match_record {
     std::vector<strong_move_cost> strong_moves;
     std::string illegal;           // the first rule a program's path broke, "" when none
     std::vector<std::string> log;  // one line a turn after the opening: who, the steps, the landing
+    // Wall time of each choice of a reference player or a computer level, in ms, by side
+    // (figures only, never asserted).
+    std::vector<double> top_ms, bottom_ms;
 };
 
 // Turns played at random (by the seed) before the programs take over, so that seeded
