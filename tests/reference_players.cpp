@@ -41,22 +41,26 @@ void list_for(value_board& b, int attacked_row, turn_list& out, reference_work& 
     list_turns(b, attacked_row, CAPS, out, work.steps);
 }
 
-// The reach-aware value of b for the side to move attacking `attacked_row`, its results
-// listed into `list`.
-int reach_of(value_board& b, int attacked_row, turn_list& list, reference_work& work) {
+// The value of a match decided on the turn `ply` turns ahead: a win sooner is worth more and
+// a loss later less, so that a searcher never gives up a longer defence for a quicker loss.
+int won_at(int ply) { return REACH_WIN - ply; }
+
+// The reach-aware value of b for the side to move attacking `attacked_row`, `ply` turns
+// ahead of the choice, its results listed into `list`.
+int reach_of(value_board& b, int attacked_row, turn_list& list, reference_work& work, int ply) {
     list_for(b, attacked_row, list, work);
     const side_rules me = rules_of(attacked_row);
     int best = -REACH_WIN, room = 0;
     for (const turn_result& r : list.results) {
         const outcome o = landing_outcome(me, row_of(r.landing), r.locked);
-        // A goal or a lock it can play at once: the next turn wins (a shade below a win now).
-        if (o == outcome::win) return REACH_WIN - 1;
+        // A goal or a lock it can play at once: this turn wins.
+        if (o == outcome::win) return won_at(ply);
         if (o == outcome::loss) continue;
         ++room;
         best = std::max(best, landing_score(r.landing, attacked_row));
     }
-    // Every turn it has ends in its own goal, or it has none: it loses next turn.
-    if (room == 0) return -(REACH_WIN - 1);
+    // Every turn it has ends in its own goal, or it has none: this turn loses.
+    if (room == 0) return -won_at(ply);
     constexpr int ROOM_COUNTED = 30;  // more turns than this are no more room that matters
     return 3 * best + std::min(room, ROOM_COUNTED);
 }
@@ -104,7 +108,7 @@ struct searcher {
         }
         turn_list& list = lists[ply];
         list_for(b, attacked_row, list, work);
-        if (list.results.empty()) return -REACH_WIN;  // no turn: it has lost
+        if (list.results.empty()) return -won_at(ply);  // no turn: it has lost
         order_results(ply, attacked_row, first);
         const side_rules me = rules_of(attacked_row);
         const int start = b.ball;
@@ -113,13 +117,13 @@ struct searcher {
             const outcome o = landing_outcome(me, row_of(r.landing), r.locked);
             int value;
             if (o == outcome::win) {
-                value = REACH_WIN;
+                value = won_at(ply);
             } else if (o == outcome::loss) {
-                value = -REACH_WIN;
+                value = -won_at(ply);
             } else {
                 play_result(b, list, r);
                 value = turns == 1
-                            ? -reach_of(b, other_goal(attacked_row), lists[ply + 1], work)
+                            ? -reach_of(b, other_goal(attacked_row), lists[ply + 1], work, ply + 1)
                             : -node(turns - 1, ply + 1, other_goal(attacked_row), -beta, -alpha, nullptr, -1);
                 take_back_result(b, list, r, start);
                 if (gave_up) return 0;
@@ -191,7 +195,7 @@ std::vector<int> searched_turn(const value_board& b, int attacked_row, int turns
 int reach_value(const value_board& position, int attacked_row, reference_work& work) {
     value_board b = at_turn_start(position);
     turn_list list;
-    return reach_of(b, attacked_row, list, work);
+    return reach_of(b, attacked_row, list, work, 0);
 }
 
 std::vector<int> reference_turn(reference_kind kind, const value_board& position, int attacked_row,

@@ -31,8 +31,9 @@ std::vector<int> reference_turn(reference_kind kind, const value_board& position
                                 std::uint64_t seed, reference_work& work);
 
 // The value the reach-aware evaluation gives `position` for the side to move attacking
-// `attacked_row`: a win it can play at once near +REACH_WIN, no turn that keeps it in the
-// match near -REACH_WIN, else the best landing it can reach and its room to move.
+// `attacked_row`: REACH_WIN when it can win at once (a goal or a lock), -REACH_WIN when it has
+// no turn that keeps it in the match, else the best landing it can reach and its room to move
+// (a value far inside those two).
 constexpr int REACH_WIN = 1'000'000;
 int reach_value(const value_board& position, int attacked_row, reference_work& work);
 
