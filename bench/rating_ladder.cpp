@@ -16,13 +16,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -59,15 +62,15 @@ struct job {
 
 const char* winner_word(side s) { return s == TOP_SIDE ? "top" : s == BOTTOM_SIDE ? "bottom" : "none"; }
 
-// Plays the jobs k with k % jobs == child, one line a match to `out` ("match top bottom seed
-// winner how turns illegal") and a line of each side's think times ("ms player t1 t2 ...").
-void play_share(const std::vector<ladder_player>& players, const std::vector<job>& all, int child, int jobs,
-                std::FILE* out) {
-    int done = 0;
-    const int share = (static_cast<int>(all.size()) - child + jobs - 1) / jobs;
-    for (std::size_t k = static_cast<std::size_t>(child); k < all.size();
-         k += static_cast<std::size_t>(jobs)) {
-        const job& j = all[k];
+// Plays jobs until none is left, taking the next from `next` (shared by every process, so
+// that a process done with quick pairs takes on more), one line a match to `out` ("match top
+// bottom seed winner how turns illegal") and a line of each side's think times ("ms player
+// t1 t2 ..."). Every job's matches are the same whichever process plays them.
+void play_share(const std::vector<ladder_player>& players, const std::vector<job>& all,
+                std::atomic<int>& next, int child, std::FILE* out) {
+    const int total = static_cast<int>(all.size());
+    for (int k; (k = next.fetch_add(1)) < total;) {
+        const job& j = all[static_cast<std::size_t>(k)];
         for (int a_on_top = 1; a_on_top >= 0; --a_on_top) {
             const ladder_player& top = players[static_cast<std::size_t>(a_on_top ? j.a : j.b)];
             const ladder_player& bottom = players[static_cast<std::size_t>(a_on_top ? j.b : j.a)];
@@ -84,9 +87,8 @@ void play_share(const std::vector<ladder_player>& players, const std::vector<job
                 std::fprintf(out, "\n");
             }
         }
-        ++done;
-        if (share >= 10 && done % (share / 10) == 0)
-            std::fprintf(stderr, "rating_ladder: process %d: %d of %d seeds played\n", child, done, share);
+        if (total >= 20 && (k + 1) % (total / 20) == 0)
+            std::fprintf(stderr, "rating_ladder: process %d took job %d of %d\n", child, k + 1, total);
     }
     std::fflush(out);
 }
@@ -95,6 +97,15 @@ void play_share(const std::vector<ladder_player>& players, const std::vector<job
 std::string play_all(const std::vector<ladder_player>& players, const std::vector<job>& all, int jobs) {
     std::vector<std::FILE*> outs;
     std::vector<pid_t> children;
+    // The index of the next job, in memory every process shares.
+    void* shared =
+        mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        std::perror("rating_ladder: mmap");
+        std::exit(1);
+    }
+    static_assert(std::atomic<int>::is_always_lock_free, "the counter is shared between processes");
+    std::atomic<int>& next = *new (shared) std::atomic<int>(0);
     std::fflush(stdout);
     std::fflush(stderr);
     for (int c = 0; c < jobs; ++c) {
@@ -109,7 +120,7 @@ std::string play_all(const std::vector<ladder_player>& players, const std::vecto
             std::exit(1);
         }
         if (pid == 0) {
-            play_share(players, all, c, jobs, out);
+            play_share(players, all, next, c, out);
             _exit(0);
         }
         outs.push_back(out);
@@ -125,6 +136,7 @@ std::string play_all(const std::vector<ladder_player>& players, const std::vecto
         std::fprintf(stderr, "rating_ladder: a process playing matches failed\n");
         std::exit(1);
     }
+    munmap(shared, sizeof(std::atomic<int>));
     std::string lines;
     for (std::FILE* out : outs) {
         std::rewind(out);
@@ -331,7 +343,7 @@ int main(int argc, char** argv) {
     for (const int p : order) {
         const std::size_t i = static_cast<std::size_t>(p);
         const double low = fit.rating[i] - fit.half_95[i], high = fit.rating[i] + fit.half_95[i];
-        std::printf("%-16s %8.0f %9.0f to %9.0f %8d %7.1f %% %12.2f\n", players[i].name.c_str(),
+        std::printf("%-16s %8.0f %9.0f to %9.0f %8d %7.1f %% %12.3f\n", players[i].name.c_str(),
                     fit.rating[i], low, high, fit.matches[i],
                     fit.matches[i] ? 100 * fit.points[i] / fit.matches[i] : 0.0, median(r.ms[i]));
     }
