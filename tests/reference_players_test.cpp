@@ -10,6 +10,7 @@
 #include "ai/landing_kind.h"
 #include "ai/turn_results.h"
 #include "rules/turn_rules.h"
+#include "tests/program_match.h"
 
 namespace {
 
@@ -186,6 +187,31 @@ TEST_F(ReferencePlayers, ValueAWinAtOnceAsWon) {
         reference_work work;
         const int value = reach_value(p.board, attacked_by(p.mover), work);
         EXPECT_EQ(value == REACH_WIN, has_winning_turn(p.board, p.mover)) << "position " << k;
+    }
+}
+
+// The classic level through its entry plays as the match's own classic player on either side
+// (on the top one through the mirrored board and the mirrored steps), and so step for step
+// the same match; each reference player against it plays only legal turns.
+TEST(LevelsAsMatchPlayers, PlayTheClassicComputersMatchesOnEitherSide) {
+    const match_entrant level = {match_player::level, computer_level::classic};
+    const match_entrant classic = {match_player::classic};
+    for (const match_player opponent : {match_player::greedy, match_player::reach_two_turn}) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            const match_entrant other = {opponent};
+            const match_record on_top = play_program_match(level, other, seed);
+            EXPECT_EQ(on_top.steps, play_program_match(classic, other, seed).steps);
+            EXPECT_EQ(on_top.illegal, "");
+            // Both sides' choices timed, the top side's first after the opening.
+            EXPECT_GE(on_top.top_ms.size(), on_top.bottom_ms.size());
+            EXPECT_LE(on_top.top_ms.size(), on_top.bottom_ms.size() + 1);
+            EXPECT_FALSE(on_top.bottom_ms.empty());
+            const match_record below = play_program_match(other, level, seed);
+            EXPECT_EQ(below.steps, play_program_match(other, classic, seed).steps);
+            EXPECT_EQ(below.illegal, "");
+            EXPECT_NE(below.winner, NO_SIDE);
+        }
     }
 }
 
