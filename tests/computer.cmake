@@ -7,5 +7,6 @@ game_test(strong_computer_test strong_computer_test.cpp)
 # Choosing the computer: the option, the match playing the chosen one, the desktop action.
 game_test(computer_choice_test computer_choice_test.cpp)
 # The reference players the ladder measures the levels against: legal turns, wins taken,
-# own goals and winning answers avoided, the same turn for the same seed.
-game_test(reference_players_test reference_players_test.cpp)
+# own goals and winning answers avoided, the same turn for the same seed; the classic level
+# as a match player on either side (tens of seconds in the debug build).
+game_test(reference_players_test reference_players_test.cpp LABELS long TIMEOUT 600)

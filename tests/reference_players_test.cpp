@@ -196,7 +196,7 @@ TEST_F(ReferencePlayers, ValueAWinAtOnceAsWon) {
 TEST(LevelsAsMatchPlayers, PlayTheClassicComputersMatchesOnEitherSide) {
     const match_entrant level = {match_player::level, computer_level::classic};
     const match_entrant classic = {match_player::classic};
-    for (const match_player opponent : {match_player::greedy, match_player::reach_two_turn}) {
+    for (const match_player opponent : {match_player::random, match_player::greedy}) {
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE("seed " + std::to_string(seed));
             const match_entrant other = {opponent};
