@@ -156,15 +156,31 @@ elo_fit fit_elo(int players, const std::vector<pair_score>& given, int anchor, d
     fit.exists = true;
     fit.rating.assign(static_cast<std::size_t>(players), 0.0);
     fit.half_95.assign(static_cast<std::size_t>(players), 0.0);
-    for (int p = 0; p < players; ++p) {
-        fit.rating[static_cast<std::size_t>(p)] = ELO_PER_UNIT * theta[static_cast<std::size_t>(p)];
-        const int i = free_index[static_cast<std::size_t>(p)];
-        if (i < 0) continue;
-        // The variance of a rating: its diagonal entry of the inverse information.
+    // The covariance of the ratings: the inverse of the information, a column at a time.
+    const std::size_t n = static_cast<std::size_t>(players);
+    fit.covariance.assign(n, std::vector<double>(n, 0.0));
+    for (int q = 0; q < players; ++q) {
+        const int j = free_index[static_cast<std::size_t>(q)];
+        if (j < 0) continue;
         std::vector<double> unit(static_cast<std::size_t>(free_count), 0.0);
-        unit[static_cast<std::size_t>(i)] = 1;
-        const double variance = solve(information, unit)[static_cast<std::size_t>(i)];
-        fit.half_95[static_cast<std::size_t>(p)] = Z_95 * ELO_PER_UNIT * std::sqrt(variance);
+        unit[static_cast<std::size_t>(j)] = 1;
+        const std::vector<double> column = solve(information, unit);
+        for (int p = 0; p < players; ++p) {
+            const int i = free_index[static_cast<std::size_t>(p)];
+            if (i >= 0)
+                fit.covariance[static_cast<std::size_t>(p)][static_cast<std::size_t>(q)] =
+                    ELO_PER_UNIT * ELO_PER_UNIT * column[static_cast<std::size_t>(i)];
+        }
+    }
+    for (std::size_t p = 0; p < n; ++p) {
+        fit.rating[p] = ELO_PER_UNIT * theta[p];
+        fit.half_95[p] = Z_95 * std::sqrt(fit.covariance[p][p]);
     }
     return fit;
+}
+
+double difference_half_95(const elo_fit& fit, int a, int b) {
+    const std::size_t i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
+    const double variance = fit.covariance[i][i] + fit.covariance[j][j] - 2 * fit.covariance[i][j];
+    return Z_95 * std::sqrt(std::fmax(0.0, variance));
 }

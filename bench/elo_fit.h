@@ -14,13 +14,19 @@ struct pair_score {
 
 // The fitted ratings, one entry a player.
 struct elo_fit {
-    bool exists = false;          // the likelihood has a finite maximum (see fit_elo)
-    std::vector<double> rating;   // Elo, the anchor at 0
-    std::vector<double> half_95;  // half the width of the 95 % interval
-    std::vector<int> matches;     // matches each player played
-    std::vector<double> points;   // points each scored
-    int iterations = 0;           // Newton steps taken
+    bool exists = false;                          // the likelihood has a finite maximum (see fit_elo)
+    std::vector<double> rating;                   // Elo, the anchor at 0
+    std::vector<double> half_95;                  // half the width of the 95 % interval
+    std::vector<std::vector<double>> covariance;  // of the ratings, in Elo squared (the anchor's 0)
+    std::vector<int> matches;                     // matches each player played
+    std::vector<double> points;                   // points each scored
+    int iterations = 0;                           // Newton steps taken
 };
+
+// Half the width of the 95 % interval of the difference of two players' ratings: narrower than
+// their own intervals when both are measured from a far anchor, and the same whichever player
+// is the anchor.
+double difference_half_95(const elo_fit& fit, int a, int b);
 
 // Fits ratings to `scores` for `players` players, player `anchor` fixed at 0: the ratings r
 // that maximise the likelihood of the points under P(a beats b) = 1 / (1 + 10^((r_b - r_a) / 400)),

@@ -110,4 +110,25 @@ TEST(EloFit, FindsNoMaximumWhenAGroupScoredAllOrNothing) {
     }
 }
 
+// The interval of a difference is the rating's own when the other player is the anchor, the
+// same whichever player is the anchor, and narrower than the two ratings' own when both are
+// measured from a third player they were compared with only loosely.
+TEST(EloFit, GivesTheIntervalOfADifference) {
+    const elo_fit two = fit_elo(2, {{0, 1, 30, 40}}, 1);
+    EXPECT_NEAR(difference_half_95(two, 0, 1), 124.33, TOLERANCE);
+    EXPECT_NEAR(difference_half_95(two, 1, 0), 124.33, TOLERANCE);
+    // Players 1 and 2 met often; player 0, the anchor, met them a few times.
+    const std::vector<pair_score> scores = {{0, 1, 2, 10}, {0, 2, 1, 10}, {1, 2, 120, 200}};
+    const elo_fit from_0 = fit_elo(3, scores, 0), from_2 = fit_elo(3, scores, 2);
+    ASSERT_TRUE(from_0.exists && from_2.exists);
+    for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}})
+        EXPECT_NEAR(difference_half_95(from_0, a, b), difference_half_95(from_2, a, b), 1e-6) << a << b;
+    EXPECT_LT(difference_half_95(from_0, 1, 2), from_0.half_95[1]);
+    EXPECT_LT(difference_half_95(from_0, 1, 2), from_0.half_95[2]);
+    // 120 of 200 alone would give 1.96 * 173.72 / sqrt(200 * 0.6 * 0.4) = 49.15; the few matches
+    // against player 0 narrow it only a little.
+    EXPECT_NEAR(difference_half_95(from_0, 1, 2), 49.15, 2.0);
+    EXPECT_LT(difference_half_95(from_0, 1, 2), 49.15);
+}
+
 }  // namespace

@@ -334,18 +334,32 @@ int main(int argc, char** argv) {
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
         return fit.rating[static_cast<std::size_t>(x)] > fit.rating[static_cast<std::size_t>(y)];
     });
+    const std::string took =
+        from.empty() ? ", played in " + std::to_string(static_cast<int>(seconds)) + " s" : "";
     std::printf(
-        "%d matches (%d illegal, %d ended by the turn limit), %.0f s; Elo by maximum likelihood, %s at 0%s\n",
-        r.matches, r.illegal, r.turn_limits, seconds, ANCHOR,
+        "%d matches (%d illegal, %d ended by the turn limit)%s; Elo by maximum likelihood, %s at 0%s\n",
+        r.matches, r.illegal, r.turn_limits, took.c_str(), ANCHOR,
         virtual_draws > 0 ? ", one virtual draw a pair (a player won or lost every match)" : "");
-    std::printf("%-16s %8s %21s %8s %8s %12s\n", "player", "rating", "95 % interval", "matches", "score",
-                "ms a move");
-    for (const int p : order) {
-        const std::size_t i = static_cast<std::size_t>(p);
+    // The gap to the player next below, with the interval of that difference (narrower than
+    // the ratings' own, which all carry the uncertainty of the anchor's place).
+    auto gap_below = [&](std::size_t k, double& gap, double& half) {
+        if (k + 1 >= order.size()) return false;
+        const int p = order[k], q = order[k + 1];
+        gap = fit.rating[static_cast<std::size_t>(p)] - fit.rating[static_cast<std::size_t>(q)];
+        half = difference_half_95(fit, p, q);
+        return true;
+    };
+    std::printf("%-16s %8s %21s %8s %8s %12s %18s\n", "player", "rating", "95 % interval", "matches", "score",
+                "ms a move", "above the next");
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = static_cast<std::size_t>(order[k]);
         const double low = fit.rating[i] - fit.half_95[i], high = fit.rating[i] + fit.half_95[i];
-        std::printf("%-16s %8.0f %9.0f to %9.0f %8d %7.1f %% %12.3f\n", players[i].name.c_str(),
+        double gap = 0, half = 0;
+        char gap_text[64] = "";
+        if (gap_below(k, gap, half)) std::snprintf(gap_text, sizeof gap_text, "%.0f +/- %.0f", gap, half);
+        std::printf("%-16s %8.0f %9.0f to %9.0f %8d %7.1f %% %12.3f %18s\n", players[i].name.c_str(),
                     fit.rating[i], low, high, fit.matches[i],
-                    fit.matches[i] ? 100 * fit.points[i] / fit.matches[i] : 0.0, median(r.ms[i]));
+                    fit.matches[i] ? 100 * fit.points[i] / fit.matches[i] : 0.0, median(r.ms[i]), gap_text);
     }
     std::printf("pairs (won-lost-drawn of the first):\n");
     for (const auto& [ab, wld] : r.pairs)
@@ -355,13 +369,16 @@ int main(int argc, char** argv) {
     if (csv_path.empty() && !plot_path.empty()) csv_path = plot_path + ".csv";
     if (!csv_path.empty()) {
         std::ofstream csv(csv_path);
-        csv << "player,rating,low,high,matches,score,ms_a_move\n";
-        for (const int p : order) {
-            const std::size_t i = static_cast<std::size_t>(p);
+        csv << "player,rating,low,high,matches,score,ms_a_move,gap_below,gap_half_95\n";
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::size_t i = static_cast<std::size_t>(order[k]);
+            double gap = 0, half = 0;
+            char gap_text[64] = ",";  // the last player: no one below
+            if (gap_below(k, gap, half)) std::snprintf(gap_text, sizeof gap_text, "%.1f,%.1f", gap, half);
             char row[256];
-            std::snprintf(row, sizeof row, "%s,%.1f,%.1f,%.1f,%d,%.1f,%.3f\n", players[i].name.c_str(),
+            std::snprintf(row, sizeof row, "%s,%.1f,%.1f,%.1f,%d,%.1f,%.3f,%s\n", players[i].name.c_str(),
                           fit.rating[i], fit.rating[i] - fit.half_95[i], fit.rating[i] + fit.half_95[i],
-                          fit.matches[i], fit.points[i], median(r.ms[i]));
+                          fit.matches[i], fit.points[i], median(r.ms[i]), gap_text);
             csv << row;
         }
         if (!csv) {
