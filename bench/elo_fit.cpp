@@ -10,8 +10,10 @@ namespace {
 // Elo points of one unit of log-odds: 400 / ln 10.
 const double ELO_PER_UNIT = 400.0 / std::log(10.0);
 constexpr double Z_95 = 1.959964;
-constexpr int MAX_NEWTON_STEPS = 100;
+constexpr int MAX_NEWTON_STEPS = 1000;
 constexpr double CONVERGED = 1e-12;  // largest change of a rating, in log-odds, at convergence
+constexpr double MAX_STEP =
+    2.0;  // log-odds, about 350 Elo  // largest change of a rating, in log-odds, at convergence
 
 using matrix = std::vector<std::vector<double>>;
 
@@ -142,7 +144,13 @@ elo_fit fit_elo(int players, const std::vector<pair_score>& given, int anchor, d
     // The log-likelihood is concave, so Newton's steps converge from 0 when a maximum exists.
     for (fit.iterations = 0; fit.iterations < MAX_NEWTON_STEPS; ++fit.iterations) {
         derivatives(gradient, information);
-        const std::vector<double> step = solve(information, gradient);
+        std::vector<double> step = solve(information, gradient);
+        // A step is cut to MAX_STEP at most, so that a long way from the maximum (a player who
+        // lost all but one of many matches) Newton's method cannot overshoot it.
+        double longest = 0;
+        for (const double x : step) longest = std::fmax(longest, std::fabs(x));
+        if (longest > MAX_STEP)
+            for (double& x : step) x *= MAX_STEP / longest;
         double largest = 0;
         for (int p = 0; p < players; ++p) {
             const int i = free_index[static_cast<std::size_t>(p)];
