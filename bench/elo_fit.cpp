@@ -12,8 +12,7 @@ const double ELO_PER_UNIT = 400.0 / std::log(10.0);
 constexpr double Z_95 = 1.959964;
 constexpr int MAX_NEWTON_STEPS = 1000;
 constexpr double CONVERGED = 1e-12;  // largest change of a rating, in log-odds, at convergence
-constexpr double MAX_STEP =
-    2.0;  // log-odds, about 350 Elo  // largest change of a rating, in log-odds, at convergence
+constexpr double MAX_STEP = 2.0;     // longest Newton step, in log-odds (about 350 Elo)
 
 using matrix = std::vector<std::vector<double>>;
 
