@@ -11,7 +11,10 @@
 // each seed is played twice), --jobs the processes that play them (4), --players the players
 // taken (every one by default). --results writes every match played, one a line; --from
 // plays nothing and fits the matches of such files instead (several runs over other seeds
-// can be merged this way).
+// can be merged this way). When some player won or lost every match the likelihood has no
+// finite maximum; the fit then adds one virtual draw to every pair, and says so. Every rating's
+// interval carries the uncertainty of the anchor's place; the last column, the gap to the
+// player next below with the interval of that difference, is the one to compare neighbours by.
 #include <unistd.h>
 
 #include <algorithm>
