@@ -16,7 +16,7 @@ set -eu
 PLAY="g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
 libboost-dev libsqlite3-dev libsodium-dev"
 TEST="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
-x11-utils python3 clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils devscripts"
+x11-utils python3 python3-matplotlib clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils devscripts"
 # emcc's link step needs acorn (node-acorn); the browser tests drive Chromium with puppeteer-core.
 WEB="emscripten node-acorn"
 WEBTEST="chromium"

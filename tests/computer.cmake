@@ -8,3 +8,7 @@ game_test(strong_computer_test strong_computer_test.cpp)
 game_test(computer_choice_test computer_choice_test.cpp)
 # The levels: names, legal turns, the weak levels' replays, node signatures, the ladder's order.
 game_test(computer_levels_test computer_levels_test.cpp level_match.cpp)
+# The reference players the ladder measures the levels against: legal turns, wins taken,
+# own goals and winning answers avoided, the same turn for the same seed; the classic level
+# as a match player on either side (tens of seconds in the debug build).
+game_test(reference_players_test reference_players_test.cpp LABELS long TIMEOUT 600)

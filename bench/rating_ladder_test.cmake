@@ -1,0 +1,98 @@
+# The rating ladder's command: a short ladder's table, a refused player, and the fit of a
+# constructed file of results against ratings worked by hand.
+#   cmake -DLADDER=path/to/rating_ladder -DOUT=scratch/folder -P rating_ladder_test.cmake
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+# 1. Three players, two matches a pair, in two processes.
+execute_process(COMMAND ${LADDER} --matches 2 --jobs 2 --players random,greedy,reach-two-turn
+                        --csv ${OUT}/short.csv --results ${OUT}/short.txt
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the short ladder failed (${status}):\n${output}\n${errors}")
+endif()
+file(STRINGS ${OUT}/short.csv rows)
+list(LENGTH rows count)
+if(NOT count EQUAL 4)
+  message(FATAL_ERROR "expected a header and three players, got:\n${rows}")
+endif()
+list(GET rows 0 header)
+if(NOT header STREQUAL "player,rating,low,high,matches,score,ms_a_move,gap_below,gap_half_95")
+  message(FATAL_ERROR "unexpected header: ${header}")
+endif()
+list(REMOVE_AT rows 0)
+set(seen "")
+foreach(row IN LISTS rows)
+  string(REPLACE "," ";" fields "${row}")
+  list(GET fields 0 player)
+  list(GET fields 1 rating)
+  list(GET fields 2 low)
+  list(GET fields 3 high)
+  list(GET fields 4 matches)
+  list(APPEND seen ${player})
+  # Two matches against each of the two others.
+  if(NOT matches EQUAL 4)
+    message(FATAL_ERROR "${player} played ${matches} matches, not 4: ${row}")
+  endif()
+  if(rating LESS low OR rating GREATER high)
+    message(FATAL_ERROR "${player}'s rating is outside its interval: ${row}")
+  endif()
+  if(player STREQUAL "random" AND NOT (rating EQUAL 0 AND low EQUAL 0 AND high EQUAL 0))
+    message(FATAL_ERROR "the random player is not fixed at 0: ${row}")
+  endif()
+endforeach()
+list(SORT seen)
+if(NOT seen STREQUAL "greedy;random;reach-two-turn")
+  message(FATAL_ERROR "unexpected players: ${seen}")
+endif()
+file(STRINGS ${OUT}/short.txt played REGEX "^match ")
+list(LENGTH played count)
+if(NOT count EQUAL 6)
+  message(FATAL_ERROR "expected 6 matches in the results file, got ${count}")
+endif()
+
+# 2. A player the ladder does not have is refused, and every player named.
+execute_process(COMMAND ${LADDER} --players random,nobody RESULT_VARIABLE status ERROR_VARIABLE errors
+                OUTPUT_QUIET)
+if(NOT status EQUAL 2 OR NOT errors MATCHES "no player 'nobody'.*random.*greedy.*three-turn")
+  message(FATAL_ERROR "an unknown player was not refused as it should be (${status}): ${errors}")
+endif()
+
+# 3. Constructed results whose ratings are known: greedy beats random 30 to 10 and
+# three-turn beats greedy 30 to 10 (odds of 3: 400 log10 3 = 190.85 Elo), three-turn beats
+# random 90 to 10 (odds of 9: 381.70), each match on either side. The MLE is exact here.
+set(lines "")
+macro(add_matches count winner loser)
+  foreach(k RANGE 1 ${count})
+    math(EXPR odd "${k} % 2")
+    if(odd)
+      string(APPEND lines "match ${winner} ${loser} ${k} top goal 20 0\n")
+    else()
+      string(APPEND lines "match ${loser} ${winner} ${k} bottom goal 20 0\n")
+    endif()
+  endforeach()
+endmacro()
+add_matches(30 greedy random)
+add_matches(10 random greedy)
+add_matches(30 three-turn greedy)
+add_matches(10 greedy three-turn)
+add_matches(90 three-turn random)
+add_matches(10 random three-turn)
+file(WRITE ${OUT}/constructed.txt "${lines}")
+execute_process(COMMAND ${LADDER} --players random,greedy,three-turn --from ${OUT}/constructed.txt
+                        --csv ${OUT}/constructed.csv
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the fit of constructed results failed (${status}):\n${output}\n${errors}")
+endif()
+file(READ ${OUT}/constructed.csv table)
+foreach(expected "three-turn,381.7," "greedy,190.8," "random,0.0,0.0,0.0,140,")
+  string(FIND "${table}" "${expected}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "expected '${expected}' in the fitted table:\n${table}")
+  endif()
+endforeach()
+# The gap from three-turn down to greedy is the odds of 3 again.
+if(NOT table MATCHES "\nthree-turn,381\\.7,[^,\n]*,[^,\n]*,140,[^,\n]*,[^,\n]*,190\\.8,")
+  message(FATAL_ERROR "expected three-turn 190.8 above greedy in the fitted table:\n${table}")
+endif()
