@@ -4,14 +4,15 @@
 // intervals, the random player at 0. Prints the table, writes it as CSV and, through
 // bench/plot_ladder.py, as a PNG plot.
 //
-//   rating_ladder [--matches N] [--seed S] [--jobs J] [--players a,b,...] [--csv FILE]
-//                 [--plot FILE.png] [--results FILE] [--from FILE]...
+//   rating_ladder [--matches N] [--seed S] [--jobs J] [--players a,b,...] [--with NAME]
+//                 [--csv FILE] [--plot FILE.png] [--results FILE] [--from FILE]...
 //
 // --matches is the matches of each pair (200 by default; an odd count is rounded up, since
 // each seed is played twice), --jobs the processes that play them (4), --players the players
-// taken (every one by default). --results writes every match played, one a line; --from
-// plays nothing and fits the matches of such files instead (several runs over other seeds
-// can be merged this way). When some player won or lost every match the likelihood has no
+// taken (every one by default), --with the one player whose pairs alone are played (to play
+// again only a changed player's matches, and merge them with the rest by --from). --results writes every
+// match played, one a line; --from plays nothing and fits the matches of such files instead (several runs
+// over other seeds can be merged this way). When some player won or lost every match the likelihood has no
 // finite maximum; the fit then adds one virtual draw to every pair, and says so. Every rating's
 // interval carries the uncertainty of the anchor's place; the last column, the gap to the
 // player next below with the interval of that difference, is the one to compare neighbours by.
@@ -219,7 +220,8 @@ std::vector<std::string> split(const std::string& list) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: rating_ladder [--matches N] [--seed S] [--jobs J] [--players a,b,...] [--csv FILE] "
+                 "usage: rating_ladder [--matches N] [--seed S] [--jobs J] [--players a,b,...] [--with NAME] "
+                 "[--csv FILE] "
                  "[--plot FILE.png] [--results FILE] [--from FILE]...\n");
     return 2;
 }
@@ -229,7 +231,7 @@ int usage() {
 int main(int argc, char** argv) {
     int matches = 200, jobs = 4;
     std::uint32_t seed = 1;
-    std::string players_wanted, csv_path, plot_path, results_path;
+    std::string players_wanted, with_player, csv_path, plot_path, results_path;
     std::vector<std::string> from;
     for (int i = 1; i < argc; i += 2) {
         if (i + 1 >= argc) return usage();
@@ -242,6 +244,8 @@ int main(int argc, char** argv) {
             jobs = std::atoi(value.c_str());
         else if (option == "--players")
             players_wanted = value;
+        else if (option == "--with")
+            with_player = value;
         else if (option == "--csv")
             csv_path = value;
         else if (option == "--plot")
@@ -279,6 +283,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int anchor = static_cast<int>(anchor_it - players.begin());
+    int with = -1;  // the one player whose pairs alone are played, when --with names one
+    if (!with_player.empty()) {
+        for (int i = 0; i < static_cast<int>(players.size()); ++i)
+            if (players[i].name == with_player) with = i;
+        if (with < 0) {
+            std::fprintf(stderr, "rating_ladder: --with %s is not one of the players taken\n",
+                         with_player.c_str());
+            return 2;
+        }
+    }
     // 2. The matches: played, or read from earlier runs.
     const auto t0 = std::chrono::steady_clock::now();
     std::string lines;
@@ -288,7 +302,8 @@ int main(int argc, char** argv) {
         for (int k = 0; k < seeds; ++k)
             for (int a = 0; a < static_cast<int>(players.size()); ++a)
                 for (int b = a + 1; b < static_cast<int>(players.size()); ++b)
-                    work.push_back({a, b, seed + static_cast<std::uint32_t>(k)});
+                    if (with < 0 || a == with || b == with)
+                        work.push_back({a, b, seed + static_cast<std::uint32_t>(k)});
         std::printf(
             "rating_ladder: %zu players, %d matches a pair (seeds %u to %u, each side once), %d random "
             "opening turns, %d processes\n",
