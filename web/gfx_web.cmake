@@ -7,7 +7,7 @@
 # KALVORA_NATIVE_BUILD=dir, the native tree already in dir (a release tree, as ./check's
 # package tree), whose programs are brought up to date and nothing else is built twice.
 set(KALVORA_NATIVE_BUILD "" CACHE PATH "A native build tree of this source to take the native programs from")
-set(native_programs glyph_baker kalvora_headless search_paths strong_turns read_room_code kalvora-server)
+set(native_programs glyph_baker kalvora_headless search_paths level_turns read_room_code kalvora-server)
 if(KALVORA_NATIVE_BUILD)
   get_filename_component(native_dir ${KALVORA_NATIVE_BUILD} ABSOLUTE)
   if(NOT EXISTS ${native_dir}/CMakeCache.txt)

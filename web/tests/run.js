@@ -1,7 +1,8 @@
 // The page's tests in headless Chromium, over the built page served from 127.0.0.1:
 // the screens played with clicks, keys and touches like a player, each checkpoint compared
 // pixel for pixel with the headless desktop program given the same input, and the search
-// compiled to WebAssembly compared with the native one on the benchmark corpus.
+// and every computer level compiled to WebAssembly compared with the native ones on the
+// benchmark corpus.
 //   node web/tests/run.js BUILD_DIR [TEST_NAME_SUBSTRING]
 // BUILD_DIR is the web build (build/web); the desktop programs are in the native tree it
 // was built with (native.js: <BUILD_DIR>/native, or the tree KALVORA_NATIVE_BUILD named,
@@ -10,13 +11,14 @@
 // The page is served as it is deployed: the build installed into a folder of its own.
 "use strict";
 const assert = require("assert");
-const { execFile, execFileSync } = require("child_process");
+const { execFileSync } = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const os = require("os");
 const path = require("path");
 const { serve } = require("./server");
 const { nativeDirOf } = require("./native");
+const parity = require("./level_parity");
 const b = require("./browser");
 const pic = require("./pictures");
 const { COLOURS } = pic;
@@ -608,23 +610,18 @@ const tests = {
     assert.deepStrictEqual(w, a);
   },
 
-  async "strong computer: the same turn as WebAssembly under node as natively, on the benchmark corpus"() {
-    // Each line names its board (index and kind) and ends its compared part at the tab.
-    const lines = (out) => out.trim().split("\n").map((l) => l.split("\t")[0]);
-    // The two run side by side: each takes minutes on the whole corpus.
-    const run = (file, args) => new Promise((resolve, reject) => {
-      execFile(file, args, { encoding: "utf8", maxBuffer: 64 << 20 }, (e, out) => (e ? reject(e) : resolve(lines(out))));
-    });
-    const [native, wasm] = await Promise.all([
-      run(path.join(nativeDir, "bin", "strong_turns"), []),
-      run(process.execPath, ["--no-experimental-fetch", path.join(buildDir, "bin", "strong_turns.js")]),
-    ]);
-    const boards = corpusBoards();
-    assert.strictEqual(native.length, boards.length, "the native program left boards out");
-    for (let i = 0; i < native.length; ++i) {
-      assert.strictEqual(wasm[i], native[i], `board ${i} (${boards[i]}): WebAssembly chose otherwise`);
+  async "every computer level: the same turn as WebAssembly under node as natively, on 100 corpus boards a level"() {
+    // The same fixed spread of boards for each level; the whole corpus is
+    // web/tests/level_parity.js's, a benchmark.
+    const boards = parity.corpusBoards();
+    const indices = parity.spreadIndices(100, boards.length);
+    for (const level of parity.levelNames()) {
+      const { native, wasm } = await parity.levelTurns(buildDir, level, ["--spread", "100"]);
+      assert.deepStrictEqual(parity.differences(native.lines, wasm.lines, indices, boards), [], level);
+      assert.strictEqual(wasm.lines.length, indices.length, `${level}: WebAssembly left boards out`);
+      // A level that found no turn anywhere would agree with itself and prove nothing.
+      assert.ok(native.lines.some((l) => !/ turn=none /.test(l)), `${level}: no turn found on any board`);
     }
-    assert.strictEqual(wasm.length, native.length, "WebAssembly left boards out");
   },
 };
 
@@ -634,13 +631,6 @@ Object.assign(tests, require("./online")(nativeDir, headlessBin, picturesDir));
 const SITE_FILES = ["index.html", "kalvora.js", "kalvora.svg", "kalvora.wasm", "kalvora.webmanifest",
                     "service-worker.js"];
 const sourceDir = path.resolve(__dirname, "..", "..");
-
-// The boards of bench/boards/corpus.txt, as their lines give them (comments and blank lines
-// left out), in the order the check programs take them.
-function corpusBoards() {
-  return fs.readFileSync(path.join(sourceDir, "bench", "boards", "corpus.txt"), "utf8").split("\n")
-    .map((l) => l.replace(/#.*/, "").trim()).filter((l) => l !== "");
-}
 
 // The game's version, as CMakeLists.txt's project() gives it.
 function projectVersion() {
