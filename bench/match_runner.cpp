@@ -1,13 +1,15 @@
 // Headless matches of the strong computer from the shipped board, both sides played by
-// programs, seeded and reproducible: against the classic computer and the full two-turn
-// searcher (each side once as the top side from the same opening), against the looking-ahead
+// programs, seeded and reproducible: against the classic computer, the full two-turn
+// searcher and the reference players of tests/reference_players.h (each side once as the top
+// side from the same opening), against the looking-ahead
 // human, and against itself under other limits (a sequential test that stops when the
 // difference is clear). Prints win rates with their 95 % intervals and what the strong
 // computer's choices cost: steps, look-ahead depth, the work bound's trips and wall times
 // (figures to read, not to assert).
 //
 //   match_runner [--matches N] [--seed S] [--repeat R] [--show 1] [--audit 1] [--quiet-openings 0|1]
-//                [--pairing classic|two-turn|defend|baseline|corpus|compare|all]
+//                [--pairing classic|two-turn|random|greedy|reach-two-turn|three-turn|defend|baseline|
+//                           corpus|compare|all]
 //                [--budget B] [--depth D] [--other-budget B] [--other-depth D]
 //
 // With --repeat R every choice of the strong computer is made R times on its position and
@@ -274,12 +276,21 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "usage: match_runner [--matches N] [--seed S] [--repeat R] [--show 1] [--audit 1] "
-                "[--pairing classic|two-turn|defend|baseline|corpus|compare|all] [--budget B] [--depth D] "
+                "[--pairing classic|two-turn|random|greedy|reach-two-turn|three-turn|defend|baseline|corpus|"
+                "compare|all] [--budget B] [--depth D] "
                 "[--other-budget B] [--other-depth D]\n");
             return 2;
         }
     }
-    const char* const pairings[] = {"classic", "two-turn", "defend", "baseline", "corpus", "compare", "all"};
+    // The reference players, each a pairing of its own.
+    const std::pair<const char*, match_player> references[] = {
+        {"random", match_player::random},
+        {"greedy", match_player::greedy},
+        {"reach-two-turn", match_player::reach_two_turn},
+        {"three-turn", match_player::three_turn}};
+    const char* const pairings[] = {"classic",        "two-turn",   "random", "greedy",
+                                    "reach-two-turn", "three-turn", "defend", "baseline",
+                                    "corpus",         "compare",    "all"};
     if (std::none_of(std::begin(pairings), std::end(pairings), [&](const char* p) { return pairing == p; })) {
         std::fprintf(stderr, "match_runner: unknown pairing '%s'\n", pairing.c_str());
         return 2;
@@ -298,6 +309,10 @@ int main(int argc, char** argv) {
     if (pairing == "two-turn" || pairing == "all")
         report("strong against the two-turn searcher",
                both_sides(match_player::two_turn, seed, matches, limits, repeat));
+    for (const auto& [name, player] : references)
+        if (pairing == name || pairing == "all")
+            report(("strong against the reference player " + std::string(name)).c_str(),
+                   both_sides(player, seed, matches, limits, repeat));
     if (pairing == "defend" || pairing == "all") {
         tally t;
         for (int k = 0; k < matches; ++k) {

@@ -6,6 +6,7 @@
 
 #include "ai/path_search.h"
 #include "ai/turn_results.h"
+#include "tests/reference_players.h"
 #include "tests/reference_search.h"
 #include "tests/two_turn_searcher.h"
 
@@ -39,8 +40,32 @@ std::vector<int> classic_path(side mover) {
     return dirs;
 }
 
-// Plays a few random turns from the shipped board, none of them ending the match; tries
-// again from the start until such an opening is found.
+// The reference player a match player stands for.
+bool is_reference(match_player p, reference_kind& kind) {
+    switch (p) {
+    case match_player::random: kind = reference_kind::random; return true;
+    case match_player::greedy: kind = reference_kind::greedy; return true;
+    case match_player::reach_two_turn: kind = reference_kind::reach_two_turn; return true;
+    case match_player::three_turn: kind = reference_kind::three_turn; return true;
+    default: return false;
+    }
+}
+
+// A computer level's path for the side to move: the level plays the bottom side, so for the
+// top side it plays on the mirrored board, and sees the match's steps so far mirrored too.
+std::vector<int> level_path(computer_level level, side mover, const std::string& steps) {
+    const bool top = mover == TOP_SIDE;
+    std::vector<int> history;
+    for (const char c : steps) history.push_back(top ? mirrored(c - '0') : c - '0');
+    if (top) mirror_board();
+    level_turn t = choose_level_turn(level, value_board_of(v, xm, ym), history);
+    if (top) mirror_board();
+    if (!t.found) return {};
+    if (top)
+        for (int& d : t.steps) d = mirrored(d);
+    return t.steps;
+}
+
 // True when the side to move (the top one after an even number of turns) can win at once
 // or cannot move: such an opening decides the match for whoever moves first.
 bool opening_decides(int turns) {
@@ -158,19 +183,25 @@ bool safety_audit(const std::vector<int>& dirs, int attacked_row, bool opponent_
     return false;
 }
 
-match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
-                                const strong_limits& top_limits, const strong_limits& bottom_limits,
-                                int time_repeats, bool audit, bool quiet_opening) {
+namespace {
+
+// A match between any two entrants: the body of every play_program_match.
+match_record play_match(const match_entrant& top, const match_entrant& bottom, std::uint32_t seed,
+                        int opening_turns, const strong_limits& top_limits,
+                        const strong_limits& bottom_limits, int time_repeats, bool audit,
+                        bool quiet_opening) {
     match_record m;
     std::mt19937 rng(seed);
     play_opening(opening_turns, rng, m, quiet_opening);
     m.turns = opening_turns;
     side mover = opening_turns % 2 == 0 ? TOP_SIDE : BOTTOM_SIDE;
     for (; m.turns < MATCH_TURN_LIMIT; ++m.turns, mover = other_side(mover)) {
-        const match_player who = mover == TOP_SIDE ? top : bottom;
+        const match_entrant& entrant = mover == TOP_SIDE ? top : bottom;
+        const match_player who = entrant.who;
         const std::size_t steps_before = m.steps.size();
         std::string note;
-        const match_player other = mover == TOP_SIDE ? bottom : top;
+        const match_player other = (mover == TOP_SIDE ? bottom : top).who;
+        reference_kind kind{};
         if (who == match_player::defend) {
             // The human: its own lock test ends the match against it.
             if (!play_top_human_turn(human_policy::defend, rng, m.steps)) {
@@ -190,6 +221,21 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
             } else if (who == match_player::two_turn) {
                 std::int64_t steps = 0;
                 dirs = two_turn_searcher_path(mover == BOTTOM_SIDE ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW, steps);
+            } else if (is_reference(who, kind) || who == match_player::level) {
+                if (who == match_player::level) {
+                    dirs = level_path(entrant.level, mover, m.steps);
+                } else {
+                    // Each turn its own seed, from the match's seed and the turn's number.
+                    reference_work work;
+                    const std::uint64_t turn_seed =
+                        (std::uint64_t{seed} << 16) ^ static_cast<unsigned>(m.turns);
+                    dirs = reference_turn(kind, value_board_of(v, xm, ym),
+                                          mover == BOTTOM_SIDE ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW, turn_seed,
+                                          work);
+                }
+                const std::string broken = dirs.empty() ? "" : broken_turn_rule(dirs);
+                if (!broken.empty() && m.illegal.empty()) m.illegal = broken;
+                if (!broken.empty()) dirs.clear();
             } else {
                 const strong_limits& limits = mover == TOP_SIDE ? top_limits : bottom_limits;
                 const strong_rules rules = {mover == BOTTOM_SIDE ? TOP_GOAL_ROW : BOTTOM_GOAL_ROW,
@@ -241,4 +287,18 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
     }
     if (m.winner == NO_SIDE) m.how = "turn limit";
     return m;
+}
+
+}  // namespace
+
+match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
+                                const strong_limits& top_limits, const strong_limits& bottom_limits,
+                                int time_repeats, bool audit, bool quiet_opening) {
+    return play_match({top}, {bottom}, seed, opening_turns, top_limits, bottom_limits, time_repeats, audit,
+                      quiet_opening);
+}
+
+match_record play_program_match(const match_entrant& top, const match_entrant& bottom, std::uint32_t seed,
+                                int opening_turns, bool quiet_opening) {
+    return play_match(top, bottom, seed, opening_turns, {}, {}, 1, false, quiet_opening);
 }

@@ -1,5 +1,6 @@
 // Whole matches from the shipped board with both sides played by programs: the strong
-// computer, the classic computer (on either side) or a scripted human policy. Seeded, so
+// computer, the classic computer (on either side), any computer level, a reference player
+// or a scripted human policy. Seeded, so
 // every match can be played again; the strong computer's every path is checked against the
 // board's rules before it is played.
 #pragma once
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/computer_levels.h"
 #include "ai/strong_search.h"
 #include "board/sides.h"
 #include "tests/board_builders.h"
@@ -18,6 +20,18 @@ enum class match_player {
     classic,   // the classic computer (on the top side it attacks the bottom goal, as mirrored)
     defend,    // the looking-ahead human of the benchmarks (top side only)
     two_turn,  // the full two-turn minimax searcher (tests/two_turn_searcher.h)
+    // The reference players of tests/reference_players.h, on either side.
+    random,
+    greedy,
+    reach_two_turn,
+    three_turn,
+    level,  // a computer level through choose_level_turn (mirrored for the top side)
+};
+
+// A side's player: a program, and the level when the program is a computer level.
+struct match_entrant {
+    match_player who;
+    computer_level level = DEFAULT_LEVEL;
 };
 
 // What one choice of the strong computer cost.
@@ -39,7 +53,7 @@ struct match_record {
     int turns = 0;          // turns played, the opening's included
     std::string steps;      // every step, as digits of directions
     std::vector<strong_move_cost> strong_moves;
-    std::string illegal;           // the first rule a strong path broke, "" when none
+    std::string illegal;           // the first rule a program's path broke, "" when none
     std::vector<std::string> log;  // one line a turn after the opening: who, the steps, the landing
 };
 
@@ -64,6 +78,11 @@ match_record play_program_match(match_player top, match_player bottom, std::uint
 match_record play_program_match(match_player top, match_player bottom, std::uint32_t seed, int opening_turns,
                                 const strong_limits& top_limits, const strong_limits& bottom_limits,
                                 int time_repeats, bool audit, bool quiet_opening);
+
+// The same between any two entrants, the game's limits for the strong computer, each choice
+// made once; with `quiet_opening` as above.
+match_record play_program_match(const match_entrant& top, const match_entrant& bottom, std::uint32_t seed,
+                                int opening_turns = OPENING_TURNS, bool quiet_opening = true);
 
 // True when the path (directions from the ball) lets the other side win at once by a goal
 // or a lock while another turn of the mover would not: every result of the mover's turn and
