@@ -23,10 +23,12 @@ constexpr std::int64_t SAFETY_STEPS = 4'000'000;
 // only when it is likely to finish within the bound.
 constexpr int ALWAYS_TRIED_TURNS = 8;
 
-// Of the moves to one landing the look-ahead weighs this many: those after which the other
-// side's best landing is lowest. The others differ only in the segments they use on the way,
-// and there may be thousands of them.
-constexpr int MOVES_A_LANDING = 2;
+// Of its own moves to one landing the look-ahead weighs this many: those after which the
+// other side's best landing is lowest. They differ only in the segments they use on the way,
+// and there may be thousands of them; but a win may need one particular trail (of sixteen
+// to one point, eight winning, none of them among the two ranked first), and a win proved
+// one turn must be found again the next, so the root weighs all but the most crowded.
+constexpr int MOVES_A_LANDING = 64;
 
 // Steps one proof of a decided value may take (all of them together take at most the
 // limits' proof_steps); a value left unproved when they run out is not trusted.

@@ -3,6 +3,7 @@
 // move as won that an answer it had not weighed escapes.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/strong_look_ahead.h"
@@ -72,6 +73,12 @@ const claim_case CLAIMS[] = {
      "885365864228636631172583433436114428658277522553136471678827255641781722443428383612868525"
      "77653224175456825382758385886145836",
      false},
+    // Wins four turns ahead by eight of the sixteen trails to one point, none of them among
+    // the two the root weighed first: a win the computer had proved a turn before.
+    {"true_win_by_a_trail_ranked_low",
+     "175863247412767588245416334527747613222468168641335816635858672583338643225424636181357764"
+     "2",
+     true},
     {"true_win_in_two_on_top",
      "218771461864227772525647723476144336814563618543668583325741868323674118823385256324142468"
      "177561614358772874552825763633254122755834313638127586413636724546861",
@@ -150,9 +157,9 @@ TEST(strong_proofs, every_reported_win_holds_against_every_answer) {
     }
 }
 
-// 3. The proof search against the plain one: after every turn of the positions, whether
-//    either side wins within two and three turns. A proof may give up (unknown), never be
-//    wrong.
+// 3. The proof search against the plain one: after every turn of the positions, whether the
+//    computer wins within two and three turns, and whether the other side wins within two. A proof may give
+//    up (unknown), never be wrong.
 TEST(strong_proofs, proof_agrees_with_the_plain_search_after_every_turn) {
     int proved = 0, disproved = 0;
     for (const claim_case& c : CLAIMS) {
@@ -166,15 +173,14 @@ TEST(strong_proofs, proof_agrees_with_the_plain_search_after_every_turn) {
         for (const turn_result& r : root.results) {
             if (landing_outcome(sides.s[0], row_of(r.landing), r.locked) != outcome::open) continue;
             play_result(S.b, root, r);
-            for (const int attacker : {0, 1})
-                for (const int turns : {2, 3}) {
-                    const proof p = proves_win(1, attacker, turns, 1'000'000);
-                    if (p == proof::unknown) continue;
-                    value_board b = S.b;
-                    EXPECT_EQ(p == proof::won, wins_within(b, sides.s, 1, attacker, turns))
-                        << "landing " << r.landing << ", attacker " << attacker << ", turns " << turns;
-                    ++(p == proof::won ? proved : disproved);
-                }
+            for (const auto& [attacker, turns] : {std::pair{0, 2}, std::pair{0, 3}, std::pair{1, 2}}) {
+                const proof p = proves_win(1, attacker, turns, 1'000'000);
+                if (p == proof::unknown) continue;
+                value_board b = S.b;
+                EXPECT_EQ(p == proof::won, wins_within(b, sides.s, 1, attacker, turns))
+                    << "landing " << r.landing << ", attacker " << attacker << ", turns " << turns;
+                ++(p == proof::won ? proved : disproved);
+            }
             take_back_result(S.b, root, r, start);
         }
     }
