@@ -108,6 +108,25 @@ int value_of(int ply, int mover, int depth, int alpha, int beta);
 // gives it.
 int probe_then_search(int ply, int mover, int depth, int alpha, int beta);
 
+// A value the look-ahead found decided but a proof did not confirm is worth this, less the
+// turns to the claimed end, for the side it favours: above every undecided value, below
+// every proved one, and far below the figures that read as a won match.
+constexpr int UNPROVEN_WIN = STRONG_WIN / 2;
+
+// Forgets what the proofs of the last choice found (start_search calls it).
+void forget_proofs();
+
+// What a proof found: proved, disproved, or not known for want of steps (or a defender's
+// listing its caps cut).
+enum class proof : std::uint8_t { won, not_won, unknown };
+
+// Whether it is proved that the attacker (0 the chooser, 1 the other) wins within `turns`
+// turns from the position on S.b, `mover` to move, against every result of every turn of the
+// other side (every result of the defender's turns listed, one winning result of the
+// attacker's enough). Counts its steps in S.nodes and gives up, unproved, after `max_steps`.
+// S.b and S.used are left as they were.
+proof proves_win(int mover, int attacker, int turns, std::int64_t max_steps);
+
 // The look-ahead's value of `position` for the side to move under `rules`, `turns` turns
 // ahead, with no work bound (tests compare it with plain minimax).
 int look_ahead_value(const value_board& position, const strong_rules& rules, int turns);

@@ -23,10 +23,16 @@ constexpr std::int64_t SAFETY_STEPS = 4'000'000;
 // only when it is likely to finish within the bound.
 constexpr int ALWAYS_TRIED_TURNS = 8;
 
-// Of the moves to one landing the look-ahead weighs this many: those after which the other
-// side's best landing is lowest. The others differ only in the segments they use on the way,
-// and there may be thousands of them.
-constexpr int MOVES_A_LANDING = 2;
+// Of its own moves to one landing the look-ahead weighs this many: those after which the
+// other side's best landing is lowest. They differ only in the segments they use on the way,
+// and there may be thousands of them; but a win may need one particular trail (of sixteen
+// to one point, eight winning, none of them among the two ranked first), and a win proved
+// one turn must be found again the next, so the root weighs all but the most crowded.
+constexpr int MOVES_A_LANDING = 64;
+
+// Steps one proof of a decided value may take (all of them together take at most the
+// limits' proof_steps); a value left unproved when they run out is not trusted.
+constexpr std::int64_t PROOF_STEPS = 1'000'000;
 
 // The root's state for one choice, kept for the whole run so its vectors keep their room.
 struct root_state {
@@ -35,6 +41,10 @@ struct root_state {
     std::vector<int> values;        // by result: the value of the last look-ahead that reached it
     std::vector<bool> looked_at;    // by result: valued in the current iteration
     std::vector<int> answer;        // by result: the other side's best landing after it
+    // By result: the fewest turns within which its claimed end was proved, and the most
+    // within which a proof failed (0 when none was tried).
+    std::vector<int> proved_within, failed_within;
+    std::int64_t proof_steps = 0;  // steps the proofs of this choice took
 };
 
 root_state R;
@@ -132,6 +142,41 @@ int pick_when_cut(int best_move, int best_value, const std::vector<int>& candida
     return best_move;
 }
 
+// The value of result r of the root listing, `value` as the look-ahead found it, once a
+// decided value is checked: a win or a loss `p` turns ahead stands only when a proof over
+// every result of the losing side's turns confirms it; otherwise it becomes an unproved
+// value, still above (or below) every undecided one. The proof's steps are its own: the
+// look-ahead's bound moves on by them.
+int trusted_value(strong_choice& c, const strong_limits& limits, int r, int value) {
+    if (value < DECIDED && value > -DECIDED) return value;
+    if (limits.proof_steps == 0) return value;
+    const int p = STRONG_WIN - (value > 0 ? value : -value);
+    const auto at = static_cast<std::size_t>(r);
+    const int unproved = value > 0 ? UNPROVEN_WIN - p : -(UNPROVEN_WIN - p);
+    if (R.proved_within[at] > 0 && R.proved_within[at] <= p) return value;
+    if (R.failed_within[at] >= p) return unproved;
+    const std::int64_t left = limits.proof_steps - R.proof_steps;
+    if (left <= 0) {
+        ++c.claims_unproved;
+        return unproved;
+    }
+    const std::int64_t before = S.nodes;
+    const int start = S.b.ball;
+    const turn_result& move = S.lists[0].results[at];
+    play_at(0, move);
+    const proof found = proves_win(1, value > 0 ? 0 : 1, p, std::min(PROOF_STEPS, left));
+    take_back_at(0, move, start);
+    R.proof_steps += S.nodes - before;
+    S.budget += S.nodes - before;
+    if (found == proof::won) {
+        R.proved_within[at] = p;
+        return value;
+    }
+    ++(found == proof::not_won ? c.claims_disproved : c.claims_unproved);
+    R.failed_within[at] = std::max(R.failed_within[at], p);
+    return unproved;
+}
+
 // Keeps of the candidates MOVES_A_LANDING a landing, proved safe before unchecked, then those
 // after which the other side's best landing (by the walk of the far end) is lowest, then in
 // their order; the kept ones ordered by that landing, then in their order.
@@ -176,6 +221,9 @@ void deepen(strong_choice& c, const strong_limits& limits) {
     if (candidates.empty()) candidates = R.moves;
     fewest_a_landing(candidates);
     R.values.assign(root.results.size(), 0);
+    R.proved_within.assign(root.results.size(), 0);
+    R.failed_within.assign(root.results.size(), 0);
+    R.proof_steps = 0;
     for (const int i : R.moves)
         if (R.safety_of[static_cast<std::size_t>(i)] == safety::refuted)
             R.values[static_cast<std::size_t>(i)] = -(STRONG_WIN - 1);
@@ -195,10 +243,14 @@ void deepen(strong_choice& c, const strong_limits& limits) {
         for (const int i : candidates) {
             const turn_result& r = root.results[static_cast<std::size_t>(i)];
             play_at(0, r);
-            const int value = best_move < 0 ? -value_of(1, 1, depth, -INFINITE_VALUE, INFINITE_VALUE)
-                                            : probe_then_search(1, 1, depth, alpha, INFINITE_VALUE);
+            int value = best_move < 0 ? -value_of(1, 1, depth, -INFINITE_VALUE, INFINITE_VALUE)
+                                      : probe_then_search(1, 1, depth, alpha, INFINITE_VALUE);
             take_back_at(0, r, start);
             if (S.out_of_budget) break;
+            // A decided value that would be the best so far is trusted only when proved (one
+            // no better than the best changes nothing, and may be only a bound).
+            if ((value >= DECIDED || value <= -DECIDED) && value > alpha)
+                value = trusted_value(c, limits, i, value);
             values[static_cast<std::size_t>(i)] = value;
             R.looked_at[static_cast<std::size_t>(i)] = true;
             if (value > alpha) {

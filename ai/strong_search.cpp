@@ -40,6 +40,7 @@ void start_search(const value_board& position, const strong_rules& rules, std::i
     S.out_of_budget = false;
     S.listings_cut = 0;
     forget_table();
+    forget_proofs();
 }
 
 int best_reachable_landing(int mover, int enough) {

@@ -29,12 +29,17 @@ constexpr int STRONG_MAX_DEPTH = 10;
 constexpr int STRONG_ROOT_RESULTS = 400'000;
 constexpr std::int64_t STRONG_ROOT_STEPS = 8'000'000;
 
+// Steps the proofs of the look-ahead's decided values may take in one choice, all together.
+constexpr std::int64_t STRONG_PROOF_STEPS = 2'000'000;
+
 // The work bounds of one choice (tests and benchmarks vary them; the game uses the defaults).
 struct strong_limits {
     std::int64_t node_budget = STRONG_NODE_BUDGET;
     int max_depth = STRONG_MAX_DEPTH;
     int root_results = STRONG_ROOT_RESULTS;
     std::int64_t root_steps = STRONG_ROOT_STEPS;
+    // 0: no proofs, the look-ahead's decided values trusted as found (for comparisons only)
+    std::int64_t proof_steps = STRONG_PROOF_STEPS;
 };
 
 // What one choice found and what it cost.
@@ -56,6 +61,10 @@ struct strong_choice {
     int refuted_moves;    // an answer wins at once
     int safe_moves;       // proved that no answer wins at once
     int unchecked_moves;  // the check's cap ended it first
+    // Decided values the look-ahead found for its moves that the proofs did not confirm:
+    // an answer (or a reply) it had not weighed escapes, or the proof's steps ran out.
+    int claims_disproved;
+    int claims_unproved;
 };
 
 // Chooses a turn for the side to move from the ball of `position`. It never plays a move

@@ -43,7 +43,23 @@ struct tally {
     std::vector<strong_move_cost> moves;
     int illegal = 0;
     std::vector<std::uint32_t> lost_seeds;
+    int lost_after_won = 0;  // lost after one of its choices had valued the match as won
 };
+
+// A value of a strong choice at or above this claims the match won.
+constexpr int CLAIMED_WIN = STRONG_WIN / 10 * 9;
+
+// True when one of the strong side's choices in the match claimed a won match: its log line
+// ("top ..." or "bottom ...") carries the choice's value.
+bool claimed_a_win(const match_record& m, side strong_side) {
+    const std::string own = strong_side == TOP_SIDE ? "top " : "bottom ";
+    for (const std::string& line : m.log) {
+        if (line.compare(0, own.size(), own) != 0) continue;
+        const std::size_t at = line.find(" value ");
+        if (at != std::string::npos && std::atoi(line.c_str() + at + 7) >= CLAIMED_WIN) return true;
+    }
+    return false;
+}
 
 bool show_losses = false;
 bool audit = false;
@@ -59,6 +75,7 @@ void count(tally& t, const match_record& m, side strong_side, std::uint32_t seed
         ++t.lost;
         ++t.how_lost[m.how];
         t.lost_seeds.push_back(seed);
+        if (claimed_a_win(m, strong_side)) ++t.lost_after_won;
         if (show_losses) {
             std::printf("  lost, seed %u, the strong computer %s: %s\n", seed,
                         strong_side == TOP_SIDE ? "on top" : "below", m.steps.c_str());
@@ -114,6 +131,7 @@ void report(const char* name, const tally& t) {
                 name, total, t.won, total ? 100.0 * t.won / total : 0.0, low, high, t.lost, t.drawn);
     std::printf("  won by: %s; lost by: %s; illegal paths: %d\n", reasons(t.how_won).c_str(),
                 reasons(t.how_lost).c_str(), t.illegal);
+    std::printf("  lost after the strong computer had valued the match as won: %d\n", t.lost_after_won);
     if (!t.lost_seeds.empty()) {
         std::printf("  seeds lost:");
         for (std::size_t i = 0; i < t.lost_seeds.size() && i < 20; ++i) std::printf(" %u", t.lost_seeds[i]);

@@ -9,3 +9,5 @@ game_test(search_window_test search_window_test.cpp)
 # The strong computer's look-ahead against plain minimax, its winning-turn search against
 # the full listing, and its node signature.
 game_test(strong_look_ahead_test strong_look_ahead_test.cpp)
+# The strong computer's proofs of decided values against a plain search over every result.
+game_test(strong_proof_test strong_proof_test.cpp)
