@@ -55,6 +55,17 @@ inline void draw_pitch_and_ball() {
     setbkcolor(SLATE);
 }
 
+// A board with one path open from the centre, along `dirs` through touched points, drawn as
+// a match shows it, with the side labels' text style set: every computer has only that path
+// to play, so their turns can be compared on screen.
+inline void lay_one_open_path(const std::vector<int>& dirs) {
+    closed_board_ball_touched();
+    open_chain(CENTRE_ROW, CENTRE_COL, dirs);
+    touch_chain(CENTRE_ROW, CENTRE_COL, dirs);
+    draw_pitch_and_ball();
+    settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+}
+
 // Writes the board as a board file: the 105 points of play and, to make up the 123
 // records, the cells of rows 0 and 14 in columns 0..10 and 0..6, closed.
 inline bool write_board_file(const std::string& path) {

@@ -163,13 +163,7 @@ TEST_F(level_boards, node_signature_of_each_new_level_on_corpus_boards) {
 // computer does (pixels, pauses, board and ball), and says which steps it played.
 TEST_F(level_boards, every_level_plays_its_path_on_screen_as_the_classic_computer_does) {
     const std::vector<int> dirs = {1, 2, 3};
-    auto set_up = [&] {
-        boards::closed_board_ball_touched();
-        boards::open_chain(CENTRE_ROW, CENTRE_COL, dirs);
-        boards::touch_chain(CENTRE_ROW, CENTRE_COL, dirs);
-        boards::draw_pitch_and_ball();
-        settextstyle(SERIF_FONT, HORIZ_DIR, 1);
-    };
+    auto set_up = [&] { boards::lay_one_open_path(dirs); };
     set_up();
     ASSERT_FALSE(computer());
     const screen_shot classic_shot = take_shot();

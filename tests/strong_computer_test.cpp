@@ -361,13 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the same pixels, pauses, board and ball.
 TEST_F(strong_computer_turn, strong_plays_its_path_on_screen_as_the_classic_computer_does) {
     const std::vector<int> dirs = {1, 2, 3};
-    auto set_up = [&] {
-        boards::closed_board_ball_touched();
-        boards::open_chain(CENTRE_ROW, CENTRE_COL, dirs);
-        boards::touch_chain(CENTRE_ROW, CENTRE_COL, dirs);
-        boards::draw_pitch_and_ball();
-        settextstyle(SERIF_FONT, HORIZ_DIR, 1);
-    };
+    auto set_up = [&] { boards::lay_one_open_path(dirs); };
     set_up();
     const std::int64_t t0 = headless::now_ms();
     ASSERT_FALSE(computer());
