@@ -15,7 +15,7 @@ namespace {
 // search, and, when that finds nothing (or, as the strong computer's fallback, at once),
 // the search with the refusal of points with one used segment lifted.
 level_turn classic_turn(const value_board& position, bool refusal_first = true) {
-    static punct grid[ROWS][COLS];
+    punct grid[ROWS][COLS];  // every field the search reads is laid out by fill_grid
     fill_grid(grid, position);
     const int row = position.row(), col = position.col();
     std::int64_t nodes = 0;

@@ -96,6 +96,9 @@ outcome weighed_turns(int ply, int mover, int depth, int first);
 // Plays result r of the listing at `ply` on S.b, and takes it back.
 void play_at(int ply, const turn_result& r);
 void take_back_at(int ply, const turn_result& r, int start);
+// The same for a result of any listing from the position on S.b (the proofs keep their own).
+void play_listed(const turn_list& list, const turn_result& r);
+void take_back_listed(const turn_list& list, const turn_result& r, int start);
 
 // Value of the position on S.b for the mover, `depth` turns ahead, within (alpha, beta);
 // 0 with S.out_of_budget set when the bound ended it.

@@ -59,14 +59,10 @@ void remember(const key128& key, int turns, proof p) {
         e.not_won_within = static_cast<std::int8_t>(std::max<int>(e.not_won_within, turns));
 }
 
-void play_proof(int at, const turn_result& r) {
-    play_result(S.b, P.lists[static_cast<std::size_t>(at)], r);
-    S.used ^= r.used;
-}
+void play_proof(int at, const turn_result& r) { play_listed(P.lists[static_cast<std::size_t>(at)], r); }
 
 void take_back_proof(int at, const turn_result& r, int start) {
-    take_back_result(S.b, P.lists[static_cast<std::size_t>(at)], r, start);
-    S.used ^= r.used;
+    take_back_listed(P.lists[static_cast<std::size_t>(at)], r, start);
 }
 
 // Whether the attacker wins within `turns` turns from the position on S.b, `mover` to move,

@@ -103,15 +103,19 @@ void sort_by_worth(std::vector<int>& order, const turn_list& list, int defended)
     order.swap(S.sorted);
 }
 
-void play_at(int ply, const turn_result& r) {
-    play_result(S.b, S.lists[ply], r);
+void play_listed(const turn_list& list, const turn_result& r) {
+    play_result(S.b, list, r);
     S.used ^= r.used;
 }
 
-void take_back_at(int ply, const turn_result& r, int start) {
-    take_back_result(S.b, S.lists[ply], r, start);
+void take_back_listed(const turn_list& list, const turn_result& r, int start) {
+    take_back_result(S.b, list, r, start);
     S.used ^= r.used;
 }
+
+void play_at(int ply, const turn_result& r) { play_listed(S.lists[ply], r); }
+
+void take_back_at(int ply, const turn_result& r, int start) { take_back_listed(S.lists[ply], r, start); }
 
 namespace {
 
