@@ -80,7 +80,12 @@ static bool inside_ellipse(int dx, int dy, int rx, int ry) {
     return 4 * std::int64_t{dx} * dx * ey * ey + 4 * std::int64_t{dy} * dy * ex * ex <= ex * ex * ey * ey;
 }
 
-void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_colour, int fill_colour) {
+namespace {
+
+constexpr int NO_FILL = -1;  // an ellipse drawn as its outline alone
+
+// The ellipse of canvas_fillellipse; with fill_colour NO_FILL the inside is left as it is.
+void draw_ellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_colour, int fill_colour) {
     rx = std::abs(rx);
     ry = std::abs(ry);
     // An ellipse taller than the window is drawn no bigger than the window allows
@@ -102,9 +107,22 @@ void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_c
             int a = std::abs(dx);
             // On the outline when a pixel next to it, across or up and down, is outside.
             bool edge = a == w || a > half(dy - 1) || a > half(dy + 1);
-            canvas_plot(c, cx + dx, cy + dy, edge ? outline_colour : fill_colour);
+            if (edge)
+                canvas_plot(c, cx + dx, cy + dy, outline_colour);
+            else if (fill_colour != NO_FILL)
+                canvas_plot(c, cx + dx, cy + dy, fill_colour);
         }
     }
+}
+
+}  // namespace
+
+void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_colour, int fill_colour) {
+    draw_ellipse(c, cx, cy, rx, ry, outline_colour, fill_colour);
+}
+
+void canvas_ellipse(canvas& c, int cx, int cy, int rx, int ry, int colour) {
+    draw_ellipse(c, cx, cy, rx, ry, colour, NO_FILL);
 }
 
 void canvas_reset(canvas& c) {

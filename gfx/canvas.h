@@ -40,6 +40,8 @@ void canvas_bar(canvas& c, int l, int t, int r, int b, int colour);
 void canvas_line(canvas& c, int x0, int y0, int x1, int y1, int colour);
 // An ellipse: 1-pixel outline in outline_colour, inside in fill_colour.
 void canvas_fillellipse(canvas& c, int cx, int cy, int rx, int ry, int outline_colour, int fill_colour);
+// An ellipse's outline alone, in colour: the pixels canvas_fillellipse draws as the outline.
+void canvas_ellipse(canvas& c, int cx, int cy, int rx, int ry, int colour);
 // Resets the picture to black and the drawing state to its defaults.
 void canvas_reset(canvas& c);
 // Writes the picture as a binary PPM; false on a write error.

@@ -116,6 +116,10 @@ void fillellipse(int x, int y, int rx, int ry) {
     canvas_fillellipse(screen, x, y, rx, ry, screen.draw_colour, screen.fill_colour);
 }
 
+void circle(int x, int y, int r) { canvas_ellipse(screen, x, y, r, r, screen.draw_colour); }
+
+void putpixel(int x, int y, int c) { canvas_plot(screen, x, y, clamp_colour(c)); }
+
 void settextstyle(int font, int /*direction*/, int size) {
     screen.font = font == BOLD_MONO_FONT ? BOLD_MONO_FONT : SERIF_FONT;
     screen.text_size = size < 1 ? 1 : size;

@@ -11,7 +11,9 @@ enum {
     RED = 4,          // banner background
     SLATE = 8,        // background of every screen
     SEA_GREEN = 10,   // side to move, menu choices
+    LIGHT_CYAN = 11,  // a hint's trail
     PINK = 13,        // marks on reachable neighbours
+    YELLOW = 14,      // the other side's last turn, until the player's first step
     WHITE = 15,       // outline, texts, computer's trail
     NEAR_WHITE = 16,  // dots, human's trail and ball
 };
@@ -39,6 +41,11 @@ void bar(int l, int t, int r, int b);
 void line(int x0, int y0, int x1, int y1);
 // Ellipse centred on (x, y): 1-pixel outline in the drawing colour, inside in the fill colour.
 void fillellipse(int x, int y, int rx, int ry);
+// Circle of radius r centred on (x, y): its 1-pixel outline alone, in the drawing colour (the
+// outline fillellipse draws for the same radius).
+void circle(int x, int y, int r);
+// Sets one pixel to colour c; a pixel outside the window is ignored.
+void putpixel(int x, int y, int c);
 // Font (1 serif, 10 bold monospaced), direction (0 horizontal) and size of later text.
 void settextstyle(int font, int direction, int size);
 // Text in the drawing colour with its top-left corner at (x, y), on an opaque box of the
