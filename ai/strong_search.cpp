@@ -30,7 +30,7 @@ int landing_value(const side_rules& s, int cell, bool locked) {
 
 void start_search(const value_board& position, const strong_rules& rules, std::int64_t budget) {
     const int other_goal = rules.attacked_row == TOP_GOAL_ROW ? BOTTOM_GOAL_ROW : TOP_GOAL_ROW;
-    S.sides[0] = {rules.attacked_row, other_goal, false};
+    S.sides[0] = {rules.attacked_row, other_goal, rules.own_lock_loses};
     S.sides[1] = {other_goal, rules.attacked_row, rules.opponent_is_human};
     assert(search_detail::board_is_consistent(position));
     S.b = at_turn_start(position);

@@ -11,8 +11,11 @@
 // The rules the choice is made under, seen from the side that chooses.
 struct strong_rules {
     int attacked_row;  // the goal row on which a turn of this side wins (TOP_GOAL_ROW for the bottom side)
-    bool opponent_is_human;  // a lock at the end of the other side's turn is that side's loss, as the
-                             // human's own lock test has it; otherwise the side to move after it loses
+    bool opponent_is_human;       // a lock at the end of the other side's turn is that side's loss, as the
+                                  // human's own lock test has it; otherwise the side to move after it loses
+    bool own_lock_loses = false;  // the chooser is under a human's lock test: its step that locks the
+                                  // ball is its loss (a hint for a human side); the computer's own
+                                  // lock leaves the other side locked
 };
 
 // The rules of the game's match against the computer: the computer is the bottom side.

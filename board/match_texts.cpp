@@ -31,9 +31,33 @@ const char* winner_banner(side winner, match_mode mode) {
     return winner == TOP_SIDE ? "Player1 wins!" : "Player2 wins!";
 }
 
+std::string goal_label(side s, match_mode mode) {
+    const bool mine =
+        (mode == AGAINST_COMPUTER && s == TOP_SIDE) || (is_online(mode) && s == online_side(mode));
+    if (mine) return "Your goal";
+    return std::string(side_label(s, mode)) + "'s goal";
+}
+
 std::string goal_reason(side loser, match_mode mode) {
-    if (is_online(mode) && loser == online_side(mode)) return "The ball ended the turn in your goal.";
-    return std::string("The ball ended the turn in ") + side_label(loser, mode) + "'s goal.";
+    // The goal named as its label names it, "your" in the middle of the sentence.
+    std::string goal = goal_label(loser, mode);
+    if (goal.rfind("Your ", 0) == 0) goal[0] = 'y';
+    return "The ball ended the turn in " + goal + ".";
+}
+
+void draw_goal_labels(match_mode mode) {
+    const int colour = getcolor(), fill = getfillcolor(), background = getbkcolor();
+    const int font = gettextfont(), size = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, LABEL_SIZE);
+    setcolor(WHITE);
+    setbkcolor(SLATE);
+    const std::string top = goal_label(TOP_SIDE, mode), bottom = goal_label(BOTTOM_SIDE, mode);
+    outtextxy(GOAL_LABEL_CENTRE_X - textwidth(top.c_str()) / 2, TOP_GOAL_LABEL_Y, top.c_str());
+    outtextxy(GOAL_LABEL_CENTRE_X - textwidth(bottom.c_str()) / 2, BOTTOM_GOAL_LABEL_Y, bottom.c_str());
+    setcolor(colour);
+    setfillstyle(SOLID_FILL, fill);
+    setbkcolor(background);
+    settextstyle(font, HORIZ_DIR, size);
 }
 
 std::string lock_reason(side mover, match_mode mode) {
@@ -51,6 +75,11 @@ void draw_side_labels(side mover, match_mode mode) {
 }
 
 void show_banner(const char* text, const char* reason) {
+    draw_banner(text, reason);
+    delay(BANNER_PAUSE_MS);
+}
+
+void draw_banner(const char* text, const char* reason) {
     setbkcolor(RED);
     outtextxy(BANNER_X, BANNER_Y, text);
     if (reason != nullptr) {
@@ -59,5 +88,4 @@ void show_banner(const char* text, const char* reason) {
         const int room_left = WINDOW_W - REASON_MARGIN - textwidth(reason);
         outtextxy(room_left < BANNER_X ? room_left : BANNER_X, below, reason);
     }
-    delay(BANNER_PAUSE_MS);
 }

@@ -14,6 +14,20 @@ const char* side_label(side s, match_mode mode);
 // The banner naming the winner, e.g. "Computer wins!".
 const char* winner_banner(side winner, match_mode mode);
 
+// The name written by a side's goal: "Your goal" for this game's side against the computer or
+// online, else the side's label with "'s goal" ("Player1's goal", "Computer's goal").
+std::string goal_label(side s, match_mode mode);
+
+// Writes both goals' names centred on the goals, white on the background in font 1 size 1,
+// above the top goal and below the bottom one; the drawing state is left as it was.
+void draw_goal_labels(match_mode mode);
+
+// Where the goals' names stand: the top one's text box from y 24, the bottom one's from y 654,
+// both centred on x 250 (each box is 18 pixels high in size 1, clear of the goal lines' dots).
+constexpr int GOAL_LABEL_CENTRE_X = 250;
+constexpr int TOP_GOAL_LABEL_Y = 24;
+constexpr int BOTTOM_GOAL_LABEL_Y = 654;
+
 // The reason under a result banner: the ball ended a turn in the goal of `loser`, e.g.
 // "The ball ended the turn in Player1's goal.".
 std::string goal_reason(side loser, match_mode mode);
@@ -32,6 +46,8 @@ void draw_side_labels(side mover, match_mode mode);
 // banner's left edge, or further left when it would come within 10 pixels of the window's
 // right edge.
 void show_banner(const char* text, const char* reason = nullptr);
+// The same banner and reason, drawn without the wait.
+void draw_banner(const char* text, const char* reason = nullptr);
 
 // The text size of a result banner that is not simply left by the last turn.
 constexpr int BANNER_TEXT_SIZE = 4;

@@ -1,6 +1,7 @@
 // Playing back a turn given as its steps, on the board and on screen.
 #include "board/turn_replay.h"
 
+#include "board/last_turn.h"
 #include "board/pitch.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
@@ -8,6 +9,7 @@
 void replay_turn(const grid_board& board, std::span<const int> steps) {
     const punct_grid grid = board.grid();
     int at = board.ball();
+    remember_turn(at, steps);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const punct& from = grid.at(at);
         at = play_step(grid, at, steps[i]);

@@ -6,8 +6,10 @@
 #include <cassert>
 
 #include "board/grid.h"
+#include "board/last_turn.h"
 #include "board/match_texts.h"
 #include "gfx/graphics2.h"
+#include "play/hint.h"
 #include "play/match.h"
 
 namespace {
@@ -53,12 +55,66 @@ void redraw_neighbour_dots() {
             fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
 }
 
-// Both side labels with the mover's on the highlight, then "Undo". The drawing colour is
-// whatever the previous turn left.
-void draw_labels(side jucator, match_mode cati) {
+// A box of the turn: filled with the choices' colour, its text white in font 1 size 1,
+// centred; the drawing state is left as it was.
+void draw_turn_box(const turn_box& b, const char* text) {
+    const int colour = getcolor(), fill = getfillcolor(), background = getbkcolor();
+    const int font = gettextfont(), size = gettextsize();
+    setfillstyle(SOLID_FILL, SEA_GREEN);
+    bar(b.left, b.top, b.right, b.bottom);
+    settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+    setcolor(WHITE);
+    setbkcolor(SEA_GREEN);
+    outtextxy(b.left + (b.right - b.left + 1 - textwidth(text)) / 2,
+              b.top + (b.bottom - b.top + 1 - textheight(text)) / 2, text);
+    setcolor(colour);
+    setfillstyle(SOLID_FILL, fill);
+    setbkcolor(background);
+    settextstyle(font, HORIZ_DIR, size);
+}
+
+bool inside(const turn_box& b, int x, int y) {
+    return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
+}
+
+// Both side labels with the mover's on the highlight, the boxes the turn offers, then
+// "Undo". The drawing colour is whatever the previous turn left.
+void draw_labels(side jucator, match_mode cati, const turn_offers& offers) {
     draw_side_labels(jucator, cati);
+    if (offers.hint) draw_turn_box(HINT_BOX, HINT_TEXT);
+    if (cati == AGAINST_COMPUTER) draw_turn_box(BACK_BOX, BACK_TEXT);
     settextstyle(SERIF_FONT, HORIZ_DIR, UNDO_TEXT_SIZE);
     outtextxy(UNDO_TEXT_X, UNDO_TEXT_Y, "Undo");
+}
+
+// The marks on the reachable neighbours: the dot in pink with a pink ring around it, on the
+// dot's own place. What each mark covers is kept, so that taking the marks off puts back
+// every trail line under a ring.
+constexpr int MARK_RING_RADIUS = 5;
+std::vector<screen_area> under_marks;
+
+void draw_marks() {
+    if (!under_marks.empty()) return;  // up already: the same pixels
+    for (int d = 1; d <= 8; ++d)
+        if (segment_free(d)) {
+            const int x = neighbour(d).getX(), y = neighbour(d).getY();
+            under_marks.push_back(save_area(x - MARK_RING_RADIUS, y - MARK_RING_RADIUS, x + MARK_RING_RADIUS,
+                                            y + MARK_RING_RADIUS));
+        }
+    setcolor(PINK);
+    for (int d = 1; d <= 8; ++d)
+        if (segment_free(d)) {
+            fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
+            circle(neighbour(d).getX(), neighbour(d).getY(), MARK_RING_RADIUS);
+        }
+}
+
+// Takes the marks off: what they covered back, then the eight neighbours' dots in white.
+void clear_marks() {
+    for (auto a = under_marks.rbegin(); a != under_marks.rend(); ++a) restore_area(*a);
+    under_marks.clear();
+    setcolor(WHITE);
+    redraw_neighbour_dots();
 }
 
 bool within_slack_of_line(int c) { return c % CELL <= CLICK_SLACK || c % CELL >= CELL - CLICK_SLACK; }
@@ -155,13 +211,15 @@ int key_direction(int c) {
 }
 
 bool is_undo_key(int c) { return c == BACKSPACE_KEY || c == 'u' || c == 'U'; }
+bool is_hint_key(int c) { return c == 'h' || c == 'H'; }
+bool is_back_key(int c) { return c == 't' || c == 'T'; }
 
 // The steps of the turn being played, for turn_steps_played.
 std::vector<int> steps_played;
 
 // What one pass of the turn reads: a click, or a key already turned into the click on
 // the neighbour it names, or Undo from either.
-enum class turn_input { nothing, undo, click };
+enum class turn_input { nothing, undo, click, hint, back };
 
 }  // namespace
 
@@ -170,21 +228,29 @@ const std::vector<int>& turn_steps_played() { return steps_played; }
 bool ball_locked() { return ball_locked(board_form_of_v(), cell_of(xm, ym)); }
 
 bool fac_mutare(side jucator, match_mode cati) {
+    turn_offers offers;
+    offers.hint = !is_online(cati);
+    return play_human_turn(jucator, cati, offers) == turn_end::decided;
+}
+
+turn_end play_human_turn(side jucator, match_mode cati, const turn_offers& offers) {
     // 1. A fresh take-back stack; the turn goes on until a step lands on an untouched point.
     undo_entry undo[UNDO_ENTRIES];
     int z = 0;
     steps_played.clear();
+    under_marks.clear();
+    const int turn_from = cell_of(xm, ym);
+    bool stepped = false;  // a step of this turn has been made (and maybe taken back)
     int ok = 1;
 
-    // 2. Labels, highlight on the side to move, "Undo".
-    draw_labels(jucator, cati);
+    // 2. Labels, highlight on the side to move, the offered boxes, "Undo"; the other side's
+    // last turn marked until the first step.
+    draw_labels(jucator, cati, offers);
+    mark_last_turn(shared_board());
 
     while (ok == 1) {
         // 3. Mark the neighbours the ball may step to.
-        setcolor(PINK);
-        for (int d = 1; d <= 8; ++d)
-            if (segment_free(d))
-                fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
+        draw_marks();
 
         // 4. One poll per pass: a click, or else a typed key. A direction key is the click
         // right on the neighbour it names, and only when that step is open; any other
@@ -196,12 +262,19 @@ bool fac_mutare(side jucator, match_mode cati) {
             mouseY = mouseclicky();
             const bool on_undo =
                 mouseX >= UNDO_LEFT && mouseX <= UNDO_RIGHT && mouseY >= UNDO_TOP && mouseY <= UNDO_BOTTOM;
-            got = on_undo ? turn_input::undo : turn_input::click;
+            got = on_undo                                                        ? turn_input::undo
+                  : offers.hint && inside(HINT_BOX, mouseX, mouseY)              ? turn_input::hint
+                  : cati == AGAINST_COMPUTER && inside(BACK_BOX, mouseX, mouseY) ? turn_input::back
+                                                                                 : turn_input::click;
         } else if (key_queued()) {
             const int c = getch();
             const int d = key_direction(c);
             if (is_undo_key(c)) {
                 got = turn_input::undo;
+            } else if (offers.hint && is_hint_key(c)) {
+                got = turn_input::hint;
+            } else if (cati == AGAINST_COMPUTER && is_back_key(c)) {
+                got = turn_input::back;
             } else if (d != 0 && segment_free(d)) {
                 mouseX = neighbour(d).getX();
                 mouseY = neighbour(d).getY();
@@ -210,11 +283,24 @@ bool fac_mutare(side jucator, match_mode cati) {
         }
         if (got == turn_input::nothing) continue;
 
-        // 5. "Undo" takes back the last step of this turn.
+        // 5. "Hint" shows the strongest level's turn from here for a while; nothing is played.
+        if (got == turn_input::hint) {
+            const grid_board board = shared_board();
+            show_hint(board, hint_steps(board, jucator, cati));
+            count_hint();
+            continue;
+        }
+
+        // 6. "Back" before the first step: the match loop takes the last two turns back.
+        if (got == turn_input::back) {
+            if (offers.take_back && !stepped) return turn_end::taken_back;
+            continue;
+        }
+
+        // 7. "Undo" takes back the last step of this turn.
         if (got == turn_input::undo) {
             // Clear the marks; with steps recorded, take the last one back.
-            setcolor(WHITE);
-            redraw_neighbour_dots();
+            clear_marks();
             if (z > 0) {
                 take_back(undo[z], steps_played.back());
                 --z;
@@ -223,39 +309,43 @@ bool fac_mutare(side jucator, match_mode cati) {
             continue;
         }
 
-        // 6. A move click that fails a test is dropped without any drawing.
+        // 8. A move click that fails a test is dropped without any drawing.
         if (!click_accepted(mouseX, mouseY)) continue;
 
-        // 7. Clear the marks.
-        setcolor(WHITE);
-        redraw_neighbour_dots();
+        // 9. Clear the marks.
+        clear_marks();
 
-        // 8. Snap the click and look for the neighbour it names.
+        // 10. Snap the click and look for the neighbour it names.
         mouseX = snap(mouseX);
         mouseY = snap(mouseY);
         int d = step_direction(mouseX, mouseY);
         if (d != 0) {
-            // 9. Record where the ball was. The stack holds every step a turn can have:
+            // 11. Record where the ball was. The stack holds every step a turn can have:
             // each uses a segment free at both ends, and the grid has no more.
             assert(z + 1 < UNDO_ENTRIES);
             ++z;
             undo[z] = {xm, ym};
-            // 10. The step on the board and on screen.
+            // 12. The other side's last turn as it was drawn, then the step on the board and
+            // on screen.
+            unmark_last_turn();
+            stepped = true;
             make_step(d, mouseX, mouseY);
             steps_played.push_back(d);
-            // 11. An untouched landing point ends the turn after this pass.
+            // 13. An untouched landing point ends the turn after this pass.
             if (ball_point().getHIT() == 0) ok = 0;
         }
 
-        // 12. Lock test after every accepted click, step or not.
+        // 14. Lock test after every accepted click, step or not.
         if (ball_locked()) {
             // The mover loses, and the match is decided (online, when the server says so).
             if (!is_online(cati)) show_lock_banner(jucator, cati);
-            return true;
+            return turn_end::decided;
         }
     }
 
-    // 13. The point where the turn ends is touched from now on.
+    // 15. The point where the turn ends is touched from now on; the turn is the last one
+    // played, to be marked for the other side.
     ball_point().setHIT(1);
-    return false;
+    remember_turn(turn_from, steps_played);
+    return turn_end::played;
 }

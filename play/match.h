@@ -11,10 +11,10 @@
 // file could not be read.
 void joc();
 
-// Set-up of a match: a fresh pitch and board, the ball drawn on the centre point. False
-// when the board file could not be read: its message has been shown for a few seconds,
-// and the caller returns at once.
-bool start_match();
+// Set-up of a match of `mode`: a fresh pitch and board, the ball drawn on the centre point,
+// the goals named. False when the board file could not be read: its message has been shown
+// for a few seconds, and the caller returns at once.
+bool start_match(match_mode mode);
 
 // The goal test after a turn: the side whose goal line holds the ball, which has lost,
 // or NO_SIDE when the ball stands on neither.
@@ -26,8 +26,30 @@ void show_result(side winner, match_mode mode);
 
 // Ends the match with its result: counts it in the run's score, then shows the winner's
 // banner on red in the current drawing colour, in font 1 size 4, with the reason under it
-// in size 1, for 4000 ms.
+// in size 1, for 4000 ms. Away from online play a "Play again" line stands under it: R or
+// a click on it ends the pause at once and asks for the same kind of match again.
 void end_match(side winner, match_mode mode, const std::string& reason);
+
+// True when the match just ended asked for another of its kind (R or "Play again").
+bool rematch_asked();
+
+// The "Play again" line under a result banner: centred, on the choices' colour, in the free
+// row between the dots at y 350 and y 400; a click within its text box (and the slack
+// around it) selects it.
+constexpr const char* PLAY_AGAIN_TEXT = "Play again";
+constexpr int PLAY_AGAIN_Y = 372;
+constexpr int PLAY_AGAIN_SLACK = 3;
+
+// What the record of a match keeps beyond its result.
+struct match_facts {
+    int hints = 0;       // hints shown
+    int turns_back = 0;  // take-backs (each the computer's turn and the human's)
+};
+// The match being played, or the last one played.
+const match_facts& facts_of_match();
+// Counts a hint shown, and a take-back, in the match being played.
+void count_hint();
+void count_take_back();
 
 // A match left before its result: against the computer it counts as lost, between two
 // players it does not count; nor does one whose board file could not be read.

@@ -1,6 +1,7 @@
 // What both kinds of match share: the set-up (fresh pitch and board, ball on the centre
 // point), the goal test, the result banner that ends a match and the run's score.
 #include "board/grid.h"
+#include "board/last_turn.h"
 #include "board/match_texts.h"
 #include "board/pitch.h"
 #include "board/timing.h"
@@ -12,6 +13,56 @@ namespace {
 run_score score;
 bool started = false;  // the match being played got its board (its file could be read)
 bool decided = false;
+bool rematch = false;
+match_facts facts;
+
+// The text box of the "Play again" line, with its slack.
+struct line_box {
+    int left, top, right, bottom;
+};
+line_box play_again_box() {
+    const int font = gettextfont(), size = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+    const int w = textwidth(PLAY_AGAIN_TEXT), h = textheight(PLAY_AGAIN_TEXT);
+    settextstyle(font, HORIZ_DIR, size);
+    const int left = (WINDOW_W - w) / 2;
+    return {left, PLAY_AGAIN_Y, left + w - 1, PLAY_AGAIN_Y + h - 1};
+}
+
+// Writes "Play again" under the banner, the drawing state left as it was.
+void draw_play_again() {
+    const int colour = getcolor(), fill = getfillcolor(), background = getbkcolor();
+    const int font = gettextfont(), size = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+    setcolor(WHITE);
+    setbkcolor(SEA_GREEN);
+    outtextxy(play_again_box().left, PLAY_AGAIN_Y, PLAY_AGAIN_TEXT);
+    setcolor(colour);
+    setfillstyle(SOLID_FILL, fill);
+    setbkcolor(background);
+    settextstyle(font, HORIZ_DIR, size);
+}
+
+bool on_play_again(int x, int y) {
+    const line_box b = play_again_box();
+    return x >= b.left - PLAY_AGAIN_SLACK && x <= b.right + PLAY_AGAIN_SLACK &&
+           y >= b.top - PLAY_AGAIN_SLACK && y <= b.bottom + PLAY_AGAIN_SLACK;
+}
+
+// The banner's pause, ended early by R or a click on "Play again". Other keys and clicks
+// meanwhile are taken and dropped, as the menu after the pause would drop them.
+bool wait_for_play_again(int ms) {
+    int left = ms;
+    while (left > 0) {
+        left = delay_until_input(left);
+        if (release_pending() && on_play_again(mouseclickx(), mouseclicky())) return true;
+        while (key_queued()) {
+            const int c = getch();
+            if (c == 'r' || c == 'R') return true;
+        }
+    }
+    return false;
+}
 
 // Online matches are not part of the run's score line: it names the modes at this mouse.
 void count_result(side winner, match_mode mode) {
@@ -24,9 +75,12 @@ void count_result(side winner, match_mode mode) {
 
 }  // namespace
 
-bool start_match() {
+bool start_match(match_mode mode) {
     started = false;
     decided = false;
+    rematch = false;
+    facts = {};
+    forget_turns();
     // Keys typed before the match began (in the menu, say) are no moves of it.
     while (key_queued()) (void)getch();
     // The pitch drawing reloads the board; a board file that cannot be read leaves its
@@ -42,6 +96,7 @@ bool start_match() {
     ym = CENTRE_COL;
     // Drawn in the colours the pitch left set: white outline, near-white inside.
     fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
+    draw_goal_labels(mode);
     return true;
 }
 
@@ -60,8 +115,22 @@ void end_match(side winner, match_mode mode, const std::string& reason) {
     decided = true;
     count_result(winner, mode);
     settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
-    show_banner(winner_banner(winner, mode), reason.c_str());
+    if (is_online(mode)) {
+        show_banner(winner_banner(winner, mode), reason.c_str());
+        return;
+    }
+    draw_banner(winner_banner(winner, mode), reason.c_str());
+    draw_play_again();
+    rematch = wait_for_play_again(BANNER_PAUSE_MS);
 }
+
+bool rematch_asked() { return rematch; }
+
+const match_facts& facts_of_match() { return facts; }
+
+void count_hint() { ++facts.hints; }
+
+void count_take_back() { ++facts.turns_back; }
 
 bool match_decided() { return decided; }
 

@@ -1,5 +1,6 @@
-// The match against the computer: the human is the top side and moves first, the
-// computer answers; the first turn to end on a goal line decides the match.
+// The match against the computer: the human is the top side and moves first unless the
+// player chose to let the computer start; the first turn to end on a goal line decides
+// the match. "Back" in a human turn takes the computer's last turn and the human's back.
 #include "play/match_vs_computer.h"
 
 #include <vector>
@@ -10,6 +11,7 @@
 #include "play/human_move.h"
 #include "play/leave_match.h"
 #include "play/match.h"
+#include "play/take_back.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ constexpr side HUMAN_SIDE = TOP_SIDE;        // defends the goal at y = 50, move
 constexpr side COMPUTER_SIDE = BOTTOM_SIDE;  // attacks the top goal
 
 computer_level opponent = DEFAULT_LEVEL;
+bool computer_first = false;
 
 // Throws away a click released and the keys typed while no human turn was listening, so
 // that they never count as the human's next move (one flag holds all releases since the
@@ -30,12 +33,14 @@ void drop_pending_click() {
 }
 
 void play_match_against_computer() {
-    if (!start_match()) return;
+    if (!start_match(AGAINST_COMPUTER)) return;
     // Every step of the match, the human's and the computer's: the weak levels draw their
     // misjudgements from it, so a match played again the same way is answered the same way.
     std::vector<int> history;
+    // The start of each human turn, for "Back".
+    turn_starts starts;
     side gata = NO_SIDE;
-    side tura = HUMAN_SIDE;
+    side tura = computer_first ? COMPUTER_SIDE : HUMAN_SIDE;
     while (gata == NO_SIDE) {
         if (tura == HUMAN_SIDE) {
             drop_pending_click();
@@ -47,7 +52,18 @@ void play_match_against_computer() {
                 end_match(COMPUTER_SIDE, AGAINST_COMPUTER, COMPUTER_LEFT_LOCK_REASON);
                 return;
             }
-            if (fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER)) return;  // a lock decided it
+            keep_turn_start(starts, shared_board(), history.size());
+            turn_offers offers;
+            offers.hint = true;
+            offers.take_back = can_take_back(starts);
+            const turn_end end = play_human_turn(HUMAN_SIDE, AGAINST_COMPUTER, offers);
+            if (end == turn_end::decided) return;  // a lock decided it
+            if (end == turn_end::taken_back) {
+                // The match as it stood before the human's last turn; that turn comes again.
+                history.resize(take_back_turns(starts, shared_board()));
+                count_take_back();
+                continue;
+            }
             const std::vector<int>& steps = turn_steps_played();
             history.insert(history.end(), steps.begin(), steps.end());
             tura = COMPUTER_SIDE;
@@ -75,4 +91,13 @@ void set_computer_level(computer_level level) { opponent = level; }
 
 computer_level chosen_computer_level() { return opponent; }
 
-void joc_PvC() { play_leavable_match(play_match_against_computer, AGAINST_COMPUTER); }
+void set_computer_starts(bool starts) { computer_first = starts; }
+
+bool computer_starts() { return computer_first; }
+
+void joc_PvC() {
+    // "Play again" at the result starts the next match at once, at the same level and with
+    // the same side starting.
+    do play_leavable_match(play_match_against_computer, AGAINST_COMPUTER);
+    while (rematch_asked());
+}

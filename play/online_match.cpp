@@ -246,7 +246,7 @@ bool decided_on_board() {
 // 1. A fresh pitch; the top side moves first. 2. This game's turns played and sent, the
 // friend's waited for (the handler replays them). 3. The end as the server says it.
 void play_online_match() {
-    if (!start_match()) return;
+    if (!start_match(m.mode)) return;
     try {
         link_handler_set handler;
         for (;;) {

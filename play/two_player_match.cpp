@@ -9,7 +9,7 @@ namespace {
 
 void play_two_player_match() {
     // 1. A fresh pitch with the ball on the centre point; the top side moves first.
-    if (!start_match()) return;
+    if (!start_match(TWO_PLAYERS)) return;
     side tura = TOP_SIDE;
     side gata = NO_SIDE;
 
@@ -26,4 +26,8 @@ void play_two_player_match() {
 
 }  // namespace
 
-void joc() { play_leavable_match(play_two_player_match, TWO_PLAYERS); }
+void joc() {
+    // "Play again" at the result starts the next match at once.
+    do play_leavable_match(play_two_player_match, TWO_PLAYERS);
+    while (rematch_asked());
+}

@@ -61,6 +61,7 @@ void draw_added_lines() {
     outtextxy(centred_x(score), SCORE_LINE_Y, score.c_str());
     setbkcolor(SEA_GREEN);
     outtextxy(centred_x(computer), COMPUTER_LINE_Y, computer.c_str());
+    outtextxy(centred_x(starts_line()), STARTS_LINE_Y, starts_line());
     outtextxy(centred_x(ONLINE_LINE), ONLINE_LINE_Y, ONLINE_LINE);
 }
 
@@ -75,14 +76,31 @@ bool on_line(const std::string& text, int line_y, int x, int y) {
 }
 
 bool on_computer_line(int x, int y) { return on_line(computer_line(), COMPUTER_LINE_Y, x, y); }
+
+bool on_starts_line(int x, int y) {
+    return on_line(starts_line(), STARTS_LINE_Y, x, y) && y >= STARTS_LINE_Y &&
+           y < STARTS_LINE_Y + text_height_in(LINE_SIZE);
+}
+
+// The settings as the player has them now.
+settings current_settings() {
+    settings s;
+    s.computer = chosen_computer_level();
+    s.computer_starts = computer_starts();
+    return s;
+}
+
+// The other side starts the next matches against the computer, kept for the next runs too.
+void switch_starts() {
+    set_computer_starts(!computer_starts());
+    save_settings(current_settings());
+}
 bool on_online_line(int x, int y) { return on_line(ONLINE_LINE, ONLINE_LINE_Y, x, y); }
 
 // The next level, weakest to strongest and then round, kept for the next runs too.
 void switch_computer() {
-    settings s;
-    s.computer = next_level(chosen_computer_level());
-    set_computer_level(s.computer);
-    save_settings(s);
+    set_computer_level(next_level(chosen_computer_level()));
+    save_settings(current_settings());
 }
 
 void draw_menu() {
@@ -114,9 +132,10 @@ menu_choice choose() {
     while (gata == NO_CHOICE) {
         if (mouseup()) {
             const int x = mouseclickx(), y = mouseclicky();
-            gata = on_computer_line(x, y) ? CHOICE_COMPUTER
-                   : on_online_line(x, y) ? CHOICE_ONLINE
-                                          : menu_choice_at(x, y);
+            gata = on_starts_line(x, y)     ? CHOICE_STARTS
+                   : on_computer_line(x, y) ? CHOICE_COMPUTER
+                   : on_online_line(x, y)   ? CHOICE_ONLINE
+                                            : menu_choice_at(x, y);
         } else if (key_queued()) {
             const int c = getch();
             if (c == 'c' || c == 'C') gata = CHOICE_COMPUTER;
@@ -127,6 +146,8 @@ menu_choice choose() {
 }
 
 }  // namespace
+
+const char* starts_line() { return computer_starts() ? COMPUTER_STARTS_TEXT : YOU_START_TEXT; }
 
 std::string computer_line() { return std::string("Computer: ") + level_name(chosen_computer_level()); }
 
@@ -150,6 +171,7 @@ void meniu() {
         case CHOICE_PVC: joc_PvC(); break;
         case CHOICE_HELP: help(); break;
         case CHOICE_COMPUTER: switch_computer(); break;
+        case CHOICE_STARTS: switch_starts(); break;
         case CHOICE_ONLINE: online_screen(); break;
         case CHOICE_EXIT: return;
         case NO_CHOICE: break;  // choose() returns only with a box clicked

@@ -11,14 +11,16 @@ enum menu_choice {
     CHOICE_PVC = 3,
     CHOICE_PVP = 4,
     CHOICE_COMPUTER = 5,
-    CHOICE_ONLINE = 6
+    CHOICE_ONLINE = 6,
+    CHOICE_STARTS = 7
 };
 
 // The main menu: draws it, waits for a choice and runs the chosen screen; when the
 // screen returns, the menu is shown again. Returns when "Exit" is chosen. The computer
 // line below "Exit" (or the key C) goes to the next level of the computer "PvC" plays
 // against and keeps the choice in the settings file. The online line under the credit (or
-// the key O) opens the online screen.
+// the key O) opens the online screen. The who-starts line under the computer line switches
+// between "You start" and "Computer starts", kept in the settings file too.
 void meniu();
 
 // The choice a click at (x, y) selects, NO_CHOICE outside the four boxes.
@@ -26,6 +28,9 @@ menu_choice menu_choice_at(int x, int y);
 
 // The line naming the computer "PvC" plays against, e.g. "Computer: strong".
 std::string computer_line();
+// The line saying who plays the first turn against the computer: "You start" or
+// "Computer starts".
+const char* starts_line();
 // The line of the run's score under the title, e.g. "Two players 2-1   You 3 - Computer 1".
 std::string score_line();
 
@@ -35,6 +40,12 @@ std::string score_line();
 constexpr int SCORE_LINE_Y = 72;
 constexpr int COMPUTER_LINE_Y = 562;
 constexpr int COMPUTER_BOX_SLACK = 4;  // pixels around the line's text that still select it
+// The who-starts line, just below the computer line and above the credit: centred on the
+// choices' colour, selected by a click on its text box (its width with the same slack, its
+// height without, since the lines above and below are that close).
+constexpr int STARTS_LINE_Y = 582;
+constexpr const char* YOU_START_TEXT = "You start";
+constexpr const char* COMPUTER_STARTS_TEXT = "Computer starts";
 // The line that opens the online screen: below the credit line, centred, on the choices'
 // colour, selected as the computer line is.
 constexpr const char* ONLINE_LINE = "Play a friend online";

@@ -19,6 +19,9 @@
 namespace {
 
 constexpr const char* COMPUTER_KEY = "computer";
+constexpr const char* STARTS_KEY = "starts";  // who plays the first turn against the computer
+constexpr const char* YOU_START = "you";
+constexpr const char* COMPUTER_STARTS = "computer";
 // Lines skipped that are told one by one; a file with more (not a settings file at all,
 // most likely) gets one line for the rest.
 constexpr int MOST_SKIPPED_LINES_TOLD = 5;
@@ -65,6 +68,12 @@ std::string read_line(const std::string& line, settings& s) {
         const std::optional<computer_level> level = level_named(value);
         if (!level) return "unknown computer '" + shown(value) + "' (" + level_names_listed() + ")";
         s.computer = *level;
+        return "";
+    }
+    if (*name == STARTS_KEY) {
+        if (value != YOU_START && value != COMPUTER_STARTS)
+            return "unknown start '" + shown(value) + "' (you or computer)";
+        s.computer_starts = value == COMPUTER_STARTS;
         return "";
     }
     return "unknown setting '" + shown(*name) + "'";
@@ -136,19 +145,35 @@ std::string settings_path() {
 }
 
 std::string settings_text(const settings& s, const std::string& old_text) {
-    const std::string computer_line = std::string(COMPUTER_KEY) + "=" + level_name(s.computer) + "\n";
+    // Each setting's name and its line, in the order a new file lists them. A setting added
+    // later is written only once the player changed it or the file names it, so that the
+    // files of players who never touch it stay as they were.
+    struct setting_line {
+        const char* name;
+        std::string line;
+        bool wanted;   // written at the end when the old text never named it
+        bool written;  // its first mention in the old text has been replaced
+    };
+    setting_line lines[] = {
+        {COMPUTER_KEY, std::string(COMPUTER_KEY) + "=" + level_name(s.computer) + "\n", true, false},
+        {STARTS_KEY, std::string(STARTS_KEY) + "=" + (s.computer_starts ? COMPUTER_STARTS : YOU_START) + "\n",
+         s.computer_starts, false},
+    };
     std::string text;
-    bool computer_written = false;
     for (const std::string& line : text_lines(old_text)) {
-        if (name_of(line) == COMPUTER_KEY) {
-            // The setting's own line takes the place of its first mention; later ones go.
-            if (!computer_written) text += computer_line;
-            computer_written = true;
+        setting_line* known = nullptr;
+        for (setting_line& l : lines)
+            if (name_of(line) == l.name) known = &l;
+        if (known == nullptr) {
+            text += line + "\n";
             continue;
         }
-        text += line + "\n";
+        // The setting's own line takes the place of its first mention; later ones go.
+        if (!known->written) text += known->line;
+        known->written = true;
     }
-    if (!computer_written) text += computer_line;
+    for (const setting_line& l : lines)
+        if (l.wanted && !l.written) text += l.line;
     return text;
 }
 

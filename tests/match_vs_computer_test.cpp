@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(lines, pvc_goal,
                                                      true,
                                                      {2, 1, 1, 1, 1, 1, 8},
                                                      "Computer wins!",
-                                                     "The ball ended the turn in Player's goal."},
+                                                     "The ball ended the turn in your goal."},
                                            goal_case{"computer_in_its_own_goal",
                                                      true,
                                                      {5, 5, 5, 5, 5},
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(lines, pvc_goal,
                                                      false,
                                                      {1, 1, 1, 1, 1, 1},
                                                      "Computer wins!",
-                                                     "The ball ended the turn in Player's goal."},
+                                                     "The ball ended the turn in your goal."},
                                            goal_case{"human_in_the_bottom_goal",
                                                      false,
                                                      {5, 5, 5, 5, 5, 6},
@@ -324,7 +324,7 @@ modelled_match model_match(std::mt19937& rng, bool attacking) {
         m.fg = fg;
     };
     auto goal = [&end]() {
-        if (mingeY == CELL * TOP_GOAL_ROW) end("Computer wins!", "The ball ended the turn in Player's goal.");
+        if (mingeY == CELL * TOP_GOAL_ROW) end("Computer wins!", "The ball ended the turn in your goal.");
         if (mingeY == CELL * BOTTOM_GOAL_ROW)
             end("Player wins!", "The ball ended the turn in Computer's goal.");
     };

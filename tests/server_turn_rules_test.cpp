@@ -40,7 +40,7 @@ std::string difference(const value_board& want, const value_board& got) {
     return "";
 }
 
-// A working directory holding a copy of the shipped board file, for start_match().
+// A working directory holding a copy of the shipped board file, for start_match(TWO_PLAYERS).
 class shipped_board_dir {
 public:
     shipped_board_dir() {
@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(turn_rules, fresh_board_is_the_one_a_match_starts_on) {
-    ASSERT_TRUE(start_match());
+    ASSERT_TRUE(start_match(TWO_PLAYERS));
     const value_board fresh = fresh_board();
     EXPECT_EQ(difference(game_board(), fresh), "");
     // Every cell off the points of play is closed all round: no step leads there.
@@ -180,7 +180,7 @@ TEST_F(turn_rules, random_matches_judged_as_the_game_plays_them) {
         int gd = 0, gm = 0;
         initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
         headless::on_waiting(play_at_random);
-        ASSERT_TRUE(start_match());
+        ASSERT_TRUE(start_match(TWO_PLAYERS));
         value_board referee = fresh_board();
         side mover = TOP_SIDE;
         for (bool over = false; !over; mover = other_side(mover)) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "board/match_texts.h"
 #include "board/timing.h"
+#include "play/human_move.h"
 #include "play/match.h"
 #include "shell/menu.h"
 #include "tests/match_folder.h"
@@ -210,7 +212,8 @@ int stray = 0;                  // waits at which something stood outside those 
 std::string first_stray;
 
 // The places a match may draw on: every point of play with the ball's radius around it,
-// every segment between two of them, and the boxes of the labels and of "Undo".
+// every segment between two of them, and the boxes of the labels, of the goals' names, of
+// "Hint" and of "Undo".
 const canvas& drawable() {
     static const std::unique_ptr<canvas> mask = [] {
         auto m = std::make_unique<canvas>();
@@ -228,6 +231,13 @@ const canvas& drawable() {
         canvas_bar(*m, 50, 620, 50 + label_w - 1, 620 + text_height(SERIF_FONT, 1) - 1, WHITE);
         canvas_bar(*m, 320, 50, 320 + text_width(SERIF_FONT, 4, "Undo") - 1,
                    50 + text_height(SERIF_FONT, 4) - 1, WHITE);
+        for (const auto& [name, y] : {std::pair{"Player1's goal", TOP_GOAL_LABEL_Y},
+                                      std::pair{"Player2's goal", BOTTOM_GOAL_LABEL_Y}}) {
+            const int w = text_width(SERIF_FONT, 1, name);
+            canvas_bar(*m, GOAL_LABEL_CENTRE_X - w / 2, y, GOAL_LABEL_CENTRE_X - w / 2 + w - 1,
+                       y + text_height(SERIF_FONT, 1) - 1, WHITE);
+        }
+        canvas_bar(*m, HINT_BOX.left, HINT_BOX.top, HINT_BOX.right, HINT_BOX.bottom, WHITE);
         return m;
     }();
     return *mask;
