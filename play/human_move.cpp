@@ -230,10 +230,10 @@ bool ball_locked() { return ball_locked(board_form_of_v(), cell_of(xm, ym)); }
 bool fac_mutare(side jucator, match_mode cati) {
     turn_offers offers;
     offers.hint = !is_online(cati);
-    return play_human_turn(jucator, cati, offers) == turn_end::decided;
+    return play_turn_offering(jucator, cati, offers) == turn_end::decided;
 }
 
-turn_end play_human_turn(side jucator, match_mode cati, const turn_offers& offers) {
+turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& offers) {
     // 1. A fresh take-back stack; the turn goes on until a step lands on an untouched point.
     undo_entry undo[UNDO_ENTRIES];
     int z = 0;

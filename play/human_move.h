@@ -26,7 +26,7 @@ enum class turn_end {
 
 // fac_mutare with the offers given. Against the computer the "Back" box is drawn in every
 // turn, and answers only when `offers.take_back`.
-turn_end play_human_turn(side jucator, match_mode cati, const turn_offers& offers);
+turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& offers);
 
 // The "Hint" and "Back" boxes at the top right of the match screen, beside the top goal's
 // name and above "Undo" (bounds inclusive; a click anywhere in a box selects it).

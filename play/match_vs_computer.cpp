@@ -56,7 +56,7 @@ void play_match_against_computer() {
             turn_offers offers;
             offers.hint = true;
             offers.take_back = can_take_back(starts);
-            const turn_end end = play_human_turn(HUMAN_SIDE, AGAINST_COMPUTER, offers);
+            const turn_end end = play_turn_offering(HUMAN_SIDE, AGAINST_COMPUTER, offers);
             if (end == turn_end::decided) return;  // a lock decided it
             if (end == turn_end::taken_back) {
                 // The match as it stood before the human's last turn; that turn comes again.

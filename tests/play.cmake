@@ -5,3 +5,7 @@ game_test(two_player_match_test two_player_match_test.cpp)
 game_test(leave_match_test leave_match_test.cpp)
 # A turn played with the keys, against the same turn played with clicks.
 game_test(keyboard_play_test keyboard_play_test.cpp)
+# What a turn offers beyond its steps: the hint, "Back" against the computer, the other
+# side's last turn marked, the goals named; and what a result offers: "Play again".
+game_test(turn_aids_test turn_aids_test.cpp)
+game_test(play_again_test play_again_test.cpp)

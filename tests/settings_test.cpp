@@ -50,6 +50,7 @@ protected:
         if (had_) old_ = old;
         setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
         set_computer_level(computer_level::classic);
+        set_computer_starts(false);
     }
     void TearDown() override {
         headless_test::TearDown();
@@ -58,6 +59,7 @@ protected:
         else
             unsetenv("XDG_CONFIG_HOME");
         set_computer_level(computer_level::classic);
+        set_computer_starts(false);
     }
     fs::path file() const { return home_ / "kalvora" / "settings"; }
     void write(const std::string& text) {
@@ -164,6 +166,73 @@ TEST(settings_text, good_lines_count_and_each_bad_one_is_skipped_by_its_number) 
         EXPECT_EQ(back.values.computer, e.level) << e.name;
         EXPECT_TRUE(back.skipped.empty()) << e.name;
     }
+}
+
+TEST(settings_text, who_starts_is_read_from_its_line_and_written_once_it_was_changed) {
+    struct {
+        const char* name;
+        std::string text;
+        bool computer_starts;
+        std::vector<int> skipped;
+    } readings[] = {
+        {"the computer", "starts=computer\n", true, {}},
+        {"the player", "computer=easy\nstarts=you\n", false, {}},
+        {"not named: the player", "computer=easy\n", false, {}},
+        {"a bad value", "starts=me\nstarts=Computer\n", false, {1, 2}},
+        {"the last counts", "starts=computer\nstarts=you\n", false, {}},
+    };
+    for (const auto& c : readings) {
+        SCOPED_TRACE(c.name);
+        const settings_reading r = parse_settings(c.text);
+        EXPECT_EQ(r.values.computer_starts, c.computer_starts);
+        std::vector<int> lines;
+        for (const settings_problem& p : r.skipped) lines.push_back(p.line);
+        EXPECT_EQ(lines, c.skipped);
+    }
+    struct {
+        const char* name;
+        bool computer_starts;
+        std::string old_text, text;
+    } writings[] = {
+        {"never changed: no line", false, "", "computer=classic\n"},
+        {"changed: its line after the computer's", true, "", "computer=classic\nstarts=computer\n"},
+        {"changed back: the line stays, where it was", false, "starts=computer\nx=1\ncomputer=easy\n",
+         "starts=you\nx=1\ncomputer=classic\n"},
+    };
+    for (const auto& c : writings) {
+        SCOPED_TRACE(c.name);
+        settings s;
+        s.computer_starts = c.computer_starts;
+        EXPECT_EQ(settings_text(s, c.old_text), c.text);
+    }
+}
+
+TEST_F(settings_file, a_click_on_the_who_starts_line_switches_it_and_keeps_it_with_the_computer) {
+    write("computer=hard\n");
+    set_computer_level(computer_level::hard);
+    const int w = text_width(SERIF_FONT, 1, "You start");
+    const int left = (WINDOW_W - w) / 2;
+    EXPECT_LT(COMPUTER_LINE_Y + text_height(SERIF_FONT, 1) - 1, STARTS_LINE_Y)
+        << "clear of the computer line";
+    EXPECT_LT(STARTS_LINE_Y + text_height(SERIF_FONT, 1) - 1, 600) << "clear of the credit line";
+    headless::click(left, STARTS_LINE_Y + text_height(SERIF_FONT, 1));  // just below its box: nothing
+    headless::click(left, STARTS_LINE_Y);
+    headless::click(EXIT_X, EXIT_Y);
+    meniu();
+    EXPECT_TRUE(computer_starts());
+    EXPECT_EQ(read_file(file()), "computer=hard\nstarts=computer\n");
+    const int wc = text_width(SERIF_FONT, 1, "Computer starts");
+    EXPECT_TRUE(play_test::shows_text(take_shot(), (WINDOW_W - wc) / 2, STARTS_LINE_Y, "Computer starts",
+                                      WHITE, SEA_GREEN, SERIF_FONT, 1));
+    // The computer line still switches the level, and keeps who starts.
+    headless::key('c');
+    headless::click((WINDOW_W - wc) / 2 + wc - 1, STARTS_LINE_Y + text_height(SERIF_FONT, 1) - 1);
+    headless::click(EXIT_X, EXIT_Y);
+    meniu();
+    EXPECT_FALSE(computer_starts());
+    EXPECT_EQ(read_file(file()), "computer=strong\nstarts=you\n");
+    EXPECT_TRUE(play_test::shows_text(take_shot(), left, STARTS_LINE_Y, "You start", WHITE, SEA_GREEN,
+                                      SERIF_FONT, 1));
 }
 
 TEST(settings_text, writing_keeps_the_lines_the_game_does_not_know_in_order) {
