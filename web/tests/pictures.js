@@ -11,7 +11,7 @@ const W = 500, H = 700;
 // The game's colour numbers that the tests look for, as RGB.
 const COLOURS = {
   BLACK: 0x000000, RED: 0xff0000, SLATE: 0x2f4f4f, SEA_GREEN: 0x20b2aa, PINK: 0xdb7093,
-  WHITE: 0xffffff, NEAR_WHITE: 0xf0f8ff,
+  WHITE: 0xffffff, NEAR_WHITE: 0xf0f8ff, LIGHT_CYAN: 0x55ffff, YELLOW: 0xffff55,
 };
 
 function readPpm(file) {

@@ -44,7 +44,10 @@ const KEY = {
   escape: { name: "Escape", code: 27 }, backspace: { name: "Backspace", code: 8 },
   n: { name: "n", code: 110 }, y: { name: "y", code: 121 }, c: { name: "c", code: 99 },
   w: { name: "w", code: 119 }, x: { name: "x", code: 120 }, digit2: { name: "2", code: 50 },
+  h: { name: "h", code: 104 }, t: { name: "t", code: 116 }, r: { name: "r", code: 114 },
 };
+// The match screen's "Hint" and "Back" boxes, and the "Play again" line under a banner.
+const HINT = [392, 23], BACK = [463, 23], PLAY_AGAIN = [250, 380];
 const STORAGE_KEY = "kalvora.settings";
 
 // What the headless desktop program shows at each "picture" step of a script, started with
@@ -55,9 +58,12 @@ function desktopPictures(steps, args = []) {
   const files = {};
   for (const s of steps) {
     if (s.pageOnly) continue;
-    if (s.click) script.push(`click ${s.click[0]} ${s.click[1]}`);
+    // A step given in a banner's pause arrives at a virtual time within it on the desktop
+    // (an event waiting for a poll would only come in the menu after it).
+    const at = s.at !== undefined ? `@${s.at} ` : "";
+    if (s.click) script.push(`${at}click ${s.click[0]} ${s.click[1]}`);
     else if (s.tap) script.push(`click ${s.tap[0]} ${s.tap[1]}`);
-    else if (s.key !== undefined) script.push(`key ${s.key.code}`);
+    else if (s.key !== undefined) script.push(`${at}key ${s.key.code}`);
     else if (s.picture) {
       files[s.picture] = path.join(dir, `${s.picture}.ppm`);
       script.push(`picture ${files[s.picture]}`);
@@ -102,7 +108,9 @@ function ballAt([x, y]) { return [x + 4, y]; }
 // input, as the desktop script's events arrive; a "picture" step compares the canvas with
 // the desktop's, and a "check" step looks at the canvas itself; a "pageOnly" step is input
 // the desktop program is not given (the page must ignore it). The first `done` steps
-// were played in the page already: only the desktop program is given them.
+// were played in the page already: only the desktop program is given them. A step with
+// `at` is given during a result banner: the page waits for the banner instead of for a
+// poll; a step with `hint` waits, after its input, for the hint's trail on the page.
 async function play(page, name, steps, done = 0, args = []) {
   const desktop = desktopPictures(steps, args);
   for (const s of steps.slice(done)) {
@@ -111,7 +119,8 @@ async function play(page, name, steps, done = 0, args = []) {
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       continue;
     }
-    await b.waitIdle(page);
+    if (s.at !== undefined) await waitForColour(page, BANNER, COLOURS.RED);
+    else await b.waitIdle(page);
     if (s.click) await b.click(page, s.click[0], s.click[1], s.button);
     else if (s.tap) {
       const p = await b.toPage(page, s.tap[0], s.tap[1]);
@@ -119,7 +128,25 @@ async function play(page, name, steps, done = 0, args = []) {
     } else if (s.key) await page.keyboard.press(s.key.name);
     else if (s.picture) expectSame(`${name}-${s.picture}`, await b.canvasRgb(page), desktop[s.picture]);
     else if (s.check) await s.check(await b.canvasRgb(page));
+    if (s.hint) await waitForAnyColour(page, COLOURS.LIGHT_CYAN);
   }
+}
+
+// Waits until the canvas pixel (x, y) is of the colour (0xRRGGBB).
+async function waitForColour(page, [x, y], rgb) {
+  await page.waitForFunction(([x, y, rgb]) => {
+    const d = document.getElementById("kalvora").getContext("2d").getImageData(x, y, 1, 1).data;
+    return ((d[0] << 16) | (d[1] << 8) | d[2]) === rgb;
+  }, { polling: 5, timeout: 10000 }, [x, y, rgb]);
+}
+
+// Waits until some pixel of the canvas is of the colour.
+async function waitForAnyColour(page, rgb) {
+  await page.waitForFunction((rgb) => {
+    const d = document.getElementById("kalvora").getContext("2d").getImageData(0, 0, 500, 700).data;
+    for (let i = 0; i < d.length; i += 4) if (((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]) === rgb) return true;
+    return false;
+  }, { polling: 20, timeout: 15000 }, rgb);
 }
 
 async function openGame(browser, server, viewport = { width: 500, height: 700 }, query = "") {
@@ -404,6 +431,37 @@ const tests = {
     await page.keyboard.press(KEY.y.name);
     await b.waitIdle(page);
     expectSame("leave-in-the-computers-turn", await b.canvasRgb(page), desktop.menu);
+    assert.deepStrictEqual(page.errors, []);
+  },
+
+  async "hint, Back and Play again: by keys and by clicks, the screen as on the desktop"(browser, server) {
+    const page = await openGame(browser, server);
+    const kickOff = [];
+    await play(page, "aids", [
+      { click: PVC },
+      { picture: "kick-off" },
+      { check: (rgb) => { kickOff.push(rgb); expectColour(rgb, [362, 8], "SEA_GREEN", "the Hint box"); } },
+      // A hint by its key, then by its box: drawn for a while, then the screen as it was.
+      { key: KEY.h, hint: true }, { picture: "after-hint-key" },
+      { click: HINT, hint: true }, { picture: "after-hint-click" },
+      { check: (rgb) => assert.strictEqual(pic.compare(rgb, kickOff[0]).count, 0, "the hint left a trace") },
+      // A step, the computer's answer marked; Back by its key, then again by its box.
+      { click: [250, 400] }, { picture: "answered" },
+      { check: (rgb) => assert.ok(pic.compare(rgb, kickOff[0]).count > 0) },
+      { key: KEY.t }, { picture: "back-by-key" },
+      { check: (rgb) => assert.strictEqual(pic.compare(rgb, kickOff[0]).count, 0, "Back left a trace") },
+      { click: [250, 400] }, { click: BACK }, { picture: "back-by-click" },
+      { check: (rgb) => assert.strictEqual(pic.compare(rgb, kickOff[0]).count, 0, "Back left a trace") },
+      { key: KEY.escape }, { key: KEY.y }, { picture: "menu" },
+      // Two players to a goal; R during the banner starts the next match at once, and a
+      // click on "Play again" does too.
+      { click: PVP },
+      { click: [250, 300] }, { click: [250, 250] }, { click: [250, 200] }, { click: [250, 150] }, { click: [250, 100] },
+      { click: [250, 50] }, { key: KEY.r, at: 1 }, { picture: "again-by-key" },
+      { click: [250, 300] }, { click: [250, 250] }, { click: [250, 200] }, { click: [250, 150] }, { click: [250, 100] },
+      { click: [250, 50] }, { click: PLAY_AGAIN, at: 1 }, { picture: "again-by-click" },
+      { check: (rgb) => expectColour(rgb, ballAt(CENTRE), "NEAR_WHITE", "a fresh match, the ball on the centre") },
+    ]);
     assert.deepStrictEqual(page.errors, []);
   },
 
