@@ -1,5 +1,6 @@
 """Playing in the real window: the menu's computer line and the settings file it keeps,
-leaving a match with Escape, and a whole match played with the keys."""
+leaving a match with Escape, a whole match played with the keys, and the hint, Back and
+Play again by keys and clicks."""
 
 import os
 import sys
@@ -14,6 +15,12 @@ BANNER = (111, 301)
 COMPUTER_LINE = (150, 558, 350, 584)  # around the computer line, centred below "Exit"
 SCORE_LINE = (50, 70, 450, 92)        # the run's score under the title
 YES = (151, 145)                      # a corner of the leave box's "Yes"
+HINT = (392, 23)                      # inside the match screen's "Hint" box
+HINT_CORNER = (362, 8)                # a pixel of the box off its text
+BACK = (463, 23)                      # inside "Back"
+PLAY_AGAIN = (250, 380)               # on the "Play again" line under a banner
+LIGHT_CYAN = (85, 255, 255)           # a hint's trail
+YELLOW = (255, 255, 85)               # the other side's last turn
 
 
 def ball_at(x, y):
@@ -97,6 +104,69 @@ class Leaving(unittest.TestCase):
             game.key("Escape")
             game.wait_for_pixels([(YES, xwin.SEA_GREEN)], what="the leave box again")
             game.click(*YES)
+            game.wait_for_menu()
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+
+def shows_colour(img, rgb):
+    """True when some pixel of the screenshot is of the colour."""
+    pattern = bytes(rgb)
+    at = img.rgb.find(pattern)
+    while at >= 0:
+        if at % 3 == 0:
+            return True
+        at = img.rgb.find(pattern, at + 1)
+    return False
+
+
+class TurnAids(unittest.TestCase):
+    # The strong computer's search behind a hint takes seconds in a debug build.
+    HINT_TIMEOUT = 60
+
+    def test_hint_back_and_play_again_by_keys_and_clicks(self):
+        with xwin.Session() as s:
+            game = s.launch()
+            game.wait_for_menu()
+            game.click(*xwin.MENU_PVC)
+            start = game.wait_for_pixels([ball_at(*CENTRE), (TOP_LABEL, xwin.SEA_GREEN), (HINT_CORNER, xwin.SEA_GREEN)],
+                                         what="the pitch with the Hint box")
+
+            def screen():
+                return game.screenshot().rgb
+
+            # A hint by H, then by its box: its trail for a while, then the screen as it was.
+            for ask in (lambda: game.key("h"), lambda: game.click(*HINT)):
+                ask()
+                xwin.wait_until("the hint's trail", lambda: shows_colour(game.screenshot(), LIGHT_CYAN),
+                                timeout=self.HINT_TIMEOUT)
+                xwin.wait_until("the hint gone", lambda: screen() == start.rgb)
+
+            # A step down, the computer's answer marked in yellow; Back by T, then by its box,
+            # puts the screen back as it was before that step.
+            for back in (lambda: game.key("t"), lambda: game.click(*BACK)):
+                game.click(250, 400)
+                xwin.wait_until("the computer's answer marked", lambda: shows_colour(game.screenshot(), YELLOW))
+                back()
+                xwin.wait_until("the turns taken back", lambda: screen() == start.rgb)
+            game.key("Escape")
+            game.wait_for_pixels([(YES, xwin.SEA_GREEN)], what="the leave box")
+            game.key("y")
+            game.wait_for_menu()
+
+            # Two players to a goal: R during the banner, then a click on "Play again", each
+            # starts the next match at once.
+            game.click(*xwin.MENU_PVP)
+            kick_off = game.wait_for_pixels([ball_at(*CENTRE), (TOP_LABEL, xwin.SEA_GREEN)], what="the pitch")
+            for again in (lambda: game.key("r"), lambda: game.click(*PLAY_AGAIN)):
+                for y in (300, 250, 200, 150, 100, 50):
+                    game.click(250, y)
+                game.wait_for_pixels([(BANNER, xwin.RED)], what="the result banner")
+                again()
+                xwin.wait_until("a fresh match", lambda: screen() == kick_off.rgb, timeout=3)
+            game.key("Escape")
+            game.wait_for_pixels([(YES, xwin.SEA_GREEN)], what="the leave box")
+            game.key("y")
             game.wait_for_menu()
             game.click(*xwin.MENU_EXIT)
             game.expect_exit(0)
