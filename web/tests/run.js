@@ -174,7 +174,8 @@ const PVP_STEPS = [
   { picture: "one-step" },
   { check: (rgb) => {
     expectColour(rgb, ballAt([250, 300]), "NEAR_WHITE", "the ball one up");
-    expectColour(rgb, [250, 325], "NEAR_WHITE", "the trail of the step");
+    // The top side's step stays marked in yellow until the bottom side's first step.
+    expectColour(rgb, [250, 325], "YELLOW", "the trail of the other side's last turn");
     expectColour(rgb, BOTTOM_LABEL, "SEA_GREEN", "the bottom side to move");
   } },
   { click: [300, 350], button: "right" },  // the right button plays as the left does
