@@ -29,6 +29,7 @@ std::vector<int> hint_steps(const grid_board& board, side mover, match_mode mode
 }
 
 void show_hint(const grid_board& board, std::span<const int> steps) {
+    if (steps.empty()) return;  // no turn to show: the side is stuck, as its next click will find
     // 1. The whole window kept, and the drawing state.
     const screen_area before = save_area(0, 0, WINDOW_W - 1, WINDOW_H - 1);
     const int colour = getcolor(), fill = getfillcolor();
@@ -42,7 +43,7 @@ void show_hint(const grid_board& board, std::span<const int> steps) {
         line(grid.at(at).getX(), grid.at(at).getY(), grid.at(next).getX(), grid.at(next).getY());
         at = next;
     }
-    if (!steps.empty()) circle(grid.at(at).getX(), grid.at(at).getY(), HINT_RING_RADIUS);
+    circle(grid.at(at).getX(), grid.at(at).getY(), HINT_RING_RADIUS);
 
     // 3. Shown for a while, then the window and the drawing state as they were.
     delay(HINT_SHOW_MS);

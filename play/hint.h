@@ -19,5 +19,5 @@ std::vector<int> hint_steps(const grid_board& board, side mover, match_mode mode
 
 // Draws the hint's trail from the ball of `board` in light cyan with its landing ringed,
 // keeps it on screen for HINT_SHOW_MS, then puts the whole window back as it was. The board
-// is not changed.
+// is not changed. No steps: nothing is shown and nothing waited for.
 void show_hint(const grid_board& board, std::span<const int> steps);
