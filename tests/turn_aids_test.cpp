@@ -162,6 +162,21 @@ INSTANTIATE_TEST_SUITE_P(ways, hint_asked,
                                                     HINT_BOX.top}),
                          case_name);
 
+TEST_F(aids_match, escape_during_a_hint_is_answered_at_once_and_yes_leaves_the_match) {
+    set_segment(CENTRE_ROW, CENTRE_COL, 5, 0);
+    set_segment(8, 5, 5, 0);
+    write_board();
+    const int lost_before = score_of_run().computer_wins;
+    headless::key('h');            // 0
+    headless::key(ESCAPE_KEY, 1);  // 1: due at once, taken in while the hint is being found or shown
+    headless::key('y', 2);         // 2
+    play_match_then_menu(joc_PvC);
+
+    ASSERT_GE(moments.size(), 3u);
+    EXPECT_LT(moments[2].ms, moments[0].ms + HINT_SHOW_MS) << "answered within the hint's time";
+    EXPECT_EQ(score_of_run().computer_wins, lost_before + 1) << "left, so lost";
+}
+
 // ---- Back ---------------------------------------------------------------------------
 
 // The human steps down to (8, 5), the computer answers right to (8, 6), and the human may go
