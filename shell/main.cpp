@@ -4,6 +4,7 @@
 // command line names, if any, and enters the menu.
 #include "board/grid.h"
 #include "gfx/graphics2.h"
+#include "link/link.h"
 #include "play/match_vs_computer.h"
 #include "shell/command_line.h"
 #include "shell/menu.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     // --computer= chooses for this run only; otherwise the saved choice counts.
     set_computer_level(line.computer.value_or(read_settings().computer));
     if (line.server) set_online_server(*line.server);
+    if (line.ca_file) set_link_ca_file(*line.ca_file);
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
     v[CENTRE_ROW][CENTRE_COL].setHIT(1);
