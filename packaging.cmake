@@ -26,6 +26,9 @@ if(TARGET kalvora-server)
   # The same copyright and changelog as the game's: one project, one release.
   install(FILES ${CMAKE_BINARY_DIR}/data/changelog.gz ${CMAKE_SOURCE_DIR}/data/copyright
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvora-server COMPONENT server)
+  # The proxies' configurations terminating TLS in front of it, as examples to copy.
+  install(FILES ${server_files}/nginx-kalvora.conf ${server_files}/haproxy-kalvora.cfg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvora-server/examples COMPONENT server)
 endif()
 
 set(CPACK_PACKAGE_NAME kalvora)

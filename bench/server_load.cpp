@@ -6,10 +6,15 @@
 // and one and a half times the --think-ms given), and a match that
 // ends is closed and a new one made in its place. Reports the matches held, the turns
 // relayed per second, the relay latency of a turn (sent by one side to "played" read by
-// the other: median, p99) and the server's memory per match (VmRSS before and after).
+// the other: median, p99), the server's memory per match (VmRSS before and after) and its
+// CPU time per turn relayed.
 //
 //   server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--server PATH]
-//               [--database-dir DIR] [--server-arg ARG]...
+//               [--database-dir DIR] [--tls off|on|both] [--server-arg ARG]...
+//
+// --tls on runs the server with a certificate this program makes (openssl, self-signed for
+// 127.0.0.1) and every player over wss://, verifying it as the game does; --tls both runs
+// the plain measure and then the TLS one, against a fresh server each, and compares them.
 //
 // The server runs with its own limits unless --server-arg gives it others (one word each,
 // e.g. --server-arg --message-rate --server-arg 0 for players quicker than people).
@@ -28,8 +33,11 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +66,7 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using steady = std::chrono::steady_clock;
 
@@ -69,6 +78,8 @@ struct options {
     std::string server;                    // the program; default: kalvora-server beside this one
     std::string database_dir;              // default: a new directory under $TMPDIR or /tmp
     std::vector<std::string> server_args;  // more words for the server's command line
+    enum class tls_mode { off, on, both } tls = tls_mode::off;
+    std::string tls_cert, tls_key;  // for a TLS measure: made by this program
 };
 
 // What one thread's matches saw; read only after the threads have stopped.
@@ -128,11 +139,28 @@ std::optional<net::turn_steps> choose_turn(value_board& board, side mover, std::
     return any;
 }
 
-// 2. One side's connection: a WebSocket client that reads all the time and writes one
-// message at a time.
+// 2. One side's connection: a WebSocket client, plain or over TLS, that reads all the time
+// and writes one message at a time.
 struct player {
-    explicit player(asio::io_context& io) : ws(io) {}
-    websocket::stream<beast::tcp_stream> ws;
+    player(asio::io_context& io, ssl::context* tls) {
+        if (tls)
+            secure.emplace(io, *tls);
+        else
+            plain.emplace(io);
+    }
+    // Runs f on the WebSocket stream, whichever it is.
+    template <class F>
+    void with_ws(F&& f) {
+        if (secure)
+            f(*secure);
+        else
+            f(*plain);
+    }
+    beast::tcp_stream& tcp() {
+        return secure ? beast::get_lowest_layer(*secure) : beast::get_lowest_layer(*plain);
+    }
+    std::optional<websocket::stream<beast::tcp_stream>> plain;
+    std::optional<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> secure;
     beast::flat_buffer in;
     std::deque<std::string> out;
     bool writing = false;
@@ -155,6 +183,7 @@ public:
 private:
     using player_ptr = std::shared_ptr<player>;
     void connect(const player_ptr& p, side who);
+    void handshake(const player_ptr& p, side who);
     void on_open(const player_ptr& p, side who);
     void read(const player_ptr& p, side who);
     void on_notice(side who, const net::notice& n);
@@ -182,8 +211,16 @@ private:
 // so the server's accept queue never overflows.
 class shard {
 public:
-    shard(const options& o, run_flags& f, tcp::endpoint to, std::vector<int> slots)
+    shard(const options& o, run_flags& f, tcp::endpoint to, std::vector<int> slots, bool over_tls)
         : opts(o), flags(f), server(to) {
+        if (over_tls) {
+            // Verified as the game verifies: the bench's own certificate as the authority,
+            // the address checked against it.
+            tls.emplace(ssl::context::tls_client);
+            tls->set_verify_mode(ssl::verify_peer);
+            tls->load_verify_file(o.tls_cert);
+            X509_VERIFY_PARAM_set1_ip_asc(SSL_CTX_get0_param(tls->native_handle()), "127.0.0.1");
+        }
         for (int i : slots) slots_.push_back(std::make_unique<match_slot>(*this, i));
         for (auto& s : slots_) waiting_.push_back(s.get());
     }
@@ -222,6 +259,7 @@ public:
     run_flags& flags;
     tcp::endpoint server;
     asio::io_context io{1};
+    std::optional<ssl::context> tls;  // for players over TLS
     shard_stats stats;
 
 private:
@@ -255,31 +293,45 @@ void match_slot::begin() {
     board_ = fresh_board();
     sent_at_ = {};
     think_ = std::make_unique<asio::steady_timer>(owner_.io);
-    top_ = std::make_shared<player>(owner_.io);
-    bottom_ = std::make_shared<player>(owner_.io);
+    ssl::context* tls = owner_.tls ? &*owner_.tls : nullptr;
+    top_ = std::make_shared<player>(owner_.io, tls);
+    bottom_ = std::make_shared<player>(owner_.io, tls);
     connect(top_, TOP_SIDE);
 }
 
 void match_slot::connect(const player_ptr& p, side who) {
-    auto& socket = beast::get_lowest_layer(p->ws).socket();
+    auto& socket = p->tcp().socket();
     beast::error_code ec;
     socket.open(tcp::v4(), ec);
     if (!ec) socket.bind(tcp::endpoint(player_address(index_, who), 0), ec);
     if (ec) return finish("cannot bind a loopback address");
-    beast::get_lowest_layer(p->ws).expires_after(std::chrono::seconds(30));
+    p->tcp().expires_after(std::chrono::seconds(30));
     const unsigned g = generation_;
-    beast::get_lowest_layer(p->ws).async_connect(owner_.server, [this, p, who, g](beast::error_code e) {
+    p->tcp().async_connect(owner_.server, [this, p, who, g](beast::error_code e) {
         if (g != generation_ || !live_) return;
         if (e) return finish("connect failed");
-        beast::get_lowest_layer(p->ws).expires_never();
         // As a browser's or the game's socket: a message goes at once, never held back
         // to be sent with the next.
         beast::error_code ignored;
-        beast::get_lowest_layer(p->ws).socket().set_option(tcp::no_delay(true), ignored);
-        p->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        const std::string host =
-            owner_.server.address().to_string() + ":" + std::to_string(owner_.server.port());
-        p->ws.async_handshake(host, "/play", [this, p, who, g](beast::error_code e2) {
+        p->tcp().socket().set_option(tcp::no_delay(true), ignored);
+        if (!p->secure) return handshake(p, who);
+        p->secure->next_layer().async_handshake(ssl::stream_base::client,
+                                                [this, p, who, g](beast::error_code e1) {
+                                                    if (g != generation_ || !live_) return;
+                                                    if (e1) return finish("TLS handshake failed");
+                                                    handshake(p, who);
+                                                });
+    });
+}
+
+// The WebSocket handshake, once connected (and over TLS, once that is set up).
+void match_slot::handshake(const player_ptr& p, side who) {
+    p->tcp().expires_never();
+    const unsigned g = generation_;
+    const std::string host = owner_.server.address().to_string() + ":" + std::to_string(owner_.server.port());
+    p->with_ws([&](auto& ws) {
+        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        ws.async_handshake(host, "/play", [this, p, who, g](beast::error_code e2) {
             if (g != generation_ || !live_) return;
             if (e2) return finish("WebSocket handshake failed");
             on_open(p, who);
@@ -295,15 +347,17 @@ void match_slot::on_open(const player_ptr& p, side who) {
 
 void match_slot::read(const player_ptr& p, side who) {
     const unsigned g = generation_;
-    p->ws.async_read(p->in, [this, p, who, g](beast::error_code e, std::size_t) {
-        if (g != generation_ || !live_) return;
-        if (e) return finish("connection lost");
-        const std::string text = beast::buffers_to_string(p->in.data());
-        p->in.consume(p->in.size());
-        const auto n = net::parse_notice(text);
-        if (!n) return finish("a notice that does not parse");
-        on_notice(who, *n);
-        if (g == generation_ && live_) read(p, who);
+    p->with_ws([&](auto& ws) {
+        ws.async_read(p->in, [this, p, who, g](beast::error_code e, std::size_t) {
+            if (g != generation_ || !live_) return;
+            if (e) return finish("connection lost");
+            const std::string text = beast::buffers_to_string(p->in.data());
+            p->in.consume(p->in.size());
+            const auto n = net::parse_notice(text);
+            if (!n) return finish("a notice that does not parse");
+            on_notice(who, *n);
+            if (g == generation_ && live_) read(p, who);
+        });
     });
 }
 
@@ -359,20 +413,23 @@ void match_slot::write_next(const player_ptr& p) {
     if (p->out.empty()) {
         if (p->close_after_write && !p->closed) {
             p->closed = true;
-            p->ws.async_close(websocket::close_code::normal, [p](beast::error_code) {});
+            p->with_ws(
+                [&](auto& ws) { ws.async_close(websocket::close_code::normal, [p](beast::error_code) {}); });
         }
         return;
     }
     p->writing = true;
-    p->ws.text(true);
-    p->ws.async_write(asio::buffer(p->out.front()), [this, p](beast::error_code e, std::size_t) {
-        p->writing = false;
-        p->out.pop_front();
-        if (e) {
-            p->out.clear();
-            return;  // the read side reports the loss
-        }
-        write_next(p);
+    p->with_ws([&](auto& ws) {
+        ws.text(true);
+        ws.async_write(asio::buffer(p->out.front()), [this, p](beast::error_code e, std::size_t) {
+            p->writing = false;
+            p->out.pop_front();
+            if (e) {
+                p->out.clear();
+                return;  // the read side reports the loss
+            }
+            write_next(p);
+        });
     });
 }
 
@@ -414,7 +471,9 @@ void match_slot::finish(const char* fault) {
     think_->cancel();
     for (player_ptr* p : {&top_, &bottom_}) {
         player_ptr q = *p;
-        if (q->ws.is_open() && !q->closed) {
+        bool open = false;
+        q->with_ws([&](auto& ws) { open = ws.is_open(); });
+        if (open && !q->closed) {
             q->close_after_write = true;
             if (!q->writing) write_next(q);
         }
@@ -427,7 +486,7 @@ void match_slot::stop() {
     live_ = false;
     if (think_) think_->cancel();
     for (player_ptr* p : {&top_, &bottom_})
-        if (*p) beast::get_lowest_layer((*p)->ws).close();
+        if (*p) (*p)->tcp().close();
 }
 
 // 5. The server: started with its standard error on a pipe, whose "listening on" line
@@ -455,6 +514,8 @@ bool start_server(server_process& s, const options& o, const std::string& databa
         if (null >= 0) dup2(null, 1);
         std::vector<std::string> words = {o.server, "--listen",    "127.0.0.1:0", "--database",
                                           database, "--max-rooms", rooms};
+        if (!o.tls_cert.empty())
+            words.insert(words.end(), {"--tls-cert", o.tls_cert, "--tls-key", o.tls_key});
         words.insert(words.end(), o.server_args.begin(), o.server_args.end());
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
@@ -579,6 +640,12 @@ std::optional<options> parse_options(int argc, char** argv) {
             o.database_dir = value;
         } else if (a == "--server-arg") {
             o.server_args.emplace_back(value);
+        } else if (a == "--tls") {
+            const std::string v = value;
+            if (v != "off" && v != "on" && v != "both") return std::nullopt;
+            o.tls = v == "on"     ? options::tls_mode::on
+                    : v == "both" ? options::tls_mode::both
+                                  : options::tls_mode::off;
         } else if (!read_number(value, n)) {
             return std::nullopt;
         } else if (a == "--matches" && n >= 1) {
@@ -622,44 +689,32 @@ double percentile(std::vector<float>& v, double q) {
     return v[k];
 }
 
-}  // namespace
+// What a measure gives for the comparison of plain and TLS.
+struct figures {
+    double median = 0, p99 = 0, turns_per_second = 0, server_cpu = 0, cpu_per_turn_ms = 0;
+    int held = 0;
+};
 
-int main(int argc, char** argv) {
-    auto parsed = parse_options(argc, argv);
-    if (!parsed) {
-        std::fprintf(
-            stderr,
-            "usage: server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--server PATH] "
-            "[--database-dir DIR] [--server-arg ARG]...\n");
-        return 2;
-    }
-    options o = *parsed;
-    signal(SIGPIPE, SIG_IGN);
+// Makes a self-signed certificate for 127.0.0.1 in `dir` with openssl; false when it fails.
+bool make_certificate(const std::filesystem::path& dir, options& o) {
+    o.tls_cert = (dir / "cert.pem").string();
+    o.tls_key = (dir / "key.pem").string();
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        o.tls_key + "' -out '" + o.tls_cert + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
 
-    // 1. The limits: every match needs two descriptors here and two in the server.
-    rlim_t limit = 0;
-    const int fit = matches_that_fit(limit);
-    std::printf("open files allowed per process: %llu (hard limit), so at most %d matches\n",
-                static_cast<unsigned long long>(limit), fit);
-    if (o.matches > fit) {
-        std::printf("asked for %d matches; running %d\n", o.matches, fit);
-        o.matches = fit;
+// One measure against a server of its own, plain or over TLS, in `dir`: the report
+// printed, the figures kept; the status as the program's.
+int measure(options o, const std::filesystem::path& dir, bool over_tls, figures& got) {
+    std::filesystem::create_directories(dir);
+    if (over_tls && !make_certificate(dir, o)) {
+        std::fprintf(stderr, "server_load: openssl could not make a certificate in %s\n", dir.c_str());
+        return 1;
     }
-
-    // 2. The server, with a database of its own.
-    std::filesystem::path dir;
-    if (o.database_dir.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/server_load.XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        dir = pattern;
-    } else {
-        dir = o.database_dir;
-        std::filesystem::create_directories(dir);
-    }
+    std::printf("--- %s\n", over_tls ? "over TLS (wss://)" : "plain WebSocket (ws://)");
     const std::string database = (dir / "load.db").string();
     server_process server;
     if (!start_server(server, o, database)) {
@@ -679,7 +734,7 @@ int main(int argc, char** argv) {
     for (int t = 0; t < o.threads; ++t) {
         std::vector<int> slots;
         for (int i = t; i < o.matches; i += o.threads) slots.push_back(i);
-        shards.push_back(std::make_unique<shard>(o, flags, endpoint, std::move(slots)));
+        shards.push_back(std::make_unique<shard>(o, flags, endpoint, std::move(slots), over_tls));
     }
     const auto setup_began = steady::now();
     std::vector<std::thread> threads;
@@ -718,7 +773,6 @@ int main(int argc, char** argv) {
     const int status = stop_server(server, stop_seconds);
     for (auto& s : shards) s->stop_all();
     for (auto& t : threads) t.join();
-    if (o.database_dir.empty()) std::filesystem::remove_all(dir);
 
     // 7. The report.
     shard_stats all;
@@ -757,6 +811,13 @@ int main(int argc, char** argv) {
                     rss_empty, rss_held, held, rss_peak, static_cast<double>(rss_held - rss_empty) / held);
     std::printf("CPU in the window: the server %.0f %% of a core, the players %.0f %% (over %d threads)\n",
                 100 * server_cpu / window_seconds, 100 * own_cpu / window_seconds, o.threads);
+    got = {median,
+           p99,
+           static_cast<double>(all.turns) / window_seconds,
+           100 * server_cpu / window_seconds,
+           all.turns > 0 ? 1000 * server_cpu / static_cast<double>(all.turns) : 0,
+           held};
+    std::printf("server CPU per turn relayed: %.3f ms\n", got.cpu_per_turn_ms);
     std::printf("server: %llu log lines, ended with status %d %.2f s after SIGTERM\n",
                 static_cast<unsigned long long>(server.lines), status, stop_seconds);
     std::printf("refused %llu, connections lost %llu%s%s\n", static_cast<unsigned long long>(all.refused),
@@ -774,4 +835,58 @@ int main(int argc, char** argv) {
         for (const auto& line : server.last_lines) std::fprintf(stderr, "  %s\n", line.c_str());
     }
     return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = parse_options(argc, argv);
+    if (!parsed) {
+        std::fprintf(
+            stderr,
+            "usage: server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--server PATH] "
+            "[--database-dir DIR] [--tls off|on|both] [--server-arg ARG]...\n");
+        return 2;
+    }
+    options o = *parsed;
+    signal(SIGPIPE, SIG_IGN);
+
+    // 1. The limits: every match needs two descriptors here and two in the server.
+    rlim_t limit = 0;
+    const int fit = matches_that_fit(limit);
+    std::printf("open files allowed per process: %llu (hard limit), so at most %d matches\n",
+                static_cast<unsigned long long>(limit), fit);
+    if (o.matches > fit) {
+        std::printf("asked for %d matches; running %d\n", o.matches, fit);
+        o.matches = fit;
+    }
+
+    // 2. A folder for the databases (and certificates) of the measures.
+    std::filesystem::path dir;
+    if (o.database_dir.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/server_load.XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        dir = pattern;
+    } else {
+        dir = o.database_dir;
+        std::filesystem::create_directories(dir);
+    }
+    figures plain, secure;
+    int status = 0;
+    if (o.tls != options::tls_mode::on) status |= measure(o, dir / "plain", false, plain);
+    if (o.tls != options::tls_mode::off) status |= measure(o, dir / "tls", true, secure);
+    if (o.database_dir.empty()) std::filesystem::remove_all(dir);
+    if (o.tls == options::tls_mode::both) {
+        std::printf("--- side by side: %d matches, a turn each every %d ms\n", o.matches, o.think_ms);
+        std::printf("%-10s %8s %12s %12s %12s %14s %18s\n", "", "held", "turns/s", "median ms", "p99 ms",
+                    "server CPU %", "server ms a turn");
+        for (const auto& [name, f] : {std::pair{"ws://", plain}, std::pair{"wss://", secure}})
+            std::printf("%-10s %8d %12.0f %12.3f %12.3f %14.0f %18.4f\n", name, f.held, f.turns_per_second,
+                        f.median, f.p99, f.server_cpu, f.cpu_per_turn_ms);
+    }
+    return status;
 }

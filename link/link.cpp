@@ -9,6 +9,7 @@
 namespace {
 
 void (*link_handler)() = nullptr;
+std::string ca_file;  // set_link_ca_file's
 
 // Takes the handler away while it runs and gives it back however the handler ends (a
 // handler may end the screen that waits by throwing).
@@ -36,6 +37,10 @@ bool link_open(const std::string& url) {
     link_backend_open(*parsed);
     return true;
 }
+
+void set_link_ca_file(const std::string& file) { ca_file = file; }
+
+const std::string& link_ca_file() { return ca_file; }
 
 void link_send(const std::string& text) { link_backend_send(text); }
 

@@ -19,9 +19,14 @@ struct link_event {
     std::string text;
 };
 
-// Starts connecting to a ws:// URL (ws://HOST[:PORT][/PATH]), closing any link open before;
-// "opened" or "failed" follows. False, with nothing started, when the URL is not one.
+// Starts connecting to a ws:// or wss:// URL (ws://HOST[:PORT][/PATH]), closing any link open
+// before; "opened" or "failed" follows. False, with nothing started, when the URL is not one.
+// Over wss:// the server's certificate must be valid for HOST and signed by an authority
+// the system trusts (or the one of set_link_ca_file); there is no way around that check.
 bool link_open(const std::string& url);
+// The certificates of the authorities wss:// trusts instead of the system's (a PEM file, for
+// a private authority or a test's own certificate); "" for the system's store.
+void set_link_ca_file(const std::string& file);
 // Sends one text message over an open link (once "opened" has been read); dropped otherwise.
 void link_send(const std::string& text);
 // Takes the next link event, without waiting; nothing when none is pending.

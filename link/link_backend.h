@@ -10,6 +10,9 @@
 #include "link/link.h"
 #include "link/ws_url.h"
 
+// The file of set_link_ca_file ("" for the system's store), for a backend that checks
+// certificates itself.
+const std::string& link_ca_file();
 // Starts connecting (any earlier link already closed); "opened" or "failed" follows.
 void link_backend_open(const ws_url& url);
 // Sends a text message once the link is open; nothing when there is no link.

@@ -1,17 +1,24 @@
 // The desktop's network link over Boost.Beast: a client thread runs one WebSocket
-// connection and only exchanges messages with the game's thread, through a locked queue of
-// events one way and posted sends the other, waking the window's wait when an event comes.
+// connection (plain, or over TLS for wss://) and only exchanges messages with the game's
+// thread, through a locked queue of events one way and posted sends the other, waking the
+// window's wait when an event comes.
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <optional>
 #include <thread>
 #include <utility>  // before Boost: Asio 1.74 uses std::exchange without including it
 
@@ -21,7 +28,10 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
+using plain_ws = websocket::stream<beast::tcp_stream>;
+using tls_ws = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 namespace {
 
@@ -44,10 +54,54 @@ void push(link_event_kind kind, std::string text = {}) {
     wake_waits();
 }
 
+// The TLS client settings of a wss:// link: the peer's certificate always verified, against
+// the authorities of `ca_file` or else the system's store. "" when set, else why not.
+std::string set_up_trust(ssl::context& tls, const std::string& ca_file) {
+    beast::error_code ec;
+    tls.set_verify_mode(ssl::verify_peer, ec);
+    if (ca_file.empty()) {
+        tls.set_default_verify_paths(ec);
+        if (ec) return "the system's certificate store cannot be read";
+    } else {
+        tls.load_verify_file(ca_file, ec);
+        if (ec) return "the certificates of " + ca_file + " cannot be read";
+    }
+    return "";
+}
+
+// Asks OpenSSL to check that the certificate is for `host` (a name, or an IP address written
+// as one) and names the host for the server's choice of certificate (names only, as TLS wants).
+bool expect_host(SSL* tls, const std::string& host) {
+    beast::error_code ec;
+    (void)asio::ip::make_address(host, ec);
+    if (!ec) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls), host.c_str()) == 1;
+    return SSL_set1_host(tls, host.c_str()) == 1 && SSL_set_tlsext_host_name(tls, host.c_str()) == 1;
+}
+
+// Why a TLS handshake failed, as a player can act on it: a certificate for another host, one
+// no trusted authority signed (with OpenSSL's reason), or the error itself.
+std::string handshake_failure(SSL* tls, const std::string& host, const beast::error_code& ec) {
+    const long verdict = SSL_get_verify_result(tls);
+    if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || verdict == X509_V_ERR_IP_ADDRESS_MISMATCH)
+        return "the server's certificate is not for " + host;
+    if (verdict != X509_V_OK)
+        return std::string("the server's certificate is not trusted: ") +
+               X509_verify_cert_error_string(verdict);
+    return "the secure connection failed: " + ec.message();
+}
+
 // One connection: everything but the constructor and the posts runs on its own thread.
 class connection {
 public:
     explicit connection(ws_url url) : url_(std::move(url)) {
+        if (url_.secure) {
+            trust_problem_ = set_up_trust(tls_, link_ca_file());
+            secure_.emplace(ioc_, tls_);
+            if (trust_problem_.empty() && !expect_host(secure_->next_layer().native_handle(), url_.host))
+                trust_problem_ = "the host name " + url_.host + " cannot be checked";
+        } else {
+            plain_.emplace(ioc_);
+        }
         thread_ = std::thread([this] { run(); });
     }
     ~connection() {
@@ -66,70 +120,104 @@ public:
     bool ended() const { return ended_; }
 
 private:
+    // Runs f on the WebSocket stream of this link, plain or over TLS.
+    template <class F>
+    void with_ws(F&& f) {
+        if (secure_)
+            f(*secure_);
+        else
+            f(*plain_);
+    }
+
     void run() {
-        // 1. Look the host up, connect, then the WebSocket handshake; each step bounded.
-        resolver_.async_resolve(url_.host, std::to_string(url_.port),
-                                [this](beast::error_code ec, tcp::resolver::results_type found) {
-                                    if (ec) return fail(ec);
-                                    beast::get_lowest_layer(ws_).expires_after(CONNECT_TIMEOUT);
-                                    beast::get_lowest_layer(ws_).async_connect(
-                                        found, [this](beast::error_code e, const tcp::endpoint&) {
-                                            if (e) return fail(e);
-                                            handshake();
+        // 1. Look the host up, connect, the TLS handshake for wss://, then the WebSocket
+        // handshake; each step bounded.
+        if (!trust_problem_.empty()) {
+            fail_with(trust_problem_);
+        } else {
+            resolver_.async_resolve(url_.host, std::to_string(url_.port),
+                                    [this](beast::error_code ec, tcp::resolver::results_type found) {
+                                        if (ec) return fail(ec);
+                                        with_ws([&](auto& ws) {
+                                            beast::get_lowest_layer(ws).expires_after(CONNECT_TIMEOUT);
+                                            beast::get_lowest_layer(ws).async_connect(
+                                                found, [this](beast::error_code e, const tcp::endpoint&) {
+                                                    if (e) return fail(e);
+                                                    secure_handshake();
+                                                });
                                         });
-                                });
+                                    });
+        }
         // 2. Runs until the connection has ended and nothing is left to do.
         ioc_.run();
         ended_ = true;
     }
 
+    // The TLS handshake, still within the connecting time, where the certificate is checked.
+    void secure_handshake() {
+        if (!secure_) return handshake();
+        secure_->next_layer().async_handshake(ssl::stream_base::client, [this](beast::error_code ec) {
+            if (ec) return fail_with(handshake_failure(secure_->next_layer().native_handle(), url_.host, ec));
+            handshake();
+        });
+    }
+
     void handshake() {
-        beast::get_lowest_layer(ws_).expires_never();
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        ws_.read_message_max(MAX_INCOMING);
-        ws_.async_handshake(ws_host_header(url_), url_.path, [this](beast::error_code ec) {
-            if (ec) return fail(ec);
-            open_ = true;
-            push(link_event_kind::opened);
-            read_next();
-            if (!outbox_.empty()) write_next();
+        with_ws([this](auto& ws) {
+            beast::get_lowest_layer(ws).expires_never();
+            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+            ws.read_message_max(MAX_INCOMING);
+            ws.async_handshake(ws_host_header(url_), url_.path, [this](beast::error_code ec) {
+                if (ec) return fail(ec);
+                open_ = true;
+                push(link_event_kind::opened);
+                read_next();
+                if (!outbox_.empty()) write_next();
+            });
         });
     }
 
     void read_next() {
-        ws_.async_read(buffer_, [this](beast::error_code ec, std::size_t) {
-            if (ec) return lost();
-            if (ws_.got_text()) push(link_event_kind::message, beast::buffers_to_string(buffer_.data()));
-            buffer_.consume(buffer_.size());
-            read_next();
+        with_ws([this](auto& ws) {
+            ws.async_read(buffer_, [this, &ws](beast::error_code ec, std::size_t) {
+                if (ec) return lost();
+                if (ws.got_text()) push(link_event_kind::message, beast::buffers_to_string(buffer_.data()));
+                buffer_.consume(buffer_.size());
+                read_next();
+            });
         });
     }
 
     void write_next() {
-        ws_.text(true);
-        ws_.async_write(asio::buffer(outbox_.front()), [this](beast::error_code ec, std::size_t) {
-            if (ec) return lost();
-            outbox_.pop_front();
-            if (!outbox_.empty())
-                write_next();
-            else if (closing_)
-                close_frame();  // the last message is out: the close may follow it
+        with_ws([this](auto& ws) {
+            ws.text(true);
+            ws.async_write(asio::buffer(outbox_.front()), [this](beast::error_code ec, std::size_t) {
+                if (ec) return lost();
+                outbox_.pop_front();
+                if (!outbox_.empty())
+                    write_next();
+                else if (closing_)
+                    close_frame();  // the last message is out: the close may follow it
+            });
         });
     }
 
     // Connecting failed: said once, unless the game closed the link itself.
-    void fail(beast::error_code ec) {
+    void fail(beast::error_code ec) { fail_with(ec.message()); }
+    void fail_with(const std::string& why) {
         if (closing_ || reported_) return;
         reported_ = true;
-        push(link_event_kind::failed, ec.message());
+        push(link_event_kind::failed, why);
     }
     // An open connection ended.
     void lost() {
         if (closing_ || reported_) return;
         reported_ = true;
         push(link_event_kind::closed);
-        beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().close(ignored);
+        with_ws([](auto& ws) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws).socket().close(ignored);
+        });
     }
 
     // The game closes the link: what it sent goes out first, then a close frame, then the
@@ -149,19 +237,26 @@ private:
     }
 
     void close_frame() {
-        ws_.async_close(websocket::close_code::normal, [this](beast::error_code) { shut(); });
+        with_ws([this](auto& ws) {
+            ws.async_close(websocket::close_code::normal, [this](beast::error_code) { shut(); });
+        });
     }
 
     void shut() {
-        beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().close(ignored);
+        with_ws([](auto& ws) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws).socket().close(ignored);
+        });
         timer_.cancel();
     }
 
     ws_url url_;
     asio::io_context ioc_;
     tcp::resolver resolver_{ioc_};
-    websocket::stream<beast::tcp_stream> ws_{ioc_};
+    ssl::context tls_{ssl::context::tls_client};
+    std::string trust_problem_;      // why a wss:// link cannot be made safely, found before connecting
+    std::optional<plain_ws> plain_;  // one of the two: ws://
+    std::optional<tls_ws> secure_;   // or wss://
     asio::steady_timer timer_{ioc_};
     beast::flat_buffer buffer_;
     std::deque<std::string> outbox_;

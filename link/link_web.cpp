@@ -59,8 +59,8 @@ EM_BOOL on_close(int, const EmscriptenWebSocketCloseEvent* e, void*) {
 void link_backend_open(const ws_url& url) {
     link_backend_close();
     const bool ipv6 = url.host.find(':') != std::string::npos;
-    const std::string address =
-        "ws://" + (ipv6 ? "[" + url.host + "]" : url.host) + ":" + std::to_string(url.port) + url.path;
+    const std::string address = (url.secure ? "wss://" : "ws://") + (ipv6 ? "[" + url.host + "]" : url.host) +
+                                ":" + std::to_string(url.port) + url.path;
     EmscriptenWebSocketCreateAttributes attributes;
     emscripten_websocket_init_create_attributes(&attributes);
     attributes.url = address.c_str();

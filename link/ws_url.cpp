@@ -1,10 +1,12 @@
-// Reading a ws:// address strictly: every byte is accounted for, so a mistyped --server
+// Reading a ws:// or wss:// address strictly: every byte is accounted for, so a mistyped --server
 // is refused at once instead of connecting somewhere unexpected.
 #include "link/ws_url.h"
 
 namespace {
 
 constexpr std::string_view SCHEME = "ws://";
+constexpr std::string_view SECURE_SCHEME = "wss://";
+constexpr int SECURE_PORT = 443;
 constexpr std::size_t MAX_HOST_NAME = 253;
 constexpr std::size_t MAX_LABEL = 63;
 constexpr int MAX_PORT = 65535;
@@ -84,6 +86,14 @@ bool is_path(std::string_view s) {
     return true;
 }
 
+// True when text starts with the scheme, in any case (as URLs allow).
+bool has_scheme(std::string_view text, std::string_view scheme) {
+    if (text.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (lower(text[i]) != scheme[i]) return false;
+    return true;
+}
+
 // The port after a ':': 1 to 5 digits, 1..65535.
 std::optional<int> read_port(std::string_view s) {
     if (s.empty() || s.size() > 5) return std::nullopt;
@@ -99,17 +109,23 @@ std::optional<int> read_port(std::string_view s) {
 }  // namespace
 
 std::optional<ws_url> parse_ws_url(std::string_view text) {
-    // 1. The scheme (any case, as URLs allow), and nothing beyond the length taken.
-    if (text.size() > MAX_URL_LENGTH || text.size() < SCHEME.size()) return std::nullopt;
-    for (std::size_t i = 0; i < SCHEME.size(); ++i)
-        if (lower(text[i]) != SCHEME[i]) return std::nullopt;
-    text.remove_prefix(SCHEME.size());
+    // 1. The scheme, and nothing beyond the length taken.
+    if (text.size() > MAX_URL_LENGTH) return std::nullopt;
+    ws_url url;
+    if (has_scheme(text, SECURE_SCHEME)) {
+        url.secure = true;
+        url.port = SECURE_PORT;
+        text.remove_prefix(SECURE_SCHEME.size());
+    } else if (has_scheme(text, SCHEME)) {
+        text.remove_prefix(SCHEME.size());
+    } else {
+        return std::nullopt;
+    }
 
     // 2. The authority runs to the path or query; the rest must be a path.
     const std::size_t end = text.find_first_of("/?");
     std::string_view authority = text.substr(0, end);
     std::string_view rest = end == std::string_view::npos ? std::string_view{} : text.substr(end);
-    ws_url url;
     if (!rest.empty()) {
         if (!is_path(rest)) return std::nullopt;
         // A query alone is a query of the root. Built by appending: gcc 12 warns wrongly

@@ -1,5 +1,6 @@
-// The server address an online match connects to, read strictly: ws://HOST[:PORT][/PATH],
-// where HOST is a name, an IPv4 address or a bracketed IPv6 address.
+// The server address an online match connects to, read strictly: ws://HOST[:PORT][/PATH]
+// or, over TLS, wss://HOST[:PORT][/PATH], where HOST is a name, an IPv4 address or a
+// bracketed IPv6 address.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@ struct ws_url {
     std::string host;  // without the brackets of an IPv6 address
     int port = 80;
     std::string path = "/";  // from the first '/', query included
+    bool secure = false;     // wss://: TLS, the server's certificate verified
 
     bool operator==(const ws_url&) const = default;
 };
@@ -18,8 +20,9 @@ struct ws_url {
 // The longest address taken.
 constexpr std::size_t MAX_URL_LENGTH = 2048;
 
-// Parses a ws:// address; nothing for anything else (another scheme, a user name, an empty
-// or malformed host, a port out of 1..65535, a fragment, a space or other byte no URL holds).
+// Parses a ws:// or wss:// address (port 80 or 443 unless given); nothing for anything else (another scheme,
+// a user name, an empty or malformed host, a port out of 1..65535, a fragment, a space or other byte no URL
+// holds).
 std::optional<ws_url> parse_ws_url(std::string_view text);
 
 // The Host header's value for an address: the host, bracketed when IPv6, and the port.

@@ -11,11 +11,14 @@
 # unknown to apt. On systems without apt-get it prints what to install and goes on.
 set -eu
 
-# Boost.Beast and Asio carry online matches (the game and its server); the server keeps its
-# matches in SQLite and its secrets with libsodium.
+# Boost.Beast and Asio carry online matches (the game and its server), over TLS with
+# OpenSSL (wss:// and https; the system's certificate authorities to verify servers); the
+# server keeps its matches in SQLite and its secrets with libsodium.
 PLAY="g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-libboost-dev libsqlite3-dev libsodium-dev"
-TEST="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
+libboost-dev libsqlite3-dev libsodium-dev libssl-dev ca-certificates"
+# openssl makes the tests' certificates; nginx and HAProxy run the shipped proxy
+# configurations in front of the server.
+TEST="openssl nginx haproxy clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
 x11-utils python3 python3-matplotlib clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils devscripts"
 # emcc's link step needs acorn (node-acorn); the browser tests drive Chromium with puppeteer-core.
 WEB="emscripten node-acorn"

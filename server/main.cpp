@@ -4,7 +4,7 @@
 //                       [--room-seconds N] [--web-root DIR] [--allow-origin ORIGIN]... [--max-rooms N]
 //                       [--max-per-address N] [--connect-rate N] [--join-rate N]
 //                       [--message-rate N] [--handshake-seconds N] [--idle-seconds N]
-//                       [--help] [--version]
+//                       [--tls-cert FILE --tls-key FILE] [--help] [--version]
 //
 //   --listen ADDR:PORT     where to listen: a numeric IPv4 or IPv6 address ([::1]:7613) and a port
 //                          (default 127.0.0.1:7613; port 0 picks a free one)
@@ -33,6 +33,10 @@
 //                          the connection is closed (default 10)
 //   --idle-seconds N       a connection silent this long, not even answering the ping sent
 //                          after half of it, is closed (default 60)
+//   --tls-cert FILE        serve https and wss:// (only) with this certificate chain (PEM)
+//   --tls-key FILE         and its private key (PEM); both are read again on SIGHUP, for
+//                          connections made from then on (a pair that does not load is logged
+//                          and the one in use kept)
 //
 // Always on: a message over 2048 bytes, a binary message, 8 malformed requests or 64 refused
 // ones on a connection close it; so does a reader 256 notices behind. An HTTP request header
@@ -51,6 +55,8 @@
 // The database (WAL mode, synchronous FULL): see server/store.cpp for the schema. Every
 // accepted turn is committed there before it is sent to either side; on start every match
 // not over is loaded again and its sides have the rejoin window from then on.
+// With --tls-cert and --tls-key, a certificate or key that cannot be read, or a key that is
+// not the certificate's, stops it at start with status 1.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -88,6 +94,8 @@ constexpr const char* USAGE =
     "  --message-rate N       requests per connection per second (default 10, 0: any)\n"
     "  --handshake-seconds N  time allowed to open a connection or ask for a file (default 10)\n"
     "  --idle-seconds N       close a connection silent this long, pings unanswered (default 60)\n"
+    "  --tls-cert FILE        serve https and wss:// with this certificate chain (PEM)...\n"
+    "  --tls-key FILE         ...and its private key (PEM); SIGHUP reads both again\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "\n"

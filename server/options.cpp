@@ -67,6 +67,10 @@ parsed_command_line parse_server_options(int argc, const char* const* argv) {
             o.limits.room_window = std::chrono::seconds(*n);
         } else if (a == "--web-root") {
             net_options.web_root = value;
+        } else if (a == "--tls-cert") {
+            net_options.tls_cert = value;
+        } else if (a == "--tls-key") {
+            net_options.tls_key = value;
         } else if (a == "--allow-origin") {
             net_options.allowed_origins.emplace_back(value);
         } else if (a == "--max-per-address" || a == "--connect-rate" || a == "--join-rate" ||
@@ -100,6 +104,8 @@ parsed_command_line parse_server_options(int argc, const char* const* argv) {
             return mistake("unknown option: " + std::string(a));
         }
     }
+    if (net_options.tls_cert.empty() != net_options.tls_key.empty())
+        return mistake("--tls-cert and --tls-key go together");
     return parsed;
 }
 

@@ -21,6 +21,7 @@ struct network_options {
     std::chrono::seconds handshake_timeout{10};  // from connecting to a WebSocket, or a file's request
     std::chrono::seconds idle_timeout{60};       // a silent peer is pinged after half, closed after all
     guard_limits limits;
+    std::string tls_cert, tls_key;  // PEM files: https and wss:// only; "" serves plain http and ws://
     bool operator==(const network_options&) const = default;
 };
 

@@ -1,5 +1,6 @@
 // The server's network loop over Boost.Beast: an acceptor, one HTTP session per
-// connection that becomes a WebSocket session on /play or answers with a file of the page,
+// connection (over TLS when the server has a certificate) that becomes a WebSocket session
+// on /play or answers with a file of the page,
 // each request taken through the guard and the lobby (server/requests.h), their notices
 // written to the sessions they are for, the expiry timer and the stop signals. Single-threaded: every handler
 // runs on the one io_context thread, so the lobby and the guard need no locks.
@@ -9,13 +10,17 @@
 #include <utility>  // before Boost: Boost 1.74's Asio uses std::exchange without it
 // clang-format on
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 #include <memory>
 #include <unordered_map>
 
 #include "server/requests.h"
 #include "server/store.h"
+#include "server/tls_context.h"
 #include "server/web_files.h"
 
 namespace server {
@@ -26,18 +31,27 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+using tls_stream = beast::ssl_stream<beast::tcp_stream>;  // a connection over TLS
 
 constexpr std::size_t MAX_REQUEST_HEADER = 8 * 1024;    // any HTTP request's header, the upgrade's too
 constexpr std::size_t MAX_QUEUED_NOTICES = 256;         // a reader this far behind is closed
 constexpr std::chrono::milliseconds ACCEPT_PAUSE{100};  // between accepts that fail
 
-class ws_session;
+// What the hub holds of an open WebSocket session, plain or over TLS.
+class open_session : public std::enable_shared_from_this<open_session> {
+public:
+    virtual ~open_session() = default;
+    // Queues a notice; an empty text with close_after closes without one.
+    virtual void send(const std::string& text, bool close_after) = 0;
+    // Ends the connection at once (the server stops).
+    virtual void shut() = 0;
+};
 
 // Every open WebSocket session, by connection number. A session is held here until it is
 // gone, so one that stopped reading still lives to send what waits for it and to tell the
 // lobby.
 struct session_registry {
-    std::unordered_map<conn_id, std::shared_ptr<ws_session>> open;
+    std::unordered_map<conn_id, std::shared_ptr<open_session>> open;
     conn_id next = 1;  // the number the next connection gets
 };
 
@@ -81,7 +95,8 @@ struct hub {
     store_batch batch;
     expiry_timer expiry{io};
     accept_backoff accepts{io};
-    bool stopping = false;  // the loop has stopped: handlers left over only finish
+    std::shared_ptr<asio::ssl::context> tls;  // the certificate new connections get; null: plain
+    bool stopping = false;                    // the loop has stopped: handlers left over only finish
 
     // Runs a change of the lobby inside the batch (opening it when none is); its notices
     // wait in the batch for its commit.
@@ -112,10 +127,17 @@ private:
 };
 
 // One WebSocket connection on /play: reads requests one by one, writes notices in order.
-class ws_session : public std::enable_shared_from_this<ws_session> {
+// Stream: beast::tcp_stream, or tls_stream.
+template <class Stream>
+class ws_session : public open_session {
 public:
-    ws_session(hub& h, tcp::socket&& socket, admission&& a, conn_id id)
-        : hub_(h), ws_(std::move(socket)), admitted_(std::move(a)), id_(id) {}
+    ws_session(hub& h, Stream&& stream, admission&& a, conn_id id)
+        : hub_(h), ws_(std::move(stream)), admitted_(std::move(a)), id_(id) {}
+
+    // This session, as its own type, for the handlers it starts.
+    std::shared_ptr<ws_session> shared_from_this() {
+        return std::static_pointer_cast<ws_session>(open_session::shared_from_this());
+    }
 
     void start(http::request<http::string_body> req) {
         websocket::stream_base::timeout t{};
@@ -127,8 +149,7 @@ public:
         ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
     }
 
-    // Queues a notice; an empty text with close_after closes without one.
-    void send(const std::string& text, bool close_after) {
+    void send(const std::string& text, bool close_after) override {
         if (closing_) return;
         if (!text.empty()) queue_.push_back(text);
         if (queue_.size() > MAX_QUEUED_NOTICES) {
@@ -141,8 +162,7 @@ public:
         if (!writing_) write_next();
     }
 
-    // Ends the connection at once (the server stops).
-    void shut() {
+    void shut() override {
         beast::error_code ec;
         beast::get_lowest_layer(ws_).socket().close(ec);
     }
@@ -246,7 +266,7 @@ private:
     }
 
     hub& hub_;
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<Stream> ws_;
     admission admitted_;
     conn_id id_;
     connection_record record_;
@@ -337,24 +357,40 @@ bool origin_allowed(const network_options& options, const http::request<http::st
     return false;
 }
 
-// One admitted connection before it is a WebSocket: its request, read with a time limit
-// and a size bound, then a file, an error, or the upgrade. One request per connection.
-class http_session : public std::enable_shared_from_this<http_session> {
+// One admitted connection before it is a WebSocket: over TLS its handshake, then its
+// request, read with a time limit and a size bound, then a file, an error, or the upgrade.
+// One request per connection. Stream: beast::tcp_stream, or tls_stream.
+template <class Stream>
+class http_session : public std::enable_shared_from_this<http_session<Stream>> {
+    static constexpr bool over_tls = std::is_same_v<Stream, tls_stream>;
+
 public:
-    http_session(hub& h, tcp::socket&& socket, admission&& a)
-        : hub_(h), stream_(std::move(socket)), admitted_(std::move(a)) {}
+    http_session(hub& h, Stream&& stream, admission&& a)
+        : hub_(h), stream_(std::move(stream)), admitted_(std::move(a)) {}
 
     void start() {
-        parser_.emplace();
-        parser_->header_limit(MAX_REQUEST_HEADER);
-        parser_->body_limit(0);
-        stream_.expires_after(hub_.options.handshake_timeout);
-        http::async_read(
-            stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+        // The TLS handshake counts in the time to the request.
+        beast::get_lowest_layer(stream_).expires_after(hub_.options.handshake_timeout);
+        if constexpr (over_tls) {
+            stream_.async_handshake(asio::ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) {
+                                        if (!ec) self->read_request();
+                                    });
+        } else {
+            read_request();
+        }
     }
 
 private:
+    void read_request() {
+        parser_.emplace();
+        parser_->header_limit(MAX_REQUEST_HEADER);
+        parser_->body_limit(0);
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+    }
+
     void on_read(beast::error_code ec) {
         if (ec) return;  // timed out, too long, or gone: the socket closes with us
         http::request<http::string_body> req = parser_->release();
@@ -368,10 +404,10 @@ private:
                 respond(http::status::forbidden, "This page may not play here.\n", req);
                 return;
             }
-            stream_.expires_never();
+            beast::get_lowest_layer(stream_).expires_never();
             const conn_id id = hub_.sessions.next++;
             hub_.log("connection " + std::to_string(id) + " opened");
-            std::make_shared<ws_session>(hub_, stream_.release_socket(), std::move(admitted_), id)
+            std::make_shared<ws_session<Stream>>(hub_, std::move(stream_), std::move(admitted_), id)
                 ->start(std::move(req));
             return;
         }
@@ -417,15 +453,29 @@ private:
 
     template <class Response>
     void finish(const std::shared_ptr<Response>& res) {
-        stream_.expires_after(hub_.options.idle_timeout);
-        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
-            beast::error_code ignored;
-            self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        });
+        beast::get_lowest_layer(stream_).expires_after(hub_.options.idle_timeout);
+        http::async_write(
+            stream_, *res,
+            [self = this->shared_from_this(), res](beast::error_code, std::size_t) { self->end_response(); });
+    }
+
+    // The response is whole: TLS says so with its own close first, then no more is sent.
+    void end_response() {
+        if constexpr (over_tls) {
+            stream_.async_shutdown(
+                [self = this->shared_from_this()](beast::error_code) { self->shut_send(); });
+        } else {
+            shut_send();
+        }
+    }
+
+    void shut_send() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).socket().shutdown(tcp::socket::shutdown_send, ignored);
     }
 
     hub& hub_;
-    beast::tcp_stream stream_;
+    Stream stream_;
     admission admitted_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -455,12 +505,39 @@ void accept_next(tcp::acceptor& acceptor, hub& h) {
         if (!peer_ec && h.limits.admit(address, clock::now())) {
             // Notices are small and each is awaited: no waiting to fill a segment.
             socket.set_option(tcp::no_delay(true), peer_ec);
-            std::make_shared<http_session>(h, std::move(socket), admission(h, address))->start();
+            if (h.tls)
+                std::make_shared<http_session<tls_stream>>(h, tls_stream(std::move(socket), *h.tls),
+                                                           admission(h, address))
+                    ->start();
+            else
+                std::make_shared<http_session<beast::tcp_stream>>(h, beast::tcp_stream(std::move(socket)),
+                                                                  admission(h, address))
+                    ->start();
         } else {
             h.log("a connection refused: too many from its address");
             socket.close(peer_ec);
         }
         accept_next(acceptor, h);
+    });
+}
+
+// SIGHUP reads the certificate and key again (renewed, say): connections made from then on
+// get the new one, those open keep theirs, and a pair that does not load leaves the old one.
+// Without TLS it is only logged, so a service manager's reload never stops the server.
+void reload_on_hangup(asio::signal_set& reload, hub& h) {
+    reload.async_wait([&reload, &h](beast::error_code ec, int) {
+        if (ec) return;
+        std::string why;
+        if (!h.tls) {
+            h.log("SIGHUP: no certificate to read again");
+        } else if (std::shared_ptr<asio::ssl::context> fresh =
+                       load_tls_context(h.options.tls_cert, h.options.tls_key, why)) {
+            h.tls = std::move(fresh);
+            h.log("certificate reloaded");
+        } else {
+            h.log("certificate not reloaded: " + why + "; keeping the one in use");
+        }
+        reload_on_hangup(reload, h);
     });
 }
 
@@ -470,6 +547,14 @@ int serve(const network_options& options, lobby& matches, match_store* store,
           const std::function<void(const std::string&)>& log) {
     asio::io_context io{1};
     hub h(io, matches, options, log, store);
+    if (!options.tls_cert.empty()) {
+        std::string why;
+        h.tls = load_tls_context(options.tls_cert, options.tls_key, why);
+        if (!h.tls) {
+            log("cannot serve https: " + why);
+            return 1;
+        }
+    }
     tcp::acceptor acceptor(io);
     beast::error_code ec;
     const asio::ip::address address = asio::ip::make_address(options.address, ec);
@@ -489,8 +574,11 @@ int serve(const network_options& options, lobby& matches, match_store* store,
     const tcp::endpoint bound = acceptor.local_endpoint();
     const std::string shown =
         bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
+    if (h.tls) log("serving https and wss with the certificate " + options.tls_cert);
     log("listening on " + shown + ":" + std::to_string(bound.port()));
 
+    asio::signal_set reload(io, SIGHUP);
+    reload_on_hangup(reload, h);
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](beast::error_code, int signal) {
         log(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
@@ -499,6 +587,7 @@ int serve(const network_options& options, lobby& matches, match_store* store,
         acceptor.close(ignored);
         h.expiry.timer.cancel();
         h.accepts.pause.cancel();
+        reload.cancel();
         for (auto& [id, session] : h.sessions.open) session->shut();
         io.stop();
     });

@@ -21,7 +21,10 @@ constexpr int NOT_WRITTEN = 1;  // the status when the answer could not be writt
 constexpr int REFUSED = 2;      // the status of a command line the program cannot take
 
 void print_usage(std::FILE* to) {
-    std::fputs("Usage: kalvora [--help] [--version] [--computer=LEVEL] [--server URL] [--join CODE]\n", to);
+    std::fputs(
+        "Usage: kalvora [--help] [--version] [--computer=LEVEL] [--server URL] [--join CODE]\n"
+        "              [--ca-file FILE]\n",
+        to);
 }
 
 // The option that chooses the computer, up to its value.
@@ -63,8 +66,11 @@ void print_help() {
         "                      weakest first: beginner, easy, classic (which takes the\n"
         "                      move that lands highest), hard or strong (which looks\n"
         "                      furthest at your answers before it moves)\n"
-        "  --server URL        the server of online matches, a ws:// address (by default\n"
-        "                      ws://127.0.0.1:7613/play)\n"
+        "  --server URL        the server of online matches, a ws:// or wss:// address (by\n"
+        "                      default ws://127.0.0.1:7613/play); over wss:// the server's\n"
+        "                      certificate must be valid for its host and trusted\n"
+        "  --ca-file FILE      trust the certificate authorities in FILE (PEM) for wss://\n"
+        "                      instead of the system's (a private authority)\n"
         "  --join CODE         join a friend's online match at once, with the code of 8\n"
         "                      letters the friend's game shows\n"
         "The last --computer= given counts.\n"
@@ -108,8 +114,11 @@ command_line read_command_line(int argc, const char* const* argv) {
         } else if (std::optional<std::string> url = option_value("--server", argc, argv, i)) {
             line.server = *url;
             if (!parse_ws_url(*url))
-                line.refusal =
-                    "kalvora: the server '" + *url + "' is not a ws:// address (ws://HOST:PORT/PATH)";
+                line.refusal = "kalvora: the server '" + *url +
+                               "' is not a ws:// or wss:// address (ws://HOST:PORT/PATH)";
+        } else if (std::optional<std::string> file = option_value("--ca-file", argc, argv, i)) {
+            line.ca_file = *file;
+            if (file->empty()) line.refusal = "kalvora: --ca-file wants a file of certificates";
         } else if (std::optional<std::string> code = option_value("--join", argc, argv, i)) {
             line.join = room_code(*code);
             if (!line.join)

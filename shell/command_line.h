@@ -20,6 +20,8 @@ struct command_line {
     // match to join at once (--join CODE, upper-cased); none when not given.
     std::optional<std::string> server;
     std::optional<std::string> join;
+    // The certificates wss:// trusts instead of the system's (--ca-file FILE); none when not given.
+    std::optional<std::string> ca_file;
     // For a refused command line, why, as the line the program prints
     // ("kalvora: unknown option '--frobnicate'").
     std::string refusal;

@@ -4,6 +4,7 @@
 // command line names, if any, and enters the menu.
 #include "board/grid.h"
 #include "gfx/graphics2.h"
+#include "link/link.h"
 #include "play/match_vs_computer.h"
 #include "shell/command_line.h"
 #include "shell/menu.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     set_computer_level(line.computer.value_or(saved.computer));
     set_computer_starts(saved.computer_starts);
     if (line.server) set_online_server(*line.server);
+    if (line.ca_file) set_link_ca_file(*line.ca_file);
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
     v[CENTRE_ROW][CENTRE_COL].setHIT(1);

@@ -43,7 +43,9 @@ struct command_case {
     const char* err_has;     // what standard error holds ("" for nothing at all)
 };
 
-#define USAGE "Usage: kalvora [--help] [--version] [--computer=LEVEL] [--server URL] [--join CODE]\n"
+#define USAGE                                                                               \
+    "Usage: kalvora [--help] [--version] [--computer=LEVEL] [--server URL] [--join CODE]\n" \
+    "              [--ca-file FILE]\n"
 
 TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is_refused) {
     const command_case cases[] = {
@@ -65,13 +67,16 @@ TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is
         {"--server ws://127.0.0.1:7613/play --help", 0, USAGE, ""},
         {"--server=ws://example.org/play --join=abcdefgh --version", 0, "kalvora " KALVORA_VERSION "\n", ""},
         {"--server http://example.org/play", 2, "",
-         "kalvora: the server 'http://example.org/play' is not a ws:// address "
+         "kalvora: the server 'http://example.org/play' is not a ws:// or wss:// address "
          "(ws://HOST:PORT/PATH)\n" USAGE},
-        {"--server", 2, "", "kalvora: the server '' is not a ws:// address"},
-        {"--server ws://host:99999/", 2, "", "is not a ws:// address"},
+        {"--server", 2, "", "kalvora: the server '' is not a ws:// or wss:// address"},
+        {"--server ws://host:99999/", 2, "", "is not a ws:// or wss:// address"},
         {"--join ABCDEFG --help", 2, "", "kalvora: the code 'ABCDEFG' is not a match's code (8 letters)"},
         {"--join ABCDEFGI", 2, "", "the code 'ABCDEFGI' is not"},  // I is no letter of a code
         {"--join", 2, "", "the code '' is not"},
+        {"--server wss://example.org/play --ca-file=ca.pem --version", 0, "kalvora " KALVORA_VERSION "\n",
+         ""},
+        {"--ca-file", 2, "", "kalvora: --ca-file wants a file of certificates"},
     };
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.args);

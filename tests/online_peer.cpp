@@ -8,7 +8,9 @@
 #include <utility>  // before Boost: Boost 1.74's Asio uses std::exchange without it
 // clang-format on
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <cstring>
 #include <stdexcept>
 
@@ -17,28 +19,54 @@ namespace online_test {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 struct peer::impl {
     asio::io_context io;
-    websocket::stream<tcp::socket> ws{io};
+    ssl::context tls{ssl::context::tls_client};
+    std::optional<websocket::stream<tcp::socket>> plain;                // ws://
+    std::optional<websocket::stream<ssl::stream<tcp::socket>>> secure;  // or wss://
     beast::flat_buffer buffer;
     std::deque<std::string> arrived;
     bool reading = false;
     bool ended = false;
 
+    // Runs f on the WebSocket stream, plain or over TLS.
+    template <class F>
+    void with_ws(F&& f) {
+        if (secure)
+            f(*secure);
+        else
+            f(*plain);
+    }
+
+    tcp::socket& socket() { return plain ? plain->next_layer() : secure->next_layer().next_layer(); }
+
     void read_on() {
         if (reading || ended) return;
         reading = true;
-        ws.async_read(buffer, [this](beast::error_code ec, std::size_t) {
-            reading = false;
-            if (ec) {
-                ended = true;
-                return;
-            }
-            arrived.push_back(beast::buffers_to_string(buffer.data()));
-            buffer.consume(buffer.size());
-            read_on();
+        with_ws([this](auto& ws) {
+            ws.async_read(buffer, [this](beast::error_code ec, std::size_t) {
+                reading = false;
+                if (ec) {
+                    ended = true;
+                    return;
+                }
+                arrived.push_back(beast::buffers_to_string(buffer.data()));
+                buffer.consume(buffer.size());
+                read_on();
+            });
+        });
+    }
+
+    // The WebSocket handshake, with an Origin header when `origin` is not empty.
+    void handshake(const std::string& host, const std::string& origin) {
+        with_ws([&](auto& ws) {
+            if (!origin.empty())
+                ws.set_option(websocket::stream_base::decorator(
+                    [origin](websocket::request_type& req) { req.set(beast::http::field::origin, origin); }));
+            ws.handshake(host, "/play");
         });
     }
 
@@ -55,35 +83,61 @@ struct peer::impl {
 
 peer::peer(unsigned short port, const std::string& origin, const std::string& from)
     : impl_(std::make_unique<impl>()) {
+    impl_->plain.emplace(impl_->io);
     tcp::endpoint where(asio::ip::make_address("127.0.0.1"), port);
     if (!from.empty()) {
-        tcp::socket& s = beast::get_lowest_layer(impl_->ws);
+        tcp::socket& s = impl_->socket();
         s.open(tcp::v4());
         s.bind(tcp::endpoint(asio::ip::make_address(from), 0));
     }
-    beast::get_lowest_layer(impl_->ws).connect(where);
-    beast::get_lowest_layer(impl_->ws).set_option(tcp::no_delay(true));
-    if (!origin.empty())
-        impl_->ws.set_option(websocket::stream_base::decorator(
-            [origin](websocket::request_type& req) { req.set(beast::http::field::origin, origin); }));
-    impl_->ws.handshake("127.0.0.1:" + std::to_string(port), "/play");
+    impl_->socket().connect(where);
+    impl_->socket().set_option(tcp::no_delay(true));
+    impl_->handshake("127.0.0.1:" + std::to_string(port), origin);
+}
+
+peer::peer(unsigned short port, const tls_trust& tls, const std::string& origin)
+    : impl_(std::make_unique<impl>()) {
+    impl_->tls.set_verify_mode(ssl::verify_peer);
+    impl_->tls.load_verify_file(tls.ca_file.string());
+    impl_->secure.emplace(impl_->io, impl_->tls);
+    SSL* handle = impl_->secure->next_layer().native_handle();
+    beast::error_code not_ip;
+    (void)asio::ip::make_address(tls.host, not_ip);
+    if (!not_ip)
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(handle), tls.host.c_str());
+    else
+        SSL_set1_host(handle, tls.host.c_str());
+    impl_->socket().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    impl_->socket().set_option(tcp::no_delay(true));
+    beast::error_code ec;
+    impl_->secure->next_layer().handshake(ssl::stream_base::client, ec);
+    if (ec) {
+        const long verdict = SSL_get_verify_result(handle);
+        throw std::runtime_error(verdict != X509_V_OK ? X509_verify_cert_error_string(verdict)
+                                                      : ec.message());
+    }
+    impl_->handshake(tls.host + ":" + std::to_string(port), origin);
 }
 
 peer::~peer() {
     beast::error_code ec;
-    beast::get_lowest_layer(impl_->ws).close(ec);
+    impl_->socket().close(ec);
 }
 
 void peer::send(const net::request& r) { send_text(net::format_request(r)); }
 
 void peer::send_text(std::string_view text) {
-    impl_->ws.text(true);
-    impl_->ws.write(asio::buffer(text.data(), text.size()));
+    impl_->with_ws([&](auto& ws) {
+        ws.text(true);
+        ws.write(asio::buffer(text.data(), text.size()));
+    });
 }
 
 void peer::send_binary(std::string_view bytes) {
-    impl_->ws.binary(true);
-    impl_->ws.write(asio::buffer(bytes.data(), bytes.size()));
+    impl_->with_ws([&](auto& ws) {
+        ws.binary(true);
+        ws.write(asio::buffer(bytes.data(), bytes.size()));
+    });
 }
 
 std::optional<std::string> peer::next_text(std::chrono::milliseconds patience) {
@@ -112,8 +166,8 @@ bool peer::closed(std::chrono::milliseconds patience) {
 
 void peer::cut() {
     beast::error_code ec;
-    beast::get_lowest_layer(impl_->ws).shutdown(tcp::socket::shutdown_both, ec);
-    beast::get_lowest_layer(impl_->ws).close(ec);
+    impl_->socket().shutdown(tcp::socket::shutdown_both, ec);
+    impl_->socket().close(ec);
     impl_->ended = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -20,6 +21,13 @@ namespace online_test {
 
 using namespace std::chrono_literals;
 
+// What a peer over TLS trusts: the authority's certificate, and the host name it checks
+// the server's certificate against (and the Host header it sends).
+struct tls_trust {
+    std::filesystem::path ca_file;
+    std::string host = "127.0.0.1";
+};
+
 // One game's connection to the server's /play, used synchronously.
 class peer {
 public:
@@ -28,6 +36,9 @@ public:
     // `from`: the local address to connect from (another one of 127.0.0.0/8 is another
     // address to the server's per-address limits); "" for the system's choice.
     explicit peer(unsigned short port, const std::string& origin = "", const std::string& from = "");
+    // The same over TLS (wss://), verifying the server's certificate; throws when the TLS
+    // handshake fails, with OpenSSL's reason.
+    peer(unsigned short port, const tls_trust& tls, const std::string& origin = "");
     ~peer();
     peer(const peer&) = delete;
     peer& operator=(const peer&) = delete;

@@ -1,7 +1,8 @@
 // Whole online matches through the real server on 127.0.0.1: a headless desktop game in
 // this process over the desktop's network link, against a second desktop game (the
 // headless program, a process of its own) that creates the match. The second game's code is
-// read off its picture, as a friend reads it off the screen.
+// read off its picture, as a friend reads it off the screen. Over ws://, and over wss://
+// with a certificate the test makes, straight or through the shipped nginx and HAProxy.
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -21,12 +23,15 @@
 
 #include "board/grid.h"
 #include "gfx/headless.h"
+#include "link/link.h"
 #include "shell/online_screen.h"
 #include "tests/fixture.h"
 #include "tests/online_peer.h"
 #include "tests/play_fixture.h"
 #include "tests/scratch_folder.h"
 #include "tests/server_process.h"
+#include "tests/test_certificate.h"
+#include "tests/tls_proxy.h"
 #include "tools/online_code.h"
 
 extern char** environ;
@@ -224,14 +229,16 @@ constexpr int CODE_PICTURE_TIMES[] = {1500, 3000, 6000, 12000, 24000, 48000};
 // its three turns, then "Exit". The code it shows, read off the first picture that has one,
 // goes into `code`. Pictures due once the match goes on come at once (the game then waits
 // for keys, on the virtual clock alone).
-std::unique_ptr<game_process> start_creator(const fs::path& dir, const std::string& url, std::string& code) {
+std::unique_ptr<game_process> start_creator(const fs::path& dir, const std::string& url, std::string& code,
+                                            std::vector<std::string> args = {}) {
     const std::string down = "key " + std::to_string(KEY_DOWN);
     std::string script = "key 111; key 99; ";
     for (int at : CODE_PICTURE_TIMES)
         script += "@" + std::to_string(at) + " picture " +
                   (dir / ("code" + std::to_string(at) + ".ppm")).string() + "; ";
     script += down + "; " + down + "; " + down + "; click 160 480";
-    auto creator = std::make_unique<game_process>(dir, script, std::vector<std::string>{"--server", url});
+    args.insert(args.end(), {"--server", url});
+    auto creator = std::make_unique<game_process>(dir, script, args);
     if (!creator->started()) return creator;
     for (int at : CODE_PICTURE_TIMES) {
         const fs::path picture = dir / ("code" + std::to_string(at) + ".ppm");
@@ -299,6 +306,108 @@ TEST_F(online_play, a_connection_cut_as_a_turn_goes_out_is_rejoined_and_the_matc
     EXPECT_TRUE(server.wait_for_log("bottom side back on connection")) << "the server saw no rejoin";
     EXPECT_EQ(creator->wait(), 0) << "the creator's game ended its match and left by its menu";
     EXPECT_EQ(headless::pending_events(), 0);
+}
+
+// How the two games reach the server over wss://: straight, or through a shipped proxy
+// terminating TLS in front of a plain server.
+enum class tls_route { direct, nginx, haproxy };
+
+class online_play_tls : public online_play, public ::testing::WithParamInterface<tls_route> {
+protected:
+    void TearDown() override {
+        set_link_ca_file("");
+        online_play::TearDown();
+    }
+};
+
+// The same match as above over wss://, both games trusting the test's certificate by
+// --ca-file (the creator) and set_link_ca_file (this game), as a private authority is.
+TEST_P(online_play_tls, two_desktop_games_play_a_whole_match_over_wss) {
+    const scratch_folder certs("online_tls");
+    const online_test::test_certificate cert =
+        online_test::make_certificate(certs.path(), "server", "IP:127.0.0.1");
+    std::vector<std::string> args;
+    if (GetParam() == tls_route::direct)
+        args = {"--tls-cert", cert.cert.string(), "--tls-key", cert.key.string()};
+    online_test::server_process server(args);
+    std::optional<online_test::proxy_process> proxy;
+    unsigned short port = server.port();
+    if (GetParam() != tls_route::direct) {
+        const auto kind = GetParam() == tls_route::nginx ? online_test::proxy_kind::nginx
+                                                         : online_test::proxy_kind::haproxy;
+        ASSERT_TRUE(online_test::proxy_installed(kind))
+            << online_test::proxy_name(kind) << " is not installed (scripts/install_deps.sh installs it)";
+        proxy.emplace(kind, certs / "proxy", server.port(), cert);
+        port = proxy->port();
+    }
+    const std::string url = "wss://127.0.0.1:" + std::to_string(port) + "/play";
+    std::string code;
+    const std::unique_ptr<game_process> creator =
+        start_creator(dir_ / "creator", url, code, {"--ca-file", cert.cert.string()});
+    ASSERT_TRUE(creator->started());
+    ASSERT_FALSE(code.empty()) << "no code could be read off the creator's screen";
+
+    headless::key(KEY_DOWN);
+    headless::key(KEY_DOWN);
+    headless::key(KEY_DOWN);
+    set_link_ca_file(cert.cert.string());
+    set_online_server(url);
+    join_online(code);
+
+    expect_the_top_side_s_win();
+    EXPECT_EQ(creator->wait(), 0) << "the creator's game ended its match and left by its menu";
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(routes, online_play_tls,
+                         ::testing::Values(tls_route::direct, tls_route::nginx, tls_route::haproxy),
+                         [](const ::testing::TestParamInfo<tls_route>& p) {
+                             return std::string(p.param == tls_route::direct  ? "direct"
+                                                : p.param == tls_route::nginx ? "through_nginx"
+                                                                              : "through_haproxy");
+                         });
+
+// The first link event, waited for on the real clock (the link's thread brings it).
+std::optional<link_event> first_link_event() {
+    const auto until = std::chrono::steady_clock::now() + online_test::PATIENCE;
+    while (std::chrono::steady_clock::now() < until) {
+        if (std::optional<link_event> e = link_next()) return e;
+        (void)delay_until_link(100);
+    }
+    return std::nullopt;
+}
+
+// A certificate no trusted authority signed, and a trusted one for another host, are each
+// refused before a byte of the game's goes out, and the link says which in words the
+// online screen shows under "The server cannot be reached.".
+TEST_F(online_play_tls, a_certificate_not_trusted_or_for_another_host_is_refused_saying_why) {
+    struct refusal {
+        const char* names;  // the certificate's subjectAltName
+        bool trusted;       // given to the link as its authority
+        const char* says;
+    };
+    const refusal cases[] = {
+        {"IP:127.0.0.1", false, "the server's certificate is not trusted: self-signed certificate"},
+        {"DNS:elsewhere.example", true, "the server's certificate is not for 127.0.0.1"},
+        {"IP:127.0.0.2", true, "the server's certificate is not for 127.0.0.1"},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.names);
+        const scratch_folder certs("online_tls_refused");
+        const online_test::test_certificate cert =
+            online_test::make_certificate(certs.path(), "server", c.names);
+        online_test::server_process server(
+            {"--tls-cert", cert.cert.string(), "--tls-key", cert.key.string()});
+        set_link_ca_file(c.trusted ? cert.cert.string() : "");
+        ASSERT_TRUE(link_open("wss://127.0.0.1:" + std::to_string(server.port()) + "/play"));
+        const std::optional<link_event> e = first_link_event();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->kind, link_event_kind::failed);
+        EXPECT_EQ(e->text, c.says);
+        link_close();
+        for (const std::string& line : server.log())
+            EXPECT_EQ(line.find("connection 1 opened"), std::string::npos) << "no WebSocket was opened";
+    }
 }
 
 }  // namespace

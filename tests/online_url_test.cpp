@@ -1,5 +1,5 @@
-// The server's address as --server and the page give it: ws://HOST[:PORT][/PATH], read
-// strictly, a table of what is taken and what is refused.
+// The server's address as --server and the page give it: ws:// or wss://HOST[:PORT][/PATH],
+// read strictly, a table of what is taken and what is refused.
 #include <gtest/gtest.h>
 
 #include "link/ws_url.h"
@@ -24,6 +24,10 @@ TEST(ws_url, addresses_taken_with_their_parts) {
         {"ws://[2001:db8::7]/play", {"2001:db8::7", 80, "/play"}},
         {"ws://host?join", {"host", 80, "/?join"}},
         {"ws://10.0.0.255:80/", {"10.0.0.255", 80, "/"}},
+        // Over TLS: port 443 unless given, the path as for ws://.
+        {"wss://example.org/kalvora/play", {"example.org", 443, "/kalvora/play", true}},
+        {"WSS://[::1]:8443/play", {"::1", 8443, "/play", true}},
+        {"wss://127.0.0.1:80", {"127.0.0.1", 80, "/", true}},
     };
     for (const taken& c : cases) {
         const std::optional<ws_url> u = parse_ws_url(c.text);
@@ -37,7 +41,12 @@ TEST(ws_url, anything_else_is_refused_whole) {
         "",
         "ws:/host/play",
         "ws//host",
-        "wss://host/play",  // no TLS here
+        "wss:/host/play",
+        "wss://",
+        "wss://host:0/play",
+        "wss://user@host/play",
+        "wsss://host/play",
+        "https://host/play",
         "http://host/play",
         "ws://",
         "ws:///play",

@@ -13,10 +13,11 @@ target_link_libraries(server_options_test PRIVATE server_core GTest::gtest GTest
 gtest_discover_tests(server_options_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The real server program with headless games over 127.0.0.1.
-add_library(online_peer STATIC online_peer.cpp server_process.cpp)
+add_library(online_peer STATIC online_peer.cpp server_process.cpp test_certificate.cpp tls_proxy.cpp)
 target_include_directories(online_peer PUBLIC ${CMAKE_BINARY_DIR}/include/tests)
-target_link_libraries(online_peer PUBLIC rules net beast_compiled)
-target_compile_definitions(online_peer PUBLIC KALVORA_SERVER_PATH="$<TARGET_FILE:kalvora-server>")
+target_link_libraries(online_peer PUBLIC rules net beast_tls)
+target_compile_definitions(online_peer PUBLIC KALVORA_SERVER_PATH="$<TARGET_FILE:kalvora-server>"
+                                                PRIVATE KALVORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(online_peer kalvora-server)
 
 add_executable(server_match_test server_match_test.cpp)
@@ -49,3 +50,10 @@ gtest_discover_tests(server_hostile_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS 
 add_executable(server_files_test server_files_test.cpp)
 target_link_libraries(server_files_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_files_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
+# The server over TLS: a whole match over wss://, certificates renewed on SIGHUP during one,
+# certificates it refuses to start with; the shipped nginx and HAProxy configurations in
+# front of it.
+add_executable(server_tls_test server_tls_test.cpp)
+target_link_libraries(server_tls_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_tls_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})

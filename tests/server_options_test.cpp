@@ -47,6 +47,12 @@ const option_case CASES[] = {
          o.network.web_root = "page";
          o.network.allowed_origins = {"https://a.example", "https://b.example"};
      }},
+    {{"--tls-key", "key.pem", "--tls-cert", "cert.pem"},
+     action::serve,
+     [](server_options& o) {
+         o.network.tls_cert = "cert.pem";
+         o.network.tls_key = "key.pem";
+     }},
     {{"--max-per-address", "0", "--max-rooms", "1"},
      action::serve,
      [](server_options& o) {
@@ -88,6 +94,11 @@ const option_case CASES[] = {
     {{"--max-rooms", "5", "--help"}, action::help},
     {{"--version", "--frobnicate"}, action::version},
     {{"--frobnicate", "1"}, action::mistake, {}, "unknown option: --frobnicate"},
+    {{"--tls-cert", "cert.pem"}, action::mistake, {}, "--tls-cert and --tls-key go together"},
+    {{"--tls-key", "key.pem", "--listen", "127.0.0.1:1"},
+     action::mistake,
+     {},
+     "--tls-cert and --tls-key go together"},
     {{"--frobnicate"}, action::mistake, {}, "unknown option or missing value: --frobnicate"},
     {{"--listen"}, action::mistake, {}, "unknown option or missing value: --listen"},
     {{"--help", "--x"}, action::help},

@@ -25,12 +25,14 @@ function findChromium() {
   throw new Error("no Chromium found on PATH; install it (scripts/install_deps.sh) or set KALVORA_CHROMIUM");
 }
 
-async function launch() {
+// extraArgs: more of Chromium's switches, such as the one key a test's certificate has that
+// it may trust.
+async function launch(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-chromium-"));
   const args = [
     "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    `--user-data-dir=${profile}`,
+    `--user-data-dir=${profile}`, ...extraArgs,
   ];
   // Chromium's sandbox cannot start as root; a user's run keeps it.
   if (process.getuid?.() === 0) args.push("--no-sandbox");

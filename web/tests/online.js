@@ -1,7 +1,8 @@
 // Online matches in the page through the real server (native/bin/kalvora-server, serving
 // the installed page itself on 127.0.0.1): the page against the headless desktop game, and
 // two pages against each other, each a whole match to its banner. A room's code is read
-// off the creating game's picture, as a friend reads it off the screen.
+// off the creating game's picture, as a friend reads it off the screen. Over http and ws://,
+// and over https and wss:// with a certificate the test makes.
 "use strict";
 const assert = require("assert");
 const { execFileSync, spawn } = require("child_process");
@@ -21,12 +22,13 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
   const serverBin = path.join(nativeDir, "bin", "kalvora-server");
   const readerBin = path.join(nativeDir, "bin", "read_room_code");
 
-  // The server on a free port of 127.0.0.1 with the installed page as its web root; resolves
-  // once it says where it listens.
-  function startServer(site) {
+  // The server on a free port of 127.0.0.1 with the installed page as its web root (over
+  // https with `tls`, { cert, key }); resolves once it says where it listens.
+  function startServer(site, tls = null) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-online-"));
-    const proc = spawn(serverBin, ["--listen", "127.0.0.1:0", "--web-root", site, "--database",
-                                   path.join(dir, "server.db")], { stdio: ["ignore", "ignore", "pipe"] });
+    const args = ["--listen", "127.0.0.1:0", "--web-root", site, "--database", path.join(dir, "server.db")];
+    if (tls) args.push("--tls-cert", tls.cert, "--tls-key", tls.key);
+    const proc = spawn(serverBin, args, { stdio: ["ignore", "ignore", "pipe"] });
     return new Promise((resolve, reject) => {
       let err = "";
       const timer = setTimeout(() => reject(new Error(`the server did not start: ${err}`)), PATIENCE_MS);
@@ -36,8 +38,10 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
         if (m && !proc.port) {
           clearTimeout(timer);
           proc.port = Number(m[1]);
-          proc.url = `http://127.0.0.1:${proc.port}/`;
-          proc.origin = `http://127.0.0.1:${proc.port}`;
+          const scheme = tls ? "https" : "http";
+          proc.url = `${scheme}://127.0.0.1:${proc.port}/`;
+          proc.origin = `${scheme}://127.0.0.1:${proc.port}`;
+          proc.play = `${tls ? "wss" : "ws"}://127.0.0.1:${proc.port}/play`;
           proc.stop = () => { proc.kill("SIGTERM"); fs.rmSync(dir, { recursive: true, force: true }); };
           resolve(proc);
         }
@@ -103,12 +107,21 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
   // own goal. The desktop game then goes back to its menu and exits.
   async function pageAgainstDesktop(browser, served) {
     const server = await startServer(served.site);
+    try {
+      await playPageAgainstDesktop(browser, server, []);
+    } finally {
+      server.stop();
+    }
+  }
+
+  // The match of pageAgainstDesktop on a running server, the desktop game given `args` too.
+  async function playPageAgainstDesktop(browser, server, args) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-creator-"));
     try {
       const picture = path.join(dir, "code.ppm");
       const down = `key ${DOWN.code}`;
       const script = `key 111; key 99; @1500 picture ${picture}; ${down}; ${down}; ${down}; click 160 480`;
-      const creator = spawn(headlessBin, ["--server", `ws://127.0.0.1:${server.port}/play`],
+      const creator = spawn(headlessBin, [...args, "--server", server.play],
                             { cwd: dir, stdio: "ignore",
                               env: { ...process.env, KALVORA_SCRIPT: script, XDG_CONFIG_HOME: path.join(dir, "config") } });
       const exited = new Promise((r) => creator.on("exit", (code) => r(code)));
@@ -129,6 +142,30 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
       assert.deepStrictEqual(page.errors, []);
       await page.close();
     } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
+  // The same match with the page loaded over https from a server with a certificate the
+  // test makes: the page must then play over wss:// to its own origin. Chromium trusts that
+  // one key (by the SHA-256 of its public key, its switch for exactly that) and checks all
+  // else as ever; the desktop game trusts the certificate by --ca-file.
+  async function pageOverHttps(_browser, served) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-tls-"));
+    const tls = { cert: path.join(dir, "cert.pem"), key: path.join(dir, "key.pem") };
+    execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                             "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", tls.key, "-out", tls.cert],
+                 { stdio: "ignore" });
+    const publicKey = execFileSync("openssl", ["x509", "-pubkey", "-noout", "-in", tls.cert]);
+    const der = execFileSync("openssl", ["pkey", "-pubin", "-outform", "der"], { input: publicKey });
+    const spki = require("crypto").createHash("sha256").update(der).digest("base64");
+    const server = await startServer(served.site, tls);
+    const browser = await b.launch([`--ignore-certificate-errors-spki-list=${spki}`]);
+    try {
+      assert.ok(server.url.startsWith("https://"));
+      await playPageAgainstDesktop(browser, server, ["--ca-file", tls.cert]);
+    } finally {
+      await b.close(browser);
       server.stop();
       fs.rmSync(dir, { recursive: true, force: true });
     }
@@ -172,5 +209,6 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
   return {
     "online: the page joins a desktop game's match through the server and plays it to the end": pageAgainstDesktop,
     "online: two pages play a whole match through the server": twoPages,
+    "online: the page loaded over https plays a desktop game's match over wss": pageOverHttps,
   };
 };
