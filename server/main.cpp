@@ -45,8 +45,10 @@
 // the server accepts connections. Room codes and tokens never appear in it; matches and
 // connections are named by number ("match 12", "connection 40").
 // Exit status: 0 after SIGTERM or SIGINT (or --help, --version), 1 when the server could
-// not start (cannot listen, cannot open the database, --web-root not a directory) or its
-// database failed while it ran, 2 for a bad command line.
+// not start (cannot listen, cannot open the database, --web-root not a directory), 2 for a
+// bad command line. A database that fails while the server runs (a full disk, an I/O error,
+// a file gone read-only) does not stop it: what needs a write is refused "unavailable",
+// logged once, until writes pass again.
 //
 // The database (WAL mode, synchronous FULL): see server/store.cpp for the schema. Every
 // accepted turn is committed there before it is sent to either side; on start every match

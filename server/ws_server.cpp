@@ -42,12 +42,13 @@ struct session_registry {
 };
 
 // The store's batch: the lobby's writes of one pass of the loop in one transaction, and the
-// notices that wait for it to be committed.
+// notices that wait for it to be committed: the lobby's, replaced by what the lobby says
+// instead when the commit fails, and the loop's own closes, sent after them either way.
 struct store_batch {
     match_store* store = nullptr;
     bool open = false;
     std::vector<outgoing> pending;
-    bool failed = false;  // the database failed: the server stops with status 1
+    std::vector<outgoing> closes;
 };
 
 // The timer that wakes the lobby at its next deadline (a forfeit, a room closing).
@@ -257,14 +258,16 @@ private:
 };
 
 void hub::change(const std::function<void(std::vector<outgoing>&)>& lobby_change) {
-    if (batch.failed || stopping) return;
+    if (stopping) return;
     if (batch.store && !batch.open) {
         try {
             batch.store->begin_batch();
+            matches.begin_batch();
         } catch (const std::exception& e) {
-            log(std::string("database: ") + e.what() + "; stopping");
-            batch.failed = true;
-            io.stop();
+            // No batch: this change is taken with every write refused.
+            matches.store_unwritable(e.what());
+            lobby_change(batch.pending);
+            deliver(batch.pending);
             return;
         }
         batch.open = true;
@@ -276,8 +279,8 @@ void hub::change(const std::function<void(std::vector<outgoing>&)>& lobby_change
 }
 
 void hub::queue(conn_id to, std::string text, bool close_after) {
-    batch.pending.push_back({to, std::move(text), close_after});
-    if (!batch.open) deliver(batch.pending);
+    batch.closes.push_back({to, std::move(text), close_after});
+    if (!batch.open) deliver(batch.closes);
 }
 
 void hub::flush() {
@@ -285,15 +288,15 @@ void hub::flush() {
     batch.open = false;
     try {
         batch.store->commit_batch();
+        matches.batch_committed();
     } catch (const std::exception& e) {
-        // Nothing of the batch is kept, and the lobby has taken it: the server cannot go on
-        // telling the truth. It stops; started again, it resumes from what was committed.
-        log(std::string("database: ") + e.what() + "; stopping");
-        batch.failed = true;
-        io.stop();
-        return;
+        // Nothing of the batch is kept, though the lobby took it: the lobby takes it back
+        // and says again what it can say without a write. Nobody heard the first answers.
+        batch.pending.clear();
+        matches.batch_failed(e.what(), batch.pending);
     }
     deliver(batch.pending);
+    deliver(batch.closes);
 }
 
 void hub::deliver(std::vector<outgoing>& out) {
@@ -514,7 +517,7 @@ int serve(const network_options& options, lobby& matches, match_store* store,
     h.sessions.open.clear();
     while (io.poll() > 0) {
     }
-    return h.batch.failed ? 1 : 0;
+    return 0;
 }
 
 }  // namespace server

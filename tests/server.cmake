@@ -49,3 +49,16 @@ gtest_discover_tests(server_hostile_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS 
 add_executable(server_files_test server_files_test.cpp)
 target_link_libraries(server_files_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_files_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
+# Writes that fail (full disk, I/O error, read-only) under the lobby and the real server:
+# the failing SQLite VFS, linked into the lobby's test and preloaded into the server's.
+add_library(failing_vfs STATIC failing_vfs.cpp)
+target_include_directories(failing_vfs PUBLIC ${CMAKE_BINARY_DIR}/include/tests)
+target_link_libraries(failing_vfs PUBLIC server_core)  # SQLite, as the server links it
+set_target_properties(failing_vfs PROPERTIES POSITION_INDEPENDENT_CODE ON)
+add_library(failing_vfs_preload MODULE failing_vfs_preload.cpp)
+target_link_libraries(failing_vfs_preload PRIVATE failing_vfs)
+
+add_executable(server_full_disk_test server_full_disk_test.cpp)
+target_link_libraries(server_full_disk_test PRIVATE server_core failing_vfs GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_full_disk_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})

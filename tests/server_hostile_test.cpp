@@ -112,7 +112,7 @@ const message_case MESSAGE_CASES[] = {
          p.send(create_request());
          p.next();  // created
          p.send(resign_request());
-         p.next();  // end bottom resign
+         p.next();  // end - expired
          p.send(turn_request({1}));
      },
      "refused match-over", false},
@@ -282,7 +282,7 @@ TEST(hostile_connections, each_refused_or_closed_as_documented) {
             const std::optional<net::notice> created = p.next();
             EXPECT_TRUE(created && created->kind == net::notice_kind::created) << i;
             p.send(resign_request());
-            EXPECT_EQ(p.next_text(), "end bottom resign") << i;
+            EXPECT_EQ(p.next_text(), "end - expired") << i;
         }
         creator.send(create_request());
         EXPECT_EQ(creator.next_text(), "refused slow-down");

@@ -189,7 +189,7 @@ TEST_F(lobby_test, a_room_nobody_joins_closes_though_its_creator_stays) {
     EXPECT_EQ(lobby.rooms(), 2u);
     EXPECT_TRUE(out.empty());
     lobby.expire(T0 + 600s, out);
-    EXPECT_EQ(sent_to(1), lines{"end bottom forfeit"});
+    EXPECT_EQ(sent_to(1), lines{"end - expired"});
     EXPECT_EQ(lobby.rooms(), 1u);
     EXPECT_EQ(say(3, "join " + first, T0 + 601s), lines{"refused no-room"});
     EXPECT_EQ(say(1, "turn 1", T0 + 601s), lines{"refused match-over"});
