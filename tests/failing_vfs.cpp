@@ -12,7 +12,12 @@ namespace failing_vfs {
 namespace {
 
 std::atomic<failure> fixed{failure::none};
-std::string control_file;  // "" while `fixed` decides
+// The control file's path, "" while `fixed` decides. A function's own static, so that it is
+// there for the preloaded library's constructor, which may run before this file's globals.
+std::string& control_file() {
+    static std::string path;
+    return path;
+}
 sqlite3_vfs* real_vfs = nullptr;
 sqlite3_vfs vfs{};
 
@@ -25,8 +30,8 @@ sqlite3_file* real(sqlite3_file* f) {
 }
 
 failure now() {
-    if (control_file.empty()) return fixed.load();
-    std::FILE* f = std::fopen(control_file.c_str(), "r");
+    if (control_file().empty()) return fixed.load();
+    std::FILE* f = std::fopen(control_file().c_str(), "r");
     if (!f) return failure::none;
     char text[16] = {};
     const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
@@ -127,6 +132,6 @@ void install() {
 
 void set(failure f) { fixed = f; }
 
-void follow_file(const std::string& path) { control_file = path; }
+void follow_file(const std::string& path) { control_file() = path; }
 
 }  // namespace failing_vfs

@@ -32,6 +32,9 @@ gtest_discover_tests(server_store_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT $
 # The real server killed, connections cut, sides that never come back.
 add_executable(server_fault_test server_fault_test.cpp)
 target_link_libraries(server_fault_test PRIVATE online_peer server_core GTest::gtest GTest::gtest_main)
+# Its full disk: the failing VFS preloaded into the server (defined below).
+target_compile_definitions(server_fault_test PRIVATE KALVORA_FAILING_VFS_PATH="$<TARGET_FILE:failing_vfs_preload>")
+add_dependencies(server_fault_test failing_vfs_preload)
 gtest_discover_tests(server_fault_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The server's limits and the page's files, without a network.
