@@ -119,6 +119,8 @@ public:
     // How long a forfeit or a closing room that could not be stored waits to be tried again.
     static constexpr std::chrono::seconds STORE_RETRY{5};
 
+    // Whether the log has a line per turn and per connection (--log-turns).
+    bool logs_turns() const { return log_turns_; }
     // Rooms held (waiting or playing).
     std::size_t rooms() const { return live_.size(); }
     // The match connection c plays, if any (for tests and the log).

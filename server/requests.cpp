@@ -13,6 +13,7 @@ after_message take_message(guard& limits, lobby& matches, connection_record& rec
     switch (limits.request(record, address, rate_of(r), now)) {
     case guard::verdict::pass: break;
     case guard::verdict::slow_down: {
+        matches.count_refused(net::refusal_word(net::refusal::slow_down), now);
         net::notice n;
         n.kind = net::notice_kind::refused;
         n.why = net::refusal::slow_down;

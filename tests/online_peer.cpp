@@ -26,6 +26,7 @@ struct peer::impl {
     std::deque<std::string> arrived;
     bool reading = false;
     bool ended = false;
+    int close_code = 0;  // of the server's close frame, once one came
 
     void read_on() {
         if (reading || ended) return;
@@ -34,6 +35,9 @@ struct peer::impl {
             reading = false;
             if (ec) {
                 ended = true;
+                // The server's close frame, even when its end came before our answer to it
+                // could go (a reset rather than a clean end).
+                close_code = ws.reason().code;
                 return;
             }
             arrived.push_back(beast::buffers_to_string(buffer.data()));
@@ -109,6 +113,8 @@ bool peer::closed(std::chrono::milliseconds patience) {
     }
     return impl_->ended;
 }
+
+int peer::close_code() const { return impl_->close_code; }
 
 void peer::cut() {
     beast::error_code ec;
