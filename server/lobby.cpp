@@ -69,6 +69,14 @@ bool lobby::stored(const std::function<void()>& write) {
     return true;
 }
 
+void lobby::event_log(const std::string& line) {
+    if (batch_.on) {
+        batch_.lines.push_back(line);
+    } else {
+        log_(line);
+    }
+}
+
 void lobby::store_failed(const std::string& why) {
     // A full disk fails every write until it has room: one line, not one a request.
     if (!store_failing_) log_("database: " + why + "; refusing what needs a write until it can write again");
@@ -96,7 +104,7 @@ void lobby::log_refusals() {
     std::string line = "refused in the last " + std::to_string(REFUSALS_PERIOD.count()) + " s:";
     for (const auto& [word, n] : refusals_) line += " " + std::to_string(n) + " " + word + ",";
     line.pop_back();
-    log_(line);
+    event_log(line);
     refusals_.clear();
 }
 
@@ -134,6 +142,7 @@ void lobby::batch_committed() {
         store_failing_ = false;
         log_("database: writing again");
     }
+    for (const std::string& line : batch_.lines) log_(line);
     batch_ = {};
 }
 
@@ -271,7 +280,7 @@ request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
     n.code = m->code;
     n.token = token;
     out.push_back({c, net::format_notice(n)});
-    log_("match " + std::to_string(m->id) + " created on connection " + std::to_string(c));
+    event_log("match " + std::to_string(m->id) + " created on connection " + std::to_string(c));
     // A room nobody joins does not stay: its creator is told and may create another.
     deadlines_.emplace(now_ + limits_.room_window, m->id);
     live_[m->id] = std::move(m);
@@ -302,7 +311,7 @@ request_verdict lobby::join(conn_id c, const std::string& code, std::vector<outg
     out.push_back({c, net::format_notice(n)});
     to_both(m, notice_with_side(net::notice_kind::start, NO_SIDE), out);
     if (m.conn[0] == 0) out.push_back({c, notice_with_side(net::notice_kind::away, TOP_SIDE)});
-    log_("match " + std::to_string(m.id) + " joined on connection " + std::to_string(c) + "; it starts");
+    event_log("match " + std::to_string(m.id) + " joined on connection " + std::to_string(c) + "; it starts");
     return ACCEPTED;
 }
 
@@ -315,8 +324,8 @@ request_verdict lobby::rejoin(conn_id c, const std::string& token, std::vector<o
         for (const std::string& line : f->second.lines) out.push_back({c, line});
         keep_connection(c);
         done_.insert(c);
-        log_("a side of finished match " + std::to_string(f->second.match_id) + " came back on connection " +
-             std::to_string(c));
+        event_log("a side of finished match " + std::to_string(f->second.match_id) +
+                  " came back on connection " + std::to_string(c));
         return ACCEPTED;
     }
     auto s = seats_.find(h);
@@ -331,8 +340,8 @@ request_verdict lobby::rejoin(conn_id c, const std::string& token, std::vector<o
         out.push_back({c, end_notice(f->winner, f->reason)});
         keep_connection(c);
         done_.insert(c);
-        log_("a side of finished match " + std::to_string(f->id) + " came back on connection " +
-             std::to_string(c));
+        event_log("a side of finished match " + std::to_string(f->id) + " came back on connection " +
+                  std::to_string(c));
         return ACCEPTED;
     }
     match& m = *live_.at(s->second.match_id);
@@ -357,8 +366,8 @@ request_verdict lobby::rejoin(conn_id c, const std::string& token, std::vector<o
         if (other != 0 && was_away) out.push_back({other, notice_with_side(net::notice_kind::back, who)});
         if (other == 0) out.push_back({c, notice_with_side(net::notice_kind::away, other_side(who))});
     }
-    log_("match " + std::to_string(m.id) + ": " + side_name(who) + " side back on connection " +
-         std::to_string(c));
+    event_log("match " + std::to_string(m.id) + ": " + side_name(who) + " side back on connection " +
+              std::to_string(c));
     return ACCEPTED;
 }
 
@@ -397,8 +406,8 @@ request_verdict lobby::turn(conn_id c, const net::turn_steps& steps, std::vector
     n.steps = steps;
     to_both(m, net::format_notice(n), out);
     if (log_turns_)
-        log_("match " + std::to_string(m.id) + ": turn " + std::to_string(m.turns.size()) + " by the " +
-             side_name(who) + " side, " + std::to_string(steps.size()) + " steps");
+        event_log("match " + std::to_string(m.id) + ": turn " + std::to_string(m.turns.size()) + " by the " +
+                  side_name(who) + " side, " + std::to_string(steps.size()) + " steps");
     if (decided) finish(m, r.winner, reason_of(r.verdict), out, false);
     return ACCEPTED;
 }
@@ -430,7 +439,7 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
     deadlines_.emplace(now + limits_.rejoin_window, m.id);
     const conn_id other = m.conn[1 - seat_of(who)];
     if (other != 0) out.push_back({other, notice_with_side(net::notice_kind::away, who)});
-    log_("match " + std::to_string(m.id) + ": " + side_name(who) + " side away");
+    event_log("match " + std::to_string(m.id) + ": " + side_name(who) + " side away");
 }
 
 void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
@@ -530,8 +539,8 @@ bool lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgo
     keep_match(m.id);
     const std::string end = end_notice(winner, why);
     to_both(m, end, out);
-    log_("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
-         std::string(net::end_reason_word(why)) + ")");
+    event_log("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
+              std::string(net::end_reason_word(why)) + ")");
     const clock::time_point until = now_ + limits_.rejoin_window;
     deadlines_.emplace(until, FORGET_FINISHED);
     for (side s : {TOP_SIDE, BOTTOM_SIDE}) {
@@ -553,7 +562,7 @@ bool lobby::close_empty_room(match& m, std::vector<outgoing>& out, const std::st
     if (store_ && !stored([&] { store_->finish_match(m.id, NO_SIDE, net::end_reason::expired); }))
         return false;
     keep_match(m.id);
-    log_("match " + std::to_string(m.id) + " " + why);
+    event_log("match " + std::to_string(m.id) + " " + why);
     const conn_id creator = m.conn[0];
     if (creator != 0) {
         out.push_back({creator, end_notice(NO_SIDE, net::end_reason::expired)});

@@ -146,6 +146,9 @@ private:
     // Runs a write to the store; false when it failed or the store is not writable now (the
     // first failure logged, not every one).
     bool stored(const std::function<void()>& write);
+    // A line of the log for a match event: held with the batch while one is open, so that
+    // what a failed batch took back is never said.
+    void event_log(const std::string& line);
     // The store failed: logged once until a write succeeds again.
     void store_failed(const std::string& why);
     // Tells connection c why its request was refused, counting the refusal for the log.
@@ -215,7 +218,8 @@ private:
         std::int64_t next_id = 1;
         std::map<std::string, std::uint64_t> refusals;
         std::optional<clock::time_point> refusals_due;
-        bool wrote = false;  // a write of the batch succeeded (so far: the commit decides)
+        bool wrote = false;              // a write of the batch succeeded (so far: the commit decides)
+        std::vector<std::string> lines;  // the log's, said once the batch is kept
     };
     batch_record batch_;
 };

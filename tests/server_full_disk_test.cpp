@@ -191,6 +191,7 @@ TEST(full_disk, each_write_refused_while_it_fails_and_made_once_it_passes) {
                 c.before(f);
                 ASSERT_TRUE(f.out.empty());
                 const std::size_t rooms = f.lobby.rooms();
+                const std::size_t events = f.logged("match ");
                 // 1. Writes fail: the act twice (the second a retry's time later), answered
                 // with the refusal at most, and nothing changes.
                 failing_vfs::set(kind);
@@ -202,6 +203,7 @@ TEST(full_disk, each_write_refused_while_it_fails_and_made_once_it_passes) {
                 EXPECT_EQ(f.sent_to(2), lines{});
                 EXPECT_EQ(f.lobby.rooms(), rooms);
                 EXPECT_EQ(f.logged("database: "), 1u) << "logged once, not a line a failure";
+                EXPECT_EQ(f.logged("match "), events) << "no event of what was taken back";
                 // 2. Writes pass: the same act is made, and the log says so once.
                 c.act(f, AT + 2 * server::lobby::STORE_RETRY);
                 EXPECT_EQ(kinds(f.sent_to(1)), c.actor_after);
@@ -237,6 +239,9 @@ TEST(full_disk, a_failed_pass_takes_back_only_what_needed_a_write) {
     EXPECT_EQ(f.sent_to(3), (lines{"refused illegal-turn", "away bottom"}));
     EXPECT_EQ(f.sent_to(5), lines{"refused room-full"});
     EXPECT_TRUE(f.out.empty());
+    // The log tells of the pass once, as it stands: two sides away, no turn.
+    EXPECT_EQ(f.logged("match 1: bottom side away"), 1u);
+    EXPECT_EQ(f.logged("match 2: bottom side away"), 1u);
     // A's bottom side comes back to a board without the turn, and the turn is made now.
     EXPECT_EQ(f.say(6, "rejoin " + f.token[2], T0 + 2s), lines{"state bottom"});
     EXPECT_EQ(f.sent_to(1), lines{"back bottom"});
