@@ -23,8 +23,10 @@ if(TARGET kalvora-server)
   add_custom_target(server_manual ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/kalvora-server.8.gz)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kalvora-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8
           COMPONENT server)
-  # The same copyright and changelog as the game's: one project, one release.
+  # The same copyright and changelog as the game's: one project, one release. And the
+  # protocol, for other clients, which the manual page names.
   install(FILES ${CMAKE_BINARY_DIR}/data/changelog.gz ${CMAKE_SOURCE_DIR}/data/copyright
+                ${CMAKE_SOURCE_DIR}/docs/protocol.md
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvora-server COMPONENT server)
   # The proxies' configurations terminating TLS in front of it, as examples to copy.
   install(FILES ${server_files}/nginx-kalvora.conf ${server_files}/haproxy-kalvora.cfg

@@ -42,7 +42,7 @@ std::optional<side> side_of(std::string_view word) {
 
 std::string_view side_word(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
 
-constexpr std::array<std::pair<refusal, std::string_view>, 11> REFUSALS{{
+constexpr std::array<std::pair<refusal, std::string_view>, 12> REFUSALS{{
     {refusal::malformed, "malformed"},
     {refusal::no_room, "no-room"},
     {refusal::room_full, "room-full"},
@@ -54,14 +54,16 @@ constexpr std::array<std::pair<refusal, std::string_view>, 11> REFUSALS{{
     {refusal::match_over, "match-over"},
     {refusal::slow_down, "slow-down"},
     {refusal::busy, "busy"},
+    {refusal::unavailable, "unavailable"},
 }};
 
-constexpr std::array<std::pair<end_reason, std::string_view>, 5> END_REASONS{{
+constexpr std::array<std::pair<end_reason, std::string_view>, 6> END_REASONS{{
     {end_reason::goal, "goal"},
     {end_reason::lock, "lock"},
     {end_reason::stuck, "stuck"},
     {end_reason::resign, "resign"},
     {end_reason::forfeit, "forfeit"},
+    {end_reason::expired, "expired"},
 }};
 
 template <typename E, std::size_t N>
@@ -196,9 +198,12 @@ std::optional<notice> parse_notice(std::string_view text) {
         n.kind = head == "away" ? notice_kind::away : notice_kind::back;
         n.who = *who;
     } else if (head == "end" && w.size() == 3) {
-        auto who = side_of(w[1]);
+        // A room that expired has no winner ("-"); every other end has one.
         auto reason = find_word(END_REASONS, w[2]);
-        if (!who || !reason) return std::nullopt;
+        if (!reason) return std::nullopt;
+        const bool no_result = *reason == end_reason::expired;
+        auto who = no_result ? std::optional<side>(NO_SIDE) : side_of(w[1]);
+        if (!who || (no_result && w[1] != "-")) return std::nullopt;
         n.kind = notice_kind::end;
         n.who = *who;
         n.reason = *reason;
@@ -232,6 +237,7 @@ std::string format_notice(const notice& n) {
     case notice_kind::away: return "away " + std::string(side_word(n.who));
     case notice_kind::back: return "back " + std::string(side_word(n.who));
     case notice_kind::end:
+        if (n.reason == end_reason::expired) return "end - expired";
         return "end " + std::string(side_word(n.who)) + " " + std::string(end_reason_word(n.reason));
     case notice_kind::refused: return "refused " + std::string(refusal_word(n.why));
     }

@@ -54,6 +54,7 @@ enum class end_reason {
     stuck,    // "stuck": the side to move cannot finish a turn
     resign,   // "resign": a side left the match
     forfeit,  // "forfeit": a side stayed away longer than the server waits
+    expired,  // "expired": the room closed before anyone joined it; no result ("end - expired")
 };
 
 // Why the server refused a request. The connection stays open unless noted.
@@ -69,6 +70,7 @@ enum class refusal {
     match_over,     // "match-over": the match has its result
     slow_down,      // "slow-down": too many requests; the server closes if they go on
     busy,           // "busy": the server holds as many rooms as it can
+    unavailable,    // "unavailable": the server cannot store it now (its disk); try again later
 };
 
 // What the server tells a player's game.
@@ -80,7 +82,7 @@ enum class notice_kind {
     played,   // "played SIDE STEPS": a side's turn was accepted, sent to both sides
     away,     // "away SIDE": that side lost its connection; it may come back for a while
     back,     // "back SIDE": that side is connected again
-    end,      // "end SIDE REASON": the match is over and SIDE won it
+    end,      // "end SIDE REASON": the match is over and SIDE won it; "end - expired": no result
     refused,  // "refused WHY": the last request was refused
 };
 

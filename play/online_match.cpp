@@ -234,6 +234,7 @@ std::string end_reason_text(const net::notice& end) {
     case net::end_reason::forfeit:
         return me ? "You were away too long: the match is forfeited."
                   : "Friend was away too long: the match is forfeited.";
+    case net::end_reason::expired: return "The match closed before it started.";
     }
     return {};
 }

@@ -19,14 +19,6 @@ std::string refused(net::refusal why) {
     return net::format_notice(n);
 }
 
-// Tells connection c why its request was refused, and says so to the guard.
-request_verdict refuse(conn_id c, net::refusal why, std::vector<outgoing>& out) {
-    out.push_back({c, refused(why)});
-    return {
-        why == net::refusal::malformed ? request_verdict::kind::malformed : request_verdict::kind::refused,
-        why};
-}
-
 constexpr request_verdict ACCEPTED{};
 
 std::string notice_with_side(net::notice_kind kind, side who) {
@@ -37,6 +29,7 @@ std::string notice_with_side(net::notice_kind kind, side who) {
 }
 
 std::string end_notice(side winner, net::end_reason why) {
+    if (why == net::end_reason::expired) winner = NO_SIDE;
     net::notice n;
     n.kind = net::notice_kind::end;
     n.who = winner;
@@ -59,17 +52,166 @@ net::end_reason reason_of(turn_verdict v) {
 }  // namespace
 
 bool lobby::stored(const std::function<void()>& write) {
+    if (!writable_) return false;
     try {
         write();
-        return true;
     } catch (const std::exception& e) {
-        log_(std::string("database: ") + e.what());
+        store_failed(e.what());
         return false;
+    }
+    // In a batch only its commit says the write is kept.
+    if (batch_.on) {
+        batch_.wrote = true;
+    } else if (store_failing_) {
+        store_failing_ = false;
+        log_("database: writing again");
+    }
+    return true;
+}
+
+void lobby::event_log(const std::string& line) {
+    if (batch_.on) {
+        batch_.lines.push_back(line);
+    } else {
+        log_(line);
     }
 }
 
-lobby::lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log)
-    : limits_(limits), store_(store), log_(std::move(log)) {}
+void lobby::store_failed(const std::string& why) {
+    // A full disk fails every write until it has room: one line, not one a request.
+    if (!store_failing_) log_("database: " + why + "; refusing what needs a write until it can write again");
+    store_failing_ = true;
+}
+
+request_verdict lobby::refuse(conn_id c, net::refusal why, std::vector<outgoing>& out) {
+    out.push_back({c, refused(why)});
+    count_refused(net::refusal_word(why), now_);
+    return {
+        why == net::refusal::malformed ? request_verdict::kind::malformed : request_verdict::kind::refused,
+        why};
+}
+
+void lobby::count_refused(std::string_view word, clock::time_point now) {
+    ++refusals_[std::string(word)];
+    if (refusals_due_) return;
+    refusals_due_ = now + REFUSALS_PERIOD;
+    deadlines_.emplace(*refusals_due_, LOG_REFUSALS);
+}
+
+void lobby::log_refusals() {
+    refusals_due_.reset();
+    if (refusals_.empty()) return;
+    std::string line = "refused in the last " + std::to_string(REFUSALS_PERIOD.count()) + " s:";
+    for (const auto& [word, n] : refusals_) line += " " + std::to_string(n) + " " + word + ",";
+    line.pop_back();
+    event_log(line);
+    refusals_.clear();
+}
+
+lobby::lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log,
+             bool log_turns)
+    : limits_(limits), store_(store), log_(std::move(log)), log_turns_(log_turns) {}
+
+void lobby::keep_match(std::int64_t id) {
+    if (!batch_.on || batch_.matches.contains(id)) return;
+    auto it = live_.find(id);
+    batch_.matches[id] = it == live_.end() ? std::nullopt : std::optional<match>(*it->second);
+}
+
+void lobby::keep_connection(conn_id c) {
+    if (batch_.on && !batch_.done.contains(c)) batch_.done[c] = done_.contains(c);
+}
+
+void lobby::keep_finished(const token_hash& h) {
+    if (!batch_.on || batch_.finished.contains(h)) return;
+    auto it = finished_.find(h);
+    batch_.finished[h] = it == finished_.end() ? std::nullopt : std::optional<finished_match>(it->second);
+}
+
+void lobby::begin_batch() {
+    writable_ = true;
+    batch_ = {};
+    batch_.on = true;
+    batch_.next_id = next_id_;
+    batch_.refusals = refusals_;
+    batch_.refusals_due = refusals_due_;
+}
+
+void lobby::batch_committed() {
+    if (batch_.wrote && store_failing_) {
+        store_failing_ = false;
+        log_("database: writing again");
+    }
+    for (const std::string& line : batch_.lines) log_(line);
+    batch_ = {};
+}
+
+void lobby::store_unwritable(const std::string& why) {
+    store_failed(why);
+    batch_ = {};
+    writable_ = false;
+}
+
+void lobby::batch_failed(const std::string& why, std::vector<outgoing>& out) {
+    store_failed(why);
+    batch_record b = std::move(batch_);
+    batch_ = {};
+    // 1. Every match the batch touched as it was before it: out, then back, with the
+    // deadlines it waits on (those the batch used up are gone; an extra one does no harm).
+    for (const auto& [id, before] : b.matches) drop(id);
+    for (const auto& [id, before] : b.matches) {
+        if (!before) continue;
+        auto m = std::make_unique<match>(*before);
+        index_match(*m);
+        add_deadlines(*m);
+        live_[id] = std::move(m);
+    }
+    for (const auto& [h, before] : b.finished) {
+        if (!before) {
+            finished_.erase(h);
+            continue;
+        }
+        finished_[h] = *before;
+        deadlines_.emplace(before->until, FORGET_FINISHED);
+    }
+    for (const auto& [c, was_done] : b.done) {
+        if (was_done) {
+            done_.insert(c);
+        } else {
+            done_.erase(c);
+        }
+    }
+    next_id_ = b.next_id;
+    refusals_ = std::move(b.refusals);
+    refusals_due_ = b.refusals_due;
+    if (refusals_due_) deadlines_.emplace(*refusals_due_, LOG_REFUSALS);
+    // 2. The batch's events again, in order, with no write tried: the notices of what
+    // needed none are as the first time, the rest are refusals.
+    writable_ = false;
+    for (const batch_event& e : b.events) {
+        switch (e.what) {
+        case batch_event::kind::request: on_request(e.c, e.r, e.now, out); break;
+        case batch_event::kind::closed: on_closed(e.c, e.now, out); break;
+        case batch_event::kind::expire: expire(e.now, out); break;
+        }
+    }
+    writable_ = true;
+}
+
+void lobby::add_deadlines(const match& m) {
+    for (std::size_t i = 0; i < 2; ++i)
+        if (m.joined[i] && m.conn[i] == 0) deadlines_.emplace(m.away_since[i] + limits_.rejoin_window, m.id);
+    if (!m.joined[1]) deadlines_.emplace(m.opened + limits_.room_window, m.id);
+}
+
+void lobby::index_match(const match& m) {
+    if (!m.code.empty()) codes_[m.code] = m.id;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const side who = i == 0 ? TOP_SIDE : BOTTOM_SIDE;
+        if (m.joined[i]) seats_[m.tokens[i]] = {m.id, who};
+        if (m.conn[i] != 0) conns_[m.conn[i]] = {m.id, who};
+    }
+}
 
 const match* lobby::match_of(conn_id c) const {
     auto s = conns_.find(c);
@@ -81,16 +223,18 @@ const match* lobby::match_of(conn_id c) const {
 request_verdict lobby::on_message(conn_id c, std::string_view text, clock::time_point now,
                                   std::vector<outgoing>& out) {
     const std::optional<net::request> r = net::parse_request(text);
-    return r ? on_request(c, *r, now, out) : on_unreadable(c, out);
+    return r ? on_request(c, *r, now, out) : on_unreadable(c, now, out);
 }
 
-request_verdict lobby::on_unreadable(conn_id c, std::vector<outgoing>& out) {
+request_verdict lobby::on_unreadable(conn_id c, clock::time_point now, std::vector<outgoing>& out) {
+    now_ = now;
     return refuse(c, net::refusal::malformed, out);
 }
 
 request_verdict lobby::on_request(conn_id c, const net::request& r, clock::time_point now,
                                   std::vector<outgoing>& out) {
     now_ = now;
+    if (batch_.on) batch_.events.push_back({batch_event::kind::request, c, r, now});
     switch (r.kind) {
     case net::request_kind::create: return create(c, out);
     case net::request_kind::join: return join(c, r.code, out);
@@ -111,10 +255,7 @@ std::string lobby::new_code() {
 
 request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
     if (conns_.contains(c)) return refuse(c, net::refusal::already_in, out);
-    if (live_.size() >= limits_.max_rooms) {
-        log_("refused a new room: " + std::to_string(live_.size()) + " rooms held");
-        return refuse(c, net::refusal::busy, out);
-    }
+    if (live_.size() >= limits_.max_rooms) return refuse(c, net::refusal::busy, out);
     auto m = std::make_unique<match>();
     m->code = new_code();
     const std::string token = random_token();
@@ -124,10 +265,12 @@ request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
     m->opened = now_;
     if (store_) {
         if (!stored([&] { m->id = store_->create_match(m->tokens[0], m->code); }))
-            return refuse(c, net::refusal::busy, out);
+            return refuse(c, net::refusal::unavailable, out);
     } else {
         m->id = next_id_++;
     }
+    keep_match(m->id);
+    keep_connection(c);
     done_.erase(c);
     codes_[m->code] = m->id;
     seats_[m->tokens[0]] = {m->id, TOP_SIDE};
@@ -137,7 +280,7 @@ request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
     n.code = m->code;
     n.token = token;
     out.push_back({c, net::format_notice(n)});
-    log_("match " + std::to_string(m->id) + " created on connection " + std::to_string(c));
+    event_log("match " + std::to_string(m->id) + " created on connection " + std::to_string(c));
     // A room nobody joins does not stay: its creator is told and may create another.
     deadlines_.emplace(now_ + limits_.room_window, m->id);
     live_[m->id] = std::move(m);
@@ -152,7 +295,10 @@ request_verdict lobby::join(conn_id c, const std::string& code, std::vector<outg
     if (m.joined[1]) return refuse(c, net::refusal::room_full, out);
     const std::string token = random_token();
     const token_hash h = hash_token(token);
-    if (store_ && !stored([&] { store_->join_match(m.id, h); })) return refuse(c, net::refusal::busy, out);
+    if (store_ && !stored([&] { store_->join_match(m.id, h); }))
+        return refuse(c, net::refusal::unavailable, out);
+    keep_match(m.id);
+    keep_connection(c);
     done_.erase(c);
     m.tokens[1] = h;
     m.joined[1] = true;
@@ -165,7 +311,7 @@ request_verdict lobby::join(conn_id c, const std::string& code, std::vector<outg
     out.push_back({c, net::format_notice(n)});
     to_both(m, notice_with_side(net::notice_kind::start, NO_SIDE), out);
     if (m.conn[0] == 0) out.push_back({c, notice_with_side(net::notice_kind::away, TOP_SIDE)});
-    log_("match " + std::to_string(m.id) + " joined on connection " + std::to_string(c) + "; it starts");
+    event_log("match " + std::to_string(m.id) + " joined on connection " + std::to_string(c) + "; it starts");
     return ACCEPTED;
 }
 
@@ -176,9 +322,10 @@ request_verdict lobby::rejoin(conn_id c, const std::string& token, std::vector<o
         // A side back after its match ended (a forfeit, say): the board as it ended, and the
         // result.
         for (const std::string& line : f->second.lines) out.push_back({c, line});
+        keep_connection(c);
         done_.insert(c);
-        log_("a side of finished match " + std::to_string(f->second.match_id) + " came back on connection " +
-             std::to_string(c));
+        event_log("a side of finished match " + std::to_string(f->second.match_id) +
+                  " came back on connection " + std::to_string(c));
         return ACCEPTED;
     }
     auto s = seats_.find(h);
@@ -191,15 +338,18 @@ request_verdict lobby::rejoin(conn_id c, const std::string& token, std::vector<o
         m.turns = f->turns;
         out.push_back({c, state_notice(m, f->who)});
         out.push_back({c, end_notice(f->winner, f->reason)});
+        keep_connection(c);
         done_.insert(c);
-        log_("a side of finished match " + std::to_string(f->id) + " came back on connection " +
-             std::to_string(c));
+        event_log("a side of finished match " + std::to_string(f->id) + " came back on connection " +
+                  std::to_string(c));
         return ACCEPTED;
     }
     match& m = *live_.at(s->second.match_id);
     const side who = s->second.who;
     const std::size_t i = seat_of(who);
     if (!same_hash(m.tokens[i], h)) return refuse(c, net::refusal::bad_token, out);
+    keep_match(m.id);
+    keep_connection(c);
     done_.erase(c);
     const bool was_away = m.conn[i] == 0;
     if (!was_away) {
@@ -216,8 +366,8 @@ request_verdict lobby::rejoin(conn_id c, const std::string& token, std::vector<o
         if (other != 0 && was_away) out.push_back({other, notice_with_side(net::notice_kind::back, who)});
         if (other == 0) out.push_back({c, notice_with_side(net::notice_kind::away, other_side(who))});
     }
-    log_("match " + std::to_string(m.id) + ": " + side_name(who) + " side back on connection " +
-         std::to_string(c));
+    event_log("match " + std::to_string(m.id) + ": " + side_name(who) + " side back on connection " +
+              std::to_string(c));
     return ACCEPTED;
 }
 
@@ -237,10 +387,7 @@ request_verdict lobby::turn(conn_id c, const net::turn_steps& steps, std::vector
     if (!m.joined[1] || m.to_move != who) return refuse(c, net::refusal::not_your_turn, out);
     value_board after = m.board;
     const turn_result r = play_turn(after, who, steps);
-    if (r.verdict == turn_verdict::illegal) {
-        log_("match " + std::to_string(m.id) + ": illegal turn refused from the " + side_name(who) + " side");
-        return refuse(c, net::refusal::illegal_turn, out);
-    }
+    if (r.verdict == turn_verdict::illegal) return refuse(c, net::refusal::illegal_turn, out);
     // The turn is committed before anyone hears of it: a server killed after this still
     // has it, and one whose database failed has not taken it.
     const bool decided = r.verdict != turn_verdict::goes_on;
@@ -248,7 +395,8 @@ request_verdict lobby::turn(conn_id c, const net::turn_steps& steps, std::vector
     if (store_ && !stored([&] {
             store_->record_turn(m.id, n_turn, steps, decided ? r.winner : NO_SIDE, reason_of(r.verdict));
         }))
-        return refuse(c, net::refusal::busy, out);
+        return refuse(c, net::refusal::unavailable, out);
+    keep_match(m.id);
     m.board = after;
     m.turns.push_back(steps);
     m.to_move = other_side(who);
@@ -257,8 +405,9 @@ request_verdict lobby::turn(conn_id c, const net::turn_steps& steps, std::vector
     n.who = who;
     n.steps = steps;
     to_both(m, net::format_notice(n), out);
-    log_("match " + std::to_string(m.id) + ": turn " + std::to_string(m.turns.size()) + " by the " +
-         side_name(who) + " side, " + std::to_string(steps.size()) + " steps");
+    if (log_turns_)
+        event_log("match " + std::to_string(m.id) + ": turn " + std::to_string(m.turns.size()) + " by the " +
+                  side_name(who) + " side, " + std::to_string(steps.size()) + " steps");
     if (decided) finish(m, r.winner, reason_of(r.verdict), out, false);
     return ACCEPTED;
 }
@@ -268,26 +417,21 @@ request_verdict lobby::resign(conn_id c, std::vector<outgoing>& out) {
     const seat* s = seat_of_connection(c, why);
     if (!s) return refuse(c, why, out);
     match& m = *live_.at(s->match_id);
-    if (!m.joined[1]) {
-        // Nobody joined yet: the room just closes.
-        log_("match " + std::to_string(m.id) + " given up before anyone joined");
-        conns_.erase(c);
-        done_.insert(c);
-        out.push_back({c, end_notice(BOTTOM_SIDE, net::end_reason::resign)});
-        if (store_) stored([&] { store_->finish_match(m.id, BOTTOM_SIDE, net::end_reason::resign); });
-        drop(m.id);
-        return ACCEPTED;
-    }
-    finish(m, other_side(s->who), net::end_reason::resign, out, true);
-    return ACCEPTED;
+    // Nobody joined yet: the room just closes, with no result.
+    const bool ended = m.joined[1] ? finish(m, other_side(s->who), net::end_reason::resign, out, true)
+                                   : close_empty_room(m, out, "given up before anyone joined");
+    return ended ? ACCEPTED : refuse(c, net::refusal::unavailable, out);
 }
 
 void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& out) {
     now_ = now;
+    if (batch_.on) batch_.events.push_back({batch_event::kind::closed, c, {}, now});
+    keep_connection(c);
     done_.erase(c);
     auto s = conns_.find(c);
     if (s == conns_.end()) return;
     match& m = *live_.at(s->second.match_id);
+    keep_match(m.id);
     const side who = s->second.who;
     conns_.erase(s);
     m.conn[seat_of(who)] = 0;
@@ -295,11 +439,12 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
     deadlines_.emplace(now + limits_.rejoin_window, m.id);
     const conn_id other = m.conn[1 - seat_of(who)];
     if (other != 0) out.push_back({other, notice_with_side(net::notice_kind::away, who)});
-    log_("match " + std::to_string(m.id) + ": " + side_name(who) + " side away");
+    event_log("match " + std::to_string(m.id) + ": " + side_name(who) + " side away");
 }
 
 void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
     now_ = now;
+    if (batch_.on) batch_.events.push_back({batch_event::kind::expire, 0, {}, now});
     // 1. The matches with a deadline passed (some may have seen their side come back, or
     // ended since), and whether finished matches are due to be forgotten.
     std::set<std::int64_t> due;
@@ -307,18 +452,17 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
         due.insert(deadlines_.begin()->second);
         deadlines_.erase(deadlines_.begin());
     }
-    // 2. Rooms that waited too long for a joiner, their creator still there, close.
+    if (due.erase(LOG_REFUSALS)) log_refusals();
+    // 2. Rooms that waited too long for a joiner, their creator still there, close (or, when
+    // that cannot be stored, are tried again a little later).
     std::erase_if(due, [&](std::int64_t id) {
         if (id == FORGET_FINISHED) return false;
         auto it = live_.find(id);
         if (it == live_.end()) return true;
         match& m = *it->second;
         if (m.joined[1] || m.conn[0] == 0 || m.opened + limits_.room_window > now) return false;
-        log_("match " + std::to_string(id) + " dropped: nobody joined it in time");
-        if (store_) stored([&] { store_->finish_match(id, BOTTOM_SIDE, net::end_reason::forfeit); });
-        out.push_back({m.conn[0], end_notice(BOTTOM_SIDE, net::end_reason::forfeit)});
-        done_.insert(m.conn[0]);
-        drop(id);
+        if (!close_empty_room(m, out, "expired: nobody joined it in time"))
+            deadlines_.emplace(now + STORE_RETRY, id);
         return true;
     });
     // 3. Sides away too long: the first to have gone forfeits.
@@ -342,18 +486,18 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
     for (const auto& [forfeited, gone] : forfeits) {
         const std::int64_t id = forfeited;  // a plain name: lambdas cannot take a binding in C++20
         match& m = *live_.at(id);
-        if (!m.joined[1]) {
-            log_("match " + std::to_string(id) + " dropped: its creator left before anyone joined");
-            if (store_) stored([&] { store_->finish_match(id, BOTTOM_SIDE, net::end_reason::forfeit); });
-            drop(id);
-            continue;
-        }
-        log_("match " + std::to_string(id) + ": the " + side_name(gone) + " side stayed away too long");
-        finish(m, other_side(gone), net::end_reason::forfeit, out, true);
+        const bool ended = m.joined[1]
+                               ? finish(m, other_side(gone), net::end_reason::forfeit, out, true)
+                               : close_empty_room(m, out, "expired: its creator left before anyone joined");
+        if (!ended) deadlines_.emplace(now + STORE_RETRY, id);
     }
     // 4. Finished matches no late rejoin can ask for any more.
     if (due.contains(FORGET_FINISHED))
-        std::erase_if(finished_, [now](const auto& f) { return f.second.until <= now; });
+        std::erase_if(finished_, [&](const auto& f) {
+            if (f.second.until > now) return false;
+            keep_finished(f.first);
+            return true;
+        });
 }
 
 std::optional<clock::time_point> lobby::next_deadline() const {
@@ -384,32 +528,49 @@ void lobby::restore(std::vector<match> matches, clock::time_point now) {
             continue;
         }
         m->to_move = mover;
-        if (!m->code.empty()) codes_[m->code] = m->id;
-        for (std::size_t i = 0; i < 2; ++i)
-            if (m->joined[i]) seats_[m->tokens[i]] = {m->id, i == 0 ? TOP_SIDE : BOTTOM_SIDE};
+        index_match(*m);
         if (m->id >= next_id_) next_id_ = m->id + 1;
         live_[m->id] = std::move(m);
     }
 }
 
-void lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record) {
-    if (record && store_) stored([&] { store_->finish_match(m.id, winner, why); });
+bool lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record) {
+    if (record && store_ && !stored([&] { store_->finish_match(m.id, winner, why); })) return false;
+    keep_match(m.id);
     const std::string end = end_notice(winner, why);
     to_both(m, end, out);
-    log_("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
-         std::string(net::end_reason_word(why)) + ")");
+    event_log("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
+              std::string(net::end_reason_word(why)) + ")");
     const clock::time_point until = now_ + limits_.rejoin_window;
     deadlines_.emplace(until, FORGET_FINISHED);
     for (side s : {TOP_SIDE, BOTTOM_SIDE}) {
         const std::size_t i = seat_of(s);
         if (!m.joined[i]) continue;
+        keep_finished(m.tokens[i]);
         finished_[m.tokens[i]] = {m.id, {state_notice(m, s), end}, until};
         if (m.conn[i] != 0) {
+            keep_connection(m.conn[i]);
             conns_.erase(m.conn[i]);
             done_.insert(m.conn[i]);
         }
     }
     drop(m.id);
+    return true;
+}
+
+bool lobby::close_empty_room(match& m, std::vector<outgoing>& out, const std::string& why) {
+    if (store_ && !stored([&] { store_->finish_match(m.id, NO_SIDE, net::end_reason::expired); }))
+        return false;
+    keep_match(m.id);
+    event_log("match " + std::to_string(m.id) + " " + why);
+    const conn_id creator = m.conn[0];
+    if (creator != 0) {
+        out.push_back({creator, end_notice(NO_SIDE, net::end_reason::expired)});
+        keep_connection(creator);
+        done_.insert(creator);
+    }
+    drop(m.id);
+    return true;
 }
 
 void lobby::to_both(const match& m, const std::string& text, std::vector<outgoing>& out) {

@@ -73,15 +73,17 @@ struct match {
 // The lobby: every open room and match, the connections that play them.
 class lobby {
 public:
-    // `store` may be null (nothing is kept across a restart); `log` gets one line per event.
-    lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log);
+    // `store` may be null (nothing is kept across a restart); `log` gets one line per match
+    // event (created, joined, away, back, over) and, with `log_turns`, one per turn too.
+    lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log,
+          bool log_turns = false);
 
     // A request from connection c, parsed once by the caller; the notices it causes are
     // appended to out.
     request_verdict on_request(conn_id c, const net::request& r, clock::time_point now,
                                std::vector<outgoing>& out);
     // A message from connection c that is no request: refused "malformed".
-    request_verdict on_unreadable(conn_id c, std::vector<outgoing>& out);
+    request_verdict on_unreadable(conn_id c, clock::time_point now, std::vector<outgoing>& out);
     // A text message from connection c: parsed, then taken as on_request() takes it; one
     // that is no request is refused "malformed".
     request_verdict on_message(conn_id c, std::string_view text, clock::time_point now,
@@ -97,6 +99,28 @@ public:
     // When expire() next has something to do, if ever.
     std::optional<clock::time_point> next_deadline() const;
 
+    // The store's batch, as the network loop runs it: from begin_batch() the lobby keeps what
+    // each event found and the events themselves, so that a batch the store could not commit
+    // can be taken back. batch_committed() forgets them (and says once that the store writes
+    // again, after a failure); batch_failed() puts every match the batch touched back as it
+    // was, then takes the batch's events again with no write allowed: what needed one is
+    // refused "unavailable", the rest happens as before. Its notices replace the batch's.
+    void begin_batch();
+    void batch_committed();
+    void batch_failed(const std::string& why, std::vector<outgoing>& out);
+    // The store cannot write at all (it could not even start a batch): the change that
+    // follows is taken with every write refused, as batch_failed() takes its events again.
+    void store_unwritable(const std::string& why);
+
+    // Counts a refusal (or a refused connection) by its word for the log: expire() logs the
+    // counts once a REFUSALS_PERIOD as one line, rather than one line a refusal.
+    void count_refused(std::string_view word, clock::time_point now);
+    static constexpr std::chrono::seconds REFUSALS_PERIOD{60};
+    // How long a forfeit or a closing room that could not be stored waits to be tried again.
+    static constexpr std::chrono::seconds STORE_RETRY{5};
+
+    // Whether the log has a line per turn and per connection (--log-turns).
+    bool logs_turns() const { return log_turns_; }
     // Rooms held (waiting or playing).
     std::size_t rooms() const { return live_.size(); }
     // The match connection c plays, if any (for tests and the log).
@@ -115,11 +139,34 @@ private:
     request_verdict rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out);
     request_verdict turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out);
     request_verdict resign(conn_id c, std::vector<outgoing>& out);
-    void finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record);
+    // Ends the match; false, with nothing changed, when `record` asks for a write that failed.
+    bool finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record);
     void to_both(const match& m, const std::string& text, std::vector<outgoing>& out);
     void drop(std::int64_t id);
-    // Runs a write to the store; false, logged, when it failed.
+    // Runs a write to the store; false when it failed or the store is not writable now (the
+    // first failure logged, not every one).
     bool stored(const std::function<void()>& write);
+    // A line of the log for a match event: held with the batch while one is open, so that
+    // what a failed batch took back is never said.
+    void event_log(const std::string& line);
+    // The store failed: logged once until a write succeeds again.
+    void store_failed(const std::string& why);
+    // Tells connection c why its request was refused, counting the refusal for the log.
+    request_verdict refuse(conn_id c, net::refusal why, std::vector<outgoing>& out);
+    // Ends a room nobody joined: no result, its creator (if there) told "end - expired";
+    // false, with nothing changed, when the write failed.
+    bool close_empty_room(match& m, std::vector<outgoing>& out, const std::string& why);
+    // Logs the refusals counted since the last such line, if any.
+    void log_refusals();
+    // Keeps match id (or its absence) and connection c as they were before the batch's first
+    // change to them, and the finished match kept under token h.
+    void keep_match(std::int64_t id);
+    void keep_connection(conn_id c);
+    void keep_finished(const token_hash& h);
+    // The deadlines a match put back by batch_failed() waits on.
+    void add_deadlines(const match& m);
+    // Enters a live match in the maps by code, token hash and connection.
+    void index_match(const match& m);
     std::string new_code();
 
     lobby_limits limits_;
@@ -144,6 +191,37 @@ private:
     // an entry whose side came back is dropped when it comes up.
     static constexpr std::int64_t FORGET_FINISHED = 0;
     std::multimap<clock::time_point, std::int64_t> deadlines_;
+
+    bool log_turns_ = false;
+    // Refusals by word since the last line of counts, and when that line is due.
+    std::map<std::string, std::uint64_t> refusals_;
+    std::optional<clock::time_point> refusals_due_;
+    static constexpr std::int64_t LOG_REFUSALS = -1;  // a deadline that logs the counts
+
+    // The store: whether writes are tried (false while a batch's events are taken again), and
+    // whether the last one failed (logged once).
+    bool writable_ = true;
+    bool store_failing_ = false;
+    // The batch being recorded: what it touched as it was before, and its events in order.
+    struct batch_event {
+        enum class kind { request, closed, expire } what = kind::request;
+        conn_id c = 0;
+        net::request r;
+        clock::time_point now{};
+    };
+    struct batch_record {
+        bool on = false;
+        std::map<std::int64_t, std::optional<match>> matches;  // by id; nothing: not there
+        std::map<conn_id, bool> done;                          // whether it was in done_
+        std::map<token_hash, std::optional<finished_match>> finished;
+        std::vector<batch_event> events;
+        std::int64_t next_id = 1;
+        std::map<std::string, std::uint64_t> refusals;
+        std::optional<clock::time_point> refusals_due;
+        bool wrote = false;              // a write of the batch succeeded (so far: the commit decides)
+        std::vector<std::string> lines;  // the log's, said once the batch is kept
+    };
+    batch_record batch_;
 };
 
 }  // namespace server

@@ -4,7 +4,7 @@
 //                       [--room-seconds N] [--web-root DIR] [--allow-origin ORIGIN]... [--max-rooms N]
 //                       [--max-per-address N] [--connect-rate N] [--join-rate N]
 //                       [--message-rate N] [--handshake-seconds N] [--idle-seconds N]
-//                       [--tls-cert FILE --tls-key FILE] [--help] [--version]
+//                       [--tls-cert FILE --tls-key FILE] [--log-turns] [--help] [--version]
 //
 //   --listen ADDR:PORT     where to listen: a numeric IPv4 or IPv6 address ([::1]:7613) and a port
 //                          (default 127.0.0.1:7613; port 0 picks a free one)
@@ -13,7 +13,7 @@
 //   --rejoin-seconds N     how long a side that lost its connection may take to come back
 //                          before it forfeits (default 120)
 //   --room-seconds N       how long a created room waits for its joiner (default 600); then it
-//                          closes and its creator is told "end bottom forfeit"
+//                          closes, no result, and its creator is told "end - expired"
 //   --web-root DIR         the page's directory, served for every GET but /play
 //   --allow-origin ORIGIN  a browser Origin let in besides the page's own host (repeatable)
 //   --max-rooms N          rooms held at once; more are refused "busy" (default 20000)
@@ -37,6 +37,8 @@
 //   --tls-key FILE         and its private key (PEM); both are read again on SIGHUP, for
 //                          connections made from then on (a pair that does not load is logged
 //                          and the one in use kept)
+//   --log-turns            a line in the log for every turn and every connection opened and
+//                          closed, besides the match events
 //
 // Always on: a message over 2048 bytes, a binary message, 8 malformed requests or 64 refused
 // ones on a connection close it; so does a reader 256 notices behind. An HTTP request header
@@ -45,12 +47,17 @@
 // GET and HEAD and only from inside --web-root (no "..", no hidden names, no escapes that
 // decode to "/" or control bytes, no symbolic links out of it).
 //
-// Standard error gets one line per event, and exactly one "listening on ADDR:PORT" once
-// the server accepts connections. Room codes and tokens never appear in it; matches and
+// Standard error gets one line per match event (created, joined, a side away or back, over,
+// a connection closed for what it did), a line of refused requests' counts once a minute
+// when there were any, and exactly one "listening on ADDR:PORT" once the server accepts
+// connections; not a line per turn (at full load one would be thousands a second) unless
+// --log-turns asks. Room codes and tokens never appear in it; matches and
 // connections are named by number ("match 12", "connection 40").
 // Exit status: 0 after SIGTERM or SIGINT (or --help, --version), 1 when the server could
-// not start (cannot listen, cannot open the database, --web-root not a directory) or its
-// database failed while it ran, 2 for a bad command line.
+// not start (cannot listen, cannot open the database, --web-root not a directory), 2 for a
+// bad command line. A database that fails while the server runs (a full disk, an I/O error,
+// a file gone read-only) does not stop it: what needs a write is refused "unavailable",
+// logged once, until writes pass again.
 //
 // The database (WAL mode, synchronous FULL): see server/store.cpp for the schema. Every
 // accepted turn is committed there before it is sent to either side; on start every match
@@ -96,11 +103,13 @@ constexpr const char* USAGE =
     "  --idle-seconds N       close a connection silent this long, pings unanswered (default 60)\n"
     "  --tls-cert FILE        serve https and wss:// with this certificate chain (PEM)...\n"
     "  --tls-key FILE         ...and its private key (PEM); SIGHUP reads both again\n"
+    "  --log-turns            log every turn and connection too, not only each match's events\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "\n"
-    "Logs one line per event on standard error, and \"listening on ADDR:PORT\" once it\n"
-    "accepts connections. Stops cleanly on SIGTERM or SIGINT.\n";
+    "Logs one line per match event (created, joined, away, back, over) on standard error,\n"
+    "counts of refused requests once a minute, and \"listening on ADDR:PORT\" once it\n"
+    "accepts connections. Stops cleanly on SIGTERM or SIGINT. The protocol: protocol.md.\n";
 
 void log_line(const std::string& line) {
     std::fputs(line.c_str(), stderr);
@@ -143,7 +152,7 @@ int main(int argc, char** argv) {
         log_line(std::string("cannot open the database ") + e.what());
         return 1;
     }
-    server::lobby matches(command.options.limits, &*store, log_line);
+    server::lobby matches(command.options.limits, &*store, log_line, command.options.log_turns);
     // A damaged file opens (SQLite reads pages only when asked): reading the matches is
     // where it shows, and it stops the server with its reason, not an abort.
     std::vector<server::match> open;

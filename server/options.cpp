@@ -50,6 +50,10 @@ parsed_command_line parse_server_options(int argc, const char* const* argv) {
                 a == "--help" ? parsed_command_line::action::help : parsed_command_line::action::version;
             return parsed;
         }
+        if (a == "--log-turns") {  // the one option without a value
+            o.log_turns = true;
+            continue;
+        }
         if (i + 1 >= argc) return mistake("unknown option or missing value: " + std::string(a));
         const std::string_view value = argv[++i];
         if (a == "--listen") {

@@ -30,6 +30,7 @@ struct server_options {
     network_options network;
     lobby_limits limits;
     std::string database = "kalvora-server.db";
+    bool log_turns = false;  // a line in the log per turn and per connection, not only per match event
     bool operator==(const server_options&) const = default;
 };
 

@@ -13,6 +13,7 @@ after_message take_message(guard& limits, lobby& matches, connection_record& rec
     switch (limits.request(record, address, rate_of(r), now)) {
     case guard::verdict::pass: break;
     case guard::verdict::slow_down: {
+        matches.count_refused(net::refusal_word(net::refusal::slow_down), now);
         net::notice n;
         n.kind = net::notice_kind::refused;
         n.why = net::refusal::slow_down;
@@ -21,7 +22,7 @@ after_message take_message(guard& limits, lobby& matches, connection_record& rec
     }
     case guard::verdict::close: return after_message::close_for_flooding;
     }
-    const request_verdict v = r ? matches.on_request(c, *r, now, out) : matches.on_unreadable(c, out);
+    const request_verdict v = r ? matches.on_request(c, *r, now, out) : matches.on_unreadable(c, now, out);
     return limits.answered(record, v) ? after_message::close_for_refusals : after_message::read_on;
 }
 

@@ -1,7 +1,8 @@
 // The match database over SQLite's C interface. The schema:
 //   matches(id INTEGER PRIMARY KEY, code TEXT, top_token TEXT, bottom_token TEXT,
 //           winner TEXT, reason TEXT)   -- tokens as their BLAKE2b hashes in hexadecimal;
-//                                        -- winner/reason NULL while the match goes on
+//                                        -- reason NULL while the match goes on; winner
+//                                        -- NULL too for a room that expired (no result)
 //   turns(match INTEGER, n INTEGER, steps TEXT, PRIMARY KEY(match, n))
 // A turn's row and, when it decided the match, the match's result are one transaction. The
 // server groups the writes of one pass of its loop into a batch, committed before any
@@ -135,6 +136,9 @@ void match_store::begin_batch() {
 
 void match_store::commit_batch() {
     in_batch_ = false;
+    // A full disk or an I/O error may have rolled the whole batch back already: then there
+    // is nothing to commit, and it failed.
+    if (sqlite3_get_autocommit(db_)) throw std::runtime_error("the batch was rolled back");
     try {
         exec("COMMIT");
     } catch (...) {
@@ -147,6 +151,9 @@ void match_store::commit_batch() {
 
 void match_store::write(const std::function<void()>& change) {
     // In a batch, a savepoint: a write that fails is taken back alone, the batch goes on.
+    // A batch SQLite rolled back on an error takes no more writes: a savepoint then would
+    // start a transaction of its own, kept while the lobby takes the batch back.
+    if (in_batch_ && sqlite3_get_autocommit(db_)) throw std::runtime_error("the batch was rolled back");
     exec(in_batch_ ? "SAVEPOINT one_write" : "BEGIN IMMEDIATE");
     try {
         change();
@@ -198,17 +205,16 @@ void match_store::finish_match(std::int64_t id, side winner, net::end_reason why
 }
 
 void match_store::set_result(std::int64_t id, side winner, net::end_reason why) {
-    statement(db_, "UPDATE matches SET winner = ?, reason = ?, code = NULL WHERE id = ?")
-        .bind(1, side_text(winner))
-        .bind(2, std::string(net::end_reason_word(why)))
-        .bind(3, id)
-        .step();
+    // A match without a winner keeps winner NULL: no side is credited with it.
+    statement st(db_, "UPDATE matches SET winner = ?, reason = ?, code = NULL WHERE id = ?");
+    if (winner != NO_SIDE) st.bind(1, side_text(winner));
+    st.bind(2, std::string(net::end_reason_word(why))).bind(3, id).step();
 }
 
 std::vector<match> match_store::open_matches() {
     std::vector<match> open;
     statement q(db_,
-                "SELECT id, code, top_token, bottom_token FROM matches WHERE winner IS NULL ORDER BY id");
+                "SELECT id, code, top_token, bottom_token FROM matches WHERE reason IS NULL ORDER BY id");
     while (q.step()) {
         match m;
         m.id = q.integer(0);
@@ -243,7 +249,7 @@ match_store::record match_store::read_match(std::int64_t id) {
 std::optional<match_store::finished_match> match_store::find_finished(const token_hash& h) {
     const std::string hex = hash_hex(h);
     statement q(db_,
-                "SELECT id, top_token, winner, reason FROM matches WHERE winner IS NOT NULL AND "
+                "SELECT id, top_token, winner, reason FROM matches WHERE reason IS NOT NULL AND "
                 "(top_token = ?1 OR bottom_token = ?1)");
     q.bind(1, hex);
     if (!q.step()) return std::nullopt;
@@ -252,10 +258,11 @@ std::optional<match_store::finished_match> match_store::find_finished(const toke
     token_hash top{};
     hash_from_hex(q.text(1), top);
     f.who = same_hash(top, h) ? TOP_SIDE : BOTTOM_SIDE;
-    f.winner = q.text(2) == "top" ? TOP_SIDE : BOTTOM_SIDE;
+    const std::string w = q.text(2);
+    f.winner = w == "top" ? TOP_SIDE : w == "bottom" ? BOTTOM_SIDE : NO_SIDE;
     const std::string reason = q.text(3);
     for (net::end_reason r : {net::end_reason::goal, net::end_reason::lock, net::end_reason::stuck,
-                              net::end_reason::resign, net::end_reason::forfeit})
+                              net::end_reason::resign, net::end_reason::forfeit, net::end_reason::expired})
         if (net::end_reason_word(r) == reason) f.reason = r;
     f.turns = read_match(f.id).turns;
     return f;

@@ -40,7 +40,8 @@ public:
     void join_match(std::int64_t id, const token_hash& bottom);
     // Turn number n (from 1) of the match, and the result when the turn decided it.
     void record_turn(std::int64_t id, int n, const net::turn_steps& steps, side winner, net::end_reason why);
-    // The match is over without a turn (a resignation, a forfeit).
+    // The match is over without a turn (a resignation, a forfeit; with NO_SIDE, a room that
+    // expired: no result).
     void finish_match(std::int64_t id, side winner, net::end_reason why);
 
     // Every match not over, with its tokens' hashes and turns, for the lobby to restore.

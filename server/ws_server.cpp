@@ -36,6 +36,7 @@ using tls_stream = beast::ssl_stream<beast::tcp_stream>;  // a connection over T
 constexpr std::size_t MAX_REQUEST_HEADER = 8 * 1024;    // any HTTP request's header, the upgrade's too
 constexpr std::size_t MAX_QUEUED_NOTICES = 256;         // a reader this far behind is closed
 constexpr std::chrono::milliseconds ACCEPT_PAUSE{100};  // between accepts that fail
+constexpr const char* SERVER_NAME = "kalvora-server";   // the Server header: no version to aim at
 
 // What the hub holds of an open WebSocket session, plain or over TLS.
 class open_session : public std::enable_shared_from_this<open_session> {
@@ -56,12 +57,13 @@ struct session_registry {
 };
 
 // The store's batch: the lobby's writes of one pass of the loop in one transaction, and the
-// notices that wait for it to be committed.
+// notices that wait for it to be committed: the lobby's, replaced by what the lobby says
+// instead when the commit fails, and the loop's own closes, sent after them either way.
 struct store_batch {
     match_store* store = nullptr;
     bool open = false;
     std::vector<outgoing> pending;
-    bool failed = false;  // the database failed: the server stops with status 1
+    std::vector<outgoing> closes;
 };
 
 // The timer that wakes the lobby at its next deadline (a forfeit, a room closing).
@@ -145,6 +147,8 @@ public:
         t.idle_timeout = hub_.options.idle_timeout;
         t.keep_alive_pings = true;
         ws_.set_option(t);
+        ws_.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& res) { res.set(http::field::server, SERVER_NAME); }));
         ws_.read_message_max(net::MAX_MESSAGE);
         ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
     }
@@ -157,6 +161,7 @@ public:
             // The notice being written stays: the write in flight reads it, and pops it when done.
             queue_.erase(queue_.begin() + (writing_ ? 1 : 0), queue_.end());
             close_after = true;
+            close_code_ = websocket::close_code::policy_error;
         }
         if (close_after) closing_ = true;
         if (!writing_) write_next();
@@ -182,16 +187,17 @@ private:
 
     void on_read(beast::error_code ec) {
         if (ec) {
+            // Beast has closed a message over the size bound with 1009 (too big) itself.
             if (ec == websocket::error::message_too_big)
                 hub_.log("connection " + std::to_string(id_) + " closed: a message over the size bound");
             gone();
             return;
         }
         if (!ws_.got_text()) {
-            // The requests are text; a binary message is no client of ours.
+            // The requests are text; a binary message is no client of ours: 1003 (unknown data).
             hub_.log("connection " + std::to_string(id_) + " closed: a binary message");
             buffer_.consume(buffer_.size());
-            stop_reading();
+            stop_reading(websocket::close_code::unknown_data);
             return;
         }
         const std::string text = beast::buffers_to_string(buffer_.data());
@@ -218,12 +224,14 @@ private:
                      " requests refused, " + std::to_string(record_.malformed) + " malformed");
             break;
         }
-        stop_reading();
+        stop_reading(websocket::close_code::policy_error);
     }
 
-    // Reads nothing more; the connection closes once the notices waiting for it are sent.
-    void stop_reading() {
+    // Reads nothing more; the connection closes with `code` once the notices waiting for it
+    // are sent.
+    void stop_reading(websocket::close_code code) {
         reading_stopped_ = true;
+        close_code_ = code;
         hub_.queue(id_, "", true);
     }
 
@@ -232,7 +240,7 @@ private:
             if (closing_ && !close_sent_) {
                 writing_ = true;
                 close_sent_ = true;
-                ws_.async_close(websocket::close_code::normal,
+                ws_.async_close(close_code_,
                                 [self = shared_from_this()](beast::error_code) { self->gone(); });
             }
             return;
@@ -259,8 +267,9 @@ private:
         closing_ = true;
         hub_.sessions.open.erase(id_);
         shut();
-        hub_.log("connection " + std::to_string(id_) + " closed; " + std::to_string(record_.refused) +
-                 " of its requests refused");
+        if (hub_.matches.logs_turns())
+            hub_.log("connection " + std::to_string(id_) + " closed; " + std::to_string(record_.refused) +
+                     " of its requests refused");
         const clock::time_point now = clock::now();
         hub_.change([&](std::vector<outgoing>& out) { hub_.matches.on_closed(id_, now, out); });
     }
@@ -274,17 +283,20 @@ private:
     std::deque<std::string> queue_;
     bool writing_ = false, closing_ = false, close_sent_ = false, accepted_ = false, finished_ = false;
     bool reading_stopped_ = false;
+    websocket::close_code close_code_ = websocket::close_code::normal;  // the close frame's, when we close
 };
 
 void hub::change(const std::function<void(std::vector<outgoing>&)>& lobby_change) {
-    if (batch.failed || stopping) return;
+    if (stopping) return;
     if (batch.store && !batch.open) {
         try {
             batch.store->begin_batch();
+            matches.begin_batch();
         } catch (const std::exception& e) {
-            log(std::string("database: ") + e.what() + "; stopping");
-            batch.failed = true;
-            io.stop();
+            // No batch: this change is taken with every write refused.
+            matches.store_unwritable(e.what());
+            lobby_change(batch.pending);
+            deliver(batch.pending);
             return;
         }
         batch.open = true;
@@ -296,8 +308,8 @@ void hub::change(const std::function<void(std::vector<outgoing>&)>& lobby_change
 }
 
 void hub::queue(conn_id to, std::string text, bool close_after) {
-    batch.pending.push_back({to, std::move(text), close_after});
-    if (!batch.open) deliver(batch.pending);
+    batch.closes.push_back({to, std::move(text), close_after});
+    if (!batch.open) deliver(batch.closes);
 }
 
 void hub::flush() {
@@ -305,15 +317,15 @@ void hub::flush() {
     batch.open = false;
     try {
         batch.store->commit_batch();
+        matches.batch_committed();
     } catch (const std::exception& e) {
-        // Nothing of the batch is kept, and the lobby has taken it: the server cannot go on
-        // telling the truth. It stops; started again, it resumes from what was committed.
-        log(std::string("database: ") + e.what() + "; stopping");
-        batch.failed = true;
-        io.stop();
-        return;
+        // Nothing of the batch is kept, though the lobby took it: the lobby takes it back
+        // and says again what it can say without a write. Nobody heard the first answers.
+        batch.pending.clear();
+        matches.batch_failed(e.what(), batch.pending);
     }
     deliver(batch.pending);
+    deliver(batch.closes);
 }
 
 void hub::deliver(std::vector<outgoing>& out) {
@@ -392,7 +404,13 @@ private:
     }
 
     void on_read(beast::error_code ec) {
-        if (ec) return;  // timed out, too long, or gone: the socket closes with us
+        if (ec == http::error::header_limit) {
+            // Said, not a reset: a proxy or a browser shows the status.
+            unread_ = true;
+            respond(http::status::request_header_fields_too_large, "The request's header is too long.\n", 11);
+            return;
+        }
+        if (ec) return;  // timed out, or gone: the socket closes with us
         http::request<http::string_body> req = parser_->release();
         if (req.target() == "/play") {
             if (!websocket::is_upgrade(req)) {
@@ -400,13 +418,14 @@ private:
                 return;
             }
             if (!origin_allowed(hub_.options, req)) {
-                hub_.log("refused a page from another origin");
+                hub_.matches.count_refused("other-origin", clock::now());
+                hub_.schedule_expiry();
                 respond(http::status::forbidden, "This page may not play here.\n", req);
                 return;
             }
             beast::get_lowest_layer(stream_).expires_never();
             const conn_id id = hub_.sessions.next++;
-            hub_.log("connection " + std::to_string(id) + " opened");
+            if (hub_.matches.logs_turns()) hub_.log("connection " + std::to_string(id) + " opened");
             std::make_shared<ws_session<Stream>>(hub_, std::move(stream_), std::move(admitted_), id)
                 ->start(std::move(req));
             return;
@@ -424,7 +443,7 @@ private:
             return;
         }
         auto res = std::make_shared<http::response<http::file_body>>(http::status::ok, req.version());
-        res->set(http::field::server, "kalvora-server");
+        res->set(http::field::server, SERVER_NAME);
         res->set(http::field::content_type, std::string(content_type(*file)));
         res->set("X-Content-Type-Options", "nosniff");
         res->keep_alive(false);
@@ -442,8 +461,12 @@ private:
     }
 
     void respond(http::status status, const char* text, const http::request<http::string_body>& req) {
-        auto res = std::make_shared<http::response<http::string_body>>(status, req.version());
-        res->set(http::field::server, "kalvora-server");
+        respond(status, text, req.version());
+    }
+    // The same for a request not read whole, with the HTTP version to answer in.
+    void respond(http::status status, const char* text, unsigned version) {
+        auto res = std::make_shared<http::response<http::string_body>>(status, version);
+        res->set(http::field::server, SERVER_NAME);
         res->set(http::field::content_type, "text/plain; charset=utf-8");
         res->body() = text;
         res->keep_alive(false);
@@ -472,6 +495,19 @@ private:
     void shut_send() {
         beast::error_code ignored;
         beast::get_lowest_layer(stream_).socket().shutdown(tcp::socket::shutdown_send, ignored);
+        if (unread_) discard_rest();
+    }
+
+    // Reads and drops what the client still sends (the rest of a header too long), until it
+    // closes or the handshake time is up: a socket closed with bytes unread is reset, and a
+    // reset can take the answer with it before the client reads it.
+    void discard_rest() {
+        beast::get_lowest_layer(stream_).expires_after(hub_.options.handshake_timeout);
+        buffer_.clear();
+        beast::get_lowest_layer(stream_).async_read_some(buffer_.prepare(4096),
+                                [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (!ec) self->discard_rest();
+                                });
     }
 
     hub& hub_;
@@ -479,6 +515,7 @@ private:
     admission admitted_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    bool unread_ = false;  // the request was not read to its end
 };
 
 void accept_next(tcp::acceptor& acceptor, hub& h) {
@@ -514,7 +551,8 @@ void accept_next(tcp::acceptor& acceptor, hub& h) {
                                                                   admission(h, address))
                     ->start();
         } else {
-            h.log("a connection refused: too many from its address");
+            h.matches.count_refused("too-many-connections", clock::now());
+            h.schedule_expiry();
             socket.close(peer_ec);
         }
         accept_next(acceptor, h);
@@ -603,7 +641,7 @@ int serve(const network_options& options, lobby& matches, match_store* store,
     h.sessions.open.clear();
     while (io.poll() > 0) {
     }
-    return h.batch.failed ? 1 : 0;
+    return 0;
 }
 
 }  // namespace server

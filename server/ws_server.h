@@ -12,8 +12,9 @@ namespace server {
 
 // Listens, prints "listening on ADDR:PORT" on standard error once it accepts, and serves
 // until SIGTERM or SIGINT. The lobby's writes to `store` (which may be null) in one pass of
-// the loop are one batch, committed before any notice of that pass is sent. Returns the
-// exit status: 0 after a signal, 1 when it could not listen or the database failed.
+// the loop are one batch, committed before any notice of that pass is sent; a batch that
+// cannot be committed is taken back by the lobby, and the server goes on. Returns the exit
+// status: 0 after a signal, 1 when it could not listen.
 int serve(const network_options& options, lobby& matches, match_store* store,
           const std::function<void(const std::string&)>& log);
 

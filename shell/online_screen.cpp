@@ -145,6 +145,7 @@ std::string refusal_text(net::refusal why) {
     case net::refusal::no_room: return "No open match has that code.";
     case net::refusal::room_full: return "That match has both its players already.";
     case net::refusal::busy: return "The server is full: try again later.";
+    case net::refusal::unavailable: return "The server cannot save matches now: try again later.";
     case net::refusal::slow_down: return "Too many tries: wait a little and try again.";
     default: return "The server refused (" + std::string(net::refusal_word(why)) + ").";
     }

@@ -31,6 +31,7 @@ struct peer::impl {
     std::deque<std::string> arrived;
     bool reading = false;
     bool ended = false;
+    int close_code = 0;  // of the server's close frame, once one came
 
     // Runs f on the WebSocket stream, plain or over TLS.
     template <class F>
@@ -47,10 +48,13 @@ struct peer::impl {
         if (reading || ended) return;
         reading = true;
         with_ws([this](auto& ws) {
-            ws.async_read(buffer, [this](beast::error_code ec, std::size_t) {
+            ws.async_read(buffer, [this, &ws](beast::error_code ec, std::size_t) {
                 reading = false;
                 if (ec) {
                     ended = true;
+                    // The server's close frame, even when its end came before our answer to it
+                    // could go (a reset rather than a clean end).
+                    close_code = ws.reason().code;
                     return;
                 }
                 arrived.push_back(beast::buffers_to_string(buffer.data()));
@@ -163,6 +167,8 @@ bool peer::closed(std::chrono::milliseconds patience) {
     }
     return impl_->ended;
 }
+
+int peer::close_code() const { return impl_->close_code; }
 
 void peer::cut() {
     beast::error_code ec;

@@ -53,6 +53,9 @@ public:
     std::optional<net::notice> next(std::chrono::milliseconds patience = PATIENCE);
     // True once the server closed the connection (after reading what came before).
     bool closed(std::chrono::milliseconds patience = PATIENCE);
+    // The code of the server's close frame once closed() saw it (1000 normal, 1003 binary,
+    // 1008 policy, 1009 too big); 0 when the connection ended without one.
+    int close_code() const;
     // Drops the connection at once, with no close handshake, as a lost network does.
     void cut();
 

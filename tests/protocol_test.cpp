@@ -34,8 +34,10 @@ TEST(protocol, every_notice_reads_back_as_written) {
                            "back bottom",
                            "end top goal",
                            "end bottom forfeit",
+                           "end - expired",
                            "refused not-your-turn",
-                           "refused slow-down"};
+                           "refused slow-down",
+                           "refused unavailable"};
     for (const char* text : texts) {
         auto n = parse_notice(text);
         ASSERT_TRUE(n) << text;
@@ -92,6 +94,9 @@ TEST(protocol, near_misses_are_refused_whole) {
         "played top 1 2",
         "end top",
         "end top win",
+        "end - goal",       // only an expired room has no winner
+        "end top expired",  // and it has none
+        "end -",
         "refused because",
         "created ABCDEFGH",
         "joined xyz",

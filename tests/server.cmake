@@ -33,6 +33,9 @@ gtest_discover_tests(server_store_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT $
 # The real server killed, connections cut, sides that never come back.
 add_executable(server_fault_test server_fault_test.cpp)
 target_link_libraries(server_fault_test PRIVATE online_peer server_core GTest::gtest GTest::gtest_main)
+# Its full disk: the failing VFS preloaded into the server (defined below).
+target_compile_definitions(server_fault_test PRIVATE KALVORA_FAILING_VFS_PATH="$<TARGET_FILE:failing_vfs_preload>")
+add_dependencies(server_fault_test failing_vfs_preload)
 gtest_discover_tests(server_fault_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The server's limits and the page's files, without a network.
@@ -57,3 +60,15 @@ gtest_discover_tests(server_files_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS se
 add_executable(server_tls_test server_tls_test.cpp)
 target_link_libraries(server_tls_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_tls_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
+# Writes that fail (full disk, I/O error, read-only) under the lobby and the real server:
+# the failing SQLite VFS, linked into the lobby's test and preloaded into the server's.
+add_library(failing_vfs STATIC failing_vfs.cpp)
+target_include_directories(failing_vfs PUBLIC ${CMAKE_BINARY_DIR}/include/tests)
+target_link_libraries(failing_vfs PUBLIC server_core)  # SQLite, as the server links it
+set_target_properties(failing_vfs PROPERTIES POSITION_INDEPENDENT_CODE ON)
+add_library(failing_vfs_preload MODULE failing_vfs_preload.cpp)
+target_link_libraries(failing_vfs_preload PRIVATE failing_vfs)
+
+add_executable(server_full_disk_test server_full_disk_test.cpp)
+target_link_libraries(server_full_disk_test PRIVATE server_core failing_vfs GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_full_disk_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})

@@ -1,12 +1,16 @@
 // Faults against the real server program: killed with SIGKILL in the middle of a match and
 // started again on the same database, the match finishes with the same turns and result as
 // one never interrupted; a game's connection cut mid-match (before its turn, or right after
-// sending it) and rejoined; a side that never comes back forfeits, and hears of it later.
+// sending it) and rejoined; a side that never comes back forfeits, and hears of it later;
+// writes that fail mid-match (a full disk, an I/O error, a read-only file) refused and
+// resumed with the server still running.
 #include <sqlite3.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -338,6 +342,77 @@ TEST_F(fault_test, a_stored_turn_that_is_no_turn_stops_the_server_with_its_reaso
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("listening on"), std::string::npos) << run.out;
+}
+
+// The server with the failing VFS preloaded (tests/failing_vfs_preload.cpp) and chosen by
+// its database's URI: writes fail while the control file says how.
+class failing_disk_test : public fault_test {
+protected:
+    void write_control(const char* word) { std::ofstream(control()) << word; }
+    std::string control() const { return (folder() / "control").string(); }
+    std::unique_ptr<server_process> start_server() {
+        setenv("KALVORA_FAILING_VFS_CONTROL", control().c_str(), 1);
+        setenv("LD_PRELOAD", KALVORA_FAILING_VFS_PATH, 1);
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);  // a sanitized server with the VFS
+        auto s = std::make_unique<server_process>(
+            std::vector<std::string>{"--database", "file:" + db("failing.db") + "?vfs=failing"}, folder());
+        unsetenv("LD_PRELOAD");
+        unsetenv("KALVORA_FAILING_VFS_CONTROL");
+        return s;
+    }
+    static std::size_t lines_with(const server_process& s, std::string_view text) {
+        std::size_t n = 0;
+        for (const std::string& l : s.log()) n += l.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(failing_disk_test, writes_that_fail_are_refused_and_the_matches_go_on_when_they_pass) {
+    std::unique_ptr<server_process> server = start_server();
+    two_games a = open_match(server->port()), b = open_match(server->port());
+    a.top->send(turn_request({1}));
+    EXPECT_EQ(a.top->next_text(), "played top 1");
+    EXPECT_EQ(a.bottom->next_text(), "played top 1");
+    std::vector<std::vector<int>> turns{{1}};
+    const char* const kinds[] = {"full", "io", "read-only"};
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        SCOPED_TRACE(kinds[k]);
+        write_control(kinds[k]);
+        // 1. What needs a write is refused, and nobody else hears of it: a turn, a room.
+        side mover = turns.size() % 2 == 0 ? TOP_SIDE : BOTTOM_SIDE;
+        const std::vector<int> turn = mover == TOP_SIDE ? std::vector<int>{1} : std::vector<int>{3};
+        a.of(mover).send(turn_request(turn));
+        EXPECT_EQ(a.of(mover).next_text(), "refused unavailable");
+        peer newcomer(server->port());
+        newcomer.send(create_request());
+        EXPECT_EQ(newcomer.next_text(), "refused unavailable");
+        // 2. What needs none goes on: a side of the other match goes and comes back.
+        b.bottom->cut();
+        EXPECT_EQ(b.top->next_text(), "away bottom");
+        b.bottom = std::make_unique<peer>(server->port());
+        b.bottom->send(rejoin_request(b.bottom_token));
+        EXPECT_EQ(b.bottom->next_text(), "state bottom");
+        EXPECT_EQ(b.top->next_text(), "back bottom");
+        EXPECT_EQ(lines_with(*server, "refusing what needs a write"), k + 1) << "once a failure";
+        // 3. Writes pass again: the same turn is played, as if nothing had been.
+        write_control("");
+        a.of(mover).send(turn_request(turn));
+        const std::string played =
+            std::string("played ") + (mover == TOP_SIDE ? "top " : "bottom ") + net::format_turn_steps(turn);
+        EXPECT_EQ(a.of(other_side(mover)).next_text(), played) << "the refused turn was never relayed";
+        EXPECT_EQ(a.of(mover).next_text(), played);
+        turns.push_back(turn);
+        EXPECT_TRUE(server->wait_for_log("database: writing again"));
+        if (HasFailure()) return;
+    }
+    EXPECT_EQ(lines_with(*server, "database: writing again"), 3u);
+    // What was acknowledged is on disk: killed and started again, the match is as played.
+    server->kill(SIGKILL);
+    server->wait();
+    server = start_server();
+    peer back(server->port());
+    back.send(rejoin_request(a.top_token));
+    EXPECT_EQ(back.next_text(), state(TOP_SIDE, turns));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The page's files from the real server program: each served whole with the type a
 // browser needs, the root's index for "/", HEAD without the body, nothing outside the root
-// (however the target is spelled), and no files at all without a web root.
+// (however the target is spelled), no files at all without a web root, and every answer
+// (a file, an error, the WebSocket's upgrade) named "kalvora-server" with no version.
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -95,6 +96,60 @@ TEST_F(served_files, none_without_a_web_root) {
     server_process server(std::vector<std::string>{}, folder());
     EXPECT_EQ(get(server.port(), "/").status, "HTTP/1.1 404 Not Found");
     EXPECT_EQ(get(server.port(), "/index.html").status, "HTTP/1.1 404 Not Found");
+}
+
+// The Server field of a response's head, and its status line.
+std::pair<std::string, std::string> status_and_server(const std::string& raw) {
+    const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
+    const std::size_t at = head.find("\r\nServer: ");
+    std::string server;
+    if (at != std::string::npos) {
+        const std::size_t from = at + 10;
+        server = head.substr(from, head.find("\r\n", from) - from);
+    }
+    return {head.substr(0, head.find("\r\n")), server};
+}
+
+TEST_F(served_files, every_answer_names_the_server_without_a_version) {
+    server_process server({"--web-root", page()}, folder());
+    const std::string upgrade =
+        "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"a file", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 200 OK"},
+        {"no such file", "GET /nothing HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        {"a method other than GET", "PUT / HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 405 Method Not Allowed"},
+        {"the game's address without the upgrade", "GET /play HTTP/1.1\r\nHost: h\r\n\r\n",
+         "HTTP/1.1 426 Upgrade Required"},
+        {"an upgrade with no key (Beast's own answer)",
+         "GET /play HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"a page from another site",
+         "GET /play HTTP/1.1\r\nHost: h\r\nOrigin: http://elsewhere\r\n" + upgrade + "\r\n",
+         "HTTP/1.1 403 Forbidden"},
+        {"a header just over 8 KiB",
+         "GET / HTTP/1.1\r\nHost: h\r\nX-Pad: " + std::string(8200, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"a header of 256 KiB, mostly left unread",
+         "GET /play HTTP/1.1\r\nHost: h\r\nX-Pad: " + std::string(256 * 1024, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+    };
+    for (const auto& c : cases) {
+        const auto [status, name] = status_and_server(http_exchange(server.port(), c.request));
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(name, "kalvora-server") << c.name;
+    }
+    // The upgrade itself, whose connection stays open.
+    raw_connection ws(server.port());
+    ws.send("GET /play HTTP/1.1\r\nHost: h\r\n" + upgrade + "\r\n");
+    const auto [status, name] = status_and_server(ws.until("\r\n\r\n"));
+    EXPECT_EQ(status, "HTTP/1.1 101 Switching Protocols");
+    EXPECT_EQ(name, "kalvora-server");
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(request_path, rooms_created_and_given_up_ten_at_once_per_address_then_slo
         const told created = say(c, "create", T0);
         ASSERT_EQ(created.size(), 1u) << i;
         EXPECT_TRUE(created[0].starts_with("created ")) << i << ": " << created[0];
-        EXPECT_EQ(say(c, "resign", T0), told{"end bottom resign"}) << i;
+        EXPECT_EQ(say(c, "resign", T0), told{"end - expired"}) << i;
     }
     EXPECT_EQ(say(creator, "create", T0), told{"refused slow-down"});
     EXPECT_EQ(say(accomplice, "create", T0), told{"refused slow-down"})

@@ -56,6 +56,7 @@ struct message_case {
     const char* reply;  // the actor's next notice, or nullptr: none before the close
     bool closed;
     const char* logged = nullptr;  // for a close: why, as the log says it
+    int code = 0;                  // for a close: the close frame's code
 };
 
 std::function<void(arena&, peer&)> text(std::string t) {
@@ -72,8 +73,9 @@ const std::string ONE_OVER = "turn " + std::string(net::MAX_MESSAGE - 4, '3');  
 const std::string AT_BOUND = "turn " + std::string(net::MAX_MESSAGE - 5, '3');  // 2048 bytes, too many steps
 
 const message_case MESSAGE_CASES[] = {
-    {"a message over the size bound", who::bottom, text(TOO_LONG), nullptr, true, "over the size bound"},
-    {"one byte over the size bound", who::bottom, text(ONE_OVER), nullptr, true},
+    {"a message over the size bound", who::bottom, text(TOO_LONG), nullptr, true, "over the size bound",
+     1009},
+    {"one byte over the size bound", who::bottom, text(ONE_OVER), nullptr, true, nullptr, 1009},
     {"at the size bound, too many steps", who::bottom, text(AT_BOUND), "refused malformed", false},
     {"no request at all", who::bottom, text("hello"), "refused malformed", false},
     {"an empty message", who::bottom, text(""), "refused malformed", false},
@@ -85,8 +87,9 @@ const message_case MESSAGE_CASES[] = {
     {"direction 9", who::bottom, text("turn 39"), "refused malformed", false},
     {"two requests in one", who::bottom, text("turn 3 turn 3"), "refused malformed", false},
     {"a binary message", who::bottom, [](arena&, peer& p) { p.send_binary("turn 3"); }, nullptr, true,
-     "a binary message"},
-    {"malformed again and again", who::bottom, repeated("x", 8), "refused malformed", true, "8 malformed"},
+     "a binary message", 1003},
+    {"malformed again and again", who::bottom, repeated("x", 8), "refused malformed", true, "8 malformed",
+     1008},
     {"back along the segment just used", who::bottom, text("turn 5"), "refused illegal-turn", false},
     {"a step after the turn ended", who::bottom, text("turn 32"), "refused illegal-turn", false},
     {"a second room while playing", who::bottom, text("create"), "refused already-in", false},
@@ -95,7 +98,7 @@ const message_case MESSAGE_CASES[] = {
     {"a rejoin while playing", who::bottom, text("rejoin " + std::string(32, 'a')), "refused already-in",
      false},
     {"a flood of requests", who::bottom, repeated("turn 5", 100), "refused illegal-turn", true,
-     "too many requests"},
+     "too many requests", 1008},
     {"the other side's turn", who::top, text("turn 3"), "refused not-your-turn", false},
     {"a replay of the turn just accepted", who::top, text("turn 1"), "refused not-your-turn", false},
     {"joining a full room", who::newcomer, [](arena& a, peer& p) { p.send(join_request(a.code)); },
@@ -112,7 +115,7 @@ const message_case MESSAGE_CASES[] = {
          p.send(create_request());
          p.next();  // created
          p.send(resign_request());
-         p.next();  // end bottom resign
+         p.next();  // end - expired
          p.send(turn_request({1}));
      },
      "refused match-over", false},
@@ -142,6 +145,7 @@ TEST_F(hostile, each_message_refused_or_closed_as_documented_and_other_matches_p
         }
         if (c.closed) {
             EXPECT_TRUE(actor.closed());
+            EXPECT_EQ(actor.close_code(), c.code);
             if (c.logged) {
                 EXPECT_TRUE(server_->wait_for_log(c.logged));
             }
@@ -219,10 +223,12 @@ TEST(hostile_connections, each_refused_or_closed_as_documented) {
         EXPECT_TRUE(c.until_closed());
     }
     {
-        SCOPED_TRACE("a request header over 8 KiB: closed");
+        SCOPED_TRACE("a request header over 8 KiB: answered 431 and closed");
         raw_connection c(port);
         c.send("GET /play HTTP/1.1\r\nHost: " + host + "\r\nX-Pad: " + std::string(9000, 'a') + "\r\n\r\n");
-        EXPECT_TRUE(c.until_closed());
+        const std::optional<std::string> answer = c.until_closed();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(status_line(*answer), "HTTP/1.1 431 Request Header Fields Too Large");
     }
     {
         SCOPED_TRACE("a WebSocket that never answers the server's pings: closed after the idle time");
@@ -282,7 +288,7 @@ TEST(hostile_connections, each_refused_or_closed_as_documented) {
             const std::optional<net::notice> created = p.next();
             EXPECT_TRUE(created && created->kind == net::notice_kind::created) << i;
             p.send(resign_request());
-            EXPECT_EQ(p.next_text(), "end bottom resign") << i;
+            EXPECT_EQ(p.next_text(), "end - expired") << i;
         }
         creator.send(create_request());
         EXPECT_EQ(creator.next_text(), "refused slow-down");

@@ -189,7 +189,7 @@ TEST_F(lobby_test, a_room_nobody_joins_closes_though_its_creator_stays) {
     EXPECT_EQ(lobby.rooms(), 2u);
     EXPECT_TRUE(out.empty());
     lobby.expire(T0 + 600s, out);
-    EXPECT_EQ(sent_to(1), lines{"end bottom forfeit"});
+    EXPECT_EQ(sent_to(1), lines{"end - expired"});
     EXPECT_EQ(lobby.rooms(), 1u);
     EXPECT_EQ(say(3, "join " + first, T0 + 601s), lines{"refused no-room"});
     EXPECT_EQ(say(1, "turn 1", T0 + 601s), lines{"refused match-over"});
@@ -208,6 +208,35 @@ TEST_F(lobby_test, rooms_are_capped) {
     EXPECT_EQ(say(4, "create"), lines{"refused busy"});
     say(1, "resign");  // a room given up before anyone joined makes room
     EXPECT_EQ(net::parse_notice(say(4, "create").at(0))->kind, net::notice_kind::created);
+}
+
+// Refusals are not a line each (a flood would fill the log): counted by word, one line once
+// a period, and only when there were any.
+TEST_F(lobby_test, refusals_are_logged_as_counts_once_a_period) {
+    const auto period = server::lobby::REFUSALS_PERIOD;
+    say(1, "turn 1", T0);
+    say(1, "hello", T0 + 10s);
+    say(2, "hello", T0 + 20s);
+    lobby.count_refused("too-many-connections", T0 + 30s);
+    EXPECT_EQ(lobby.next_deadline(), T0 + period);
+    const auto counts = [&] {
+        lines got;
+        for (const std::string& l : log)
+            if (l.starts_with("refused in the last")) got.push_back(l);
+        return got;
+    };
+    lobby.expire(T0 + period - 1s, out);
+    EXPECT_TRUE(counts().empty());
+    lobby.expire(T0 + period, out);
+    EXPECT_EQ(counts(),
+              lines{"refused in the last 60 s: 2 malformed, 1 not-in-match, 1 too-many-connections"});
+    EXPECT_EQ(lobby.next_deadline(), std::nullopt) << "no refusals, no line to come";
+    say(3, "join ABCDEFGH", T0 + 100s);
+    EXPECT_EQ(lobby.next_deadline(), T0 + 100s + period);
+    lobby.expire(T0 + 100s + period, out);
+    EXPECT_EQ(counts().size(), 2u);
+    EXPECT_EQ(counts().back(), "refused in the last 60 s: 1 no-room");
+    EXPECT_TRUE(out.empty()) << "a line in the log, nothing sent";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real server program on 127.0.0.1 with two headless games: whole matches played with
 // random legal turns, each relayed to both sides and ended as the referee ends it; the
-// command line; a clean stop on SIGTERM and SIGINT.
+// log's lines a match, with and without --log-turns; the command line; a clean stop on
+// SIGTERM and SIGINT.
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
@@ -101,6 +102,64 @@ TEST(server_match, whole_matches_relayed_and_refereed) {
     for (const std::string& line : server.log()) {
         for (const std::string& secret : {a.code, a.top_token, a.bottom_token, b.code})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
+
+// A match of six turns with a side away and back in it: the log has a line for each of its
+// events, and for its turns and connections only when asked.
+TEST(server_match, the_log_has_a_line_per_match_event_and_per_turn_only_when_asked) {
+    const struct {
+        std::vector<std::string> args;
+        std::size_t turn_lines, connection_lines;
+    } cases[] = {
+        {{}, 0, 0}, {{"--log-turns"}, 6, 6},  // three connections, each opened and closed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "by default" : c.args[0]);
+        std::unique_ptr<server_process> server = std::make_unique<server_process>(c.args);
+        {
+            two_games g = open_match(server->port());
+            g.bottom->send(turn_request({3}));
+            EXPECT_EQ(g.bottom->next_text(), "refused not-your-turn");
+            for (int t = 0; t < 6; ++t) {
+                if (t == 2) {
+                    g.bottom->cut();
+                    EXPECT_EQ(g.top->next_text(), "away bottom");
+                    g.bottom = std::make_unique<peer>(server->port());
+                    g.bottom->send(rejoin_request(g.bottom_token));
+                    EXPECT_TRUE(g.bottom->next());  // its state
+                    EXPECT_EQ(g.top->next_text(), "back bottom");
+                }
+                peer& mover = t % 2 == 0 ? *g.top : *g.bottom;
+                mover.send(turn_request({1}));
+                EXPECT_TRUE(g.top->next());
+                EXPECT_TRUE(g.bottom->next());
+            }
+            EXPECT_EQ(g.top->next_text(), "end bottom goal");
+        }
+        EXPECT_TRUE(server->wait_for_log("match 1 over"));
+        // Stopped, so that every connection's close has been logged.
+        server->kill(SIGTERM);
+        EXPECT_EQ(server->wait(), 0);
+        std::vector<std::string> events, turns, connections;
+        for (const std::string& l : server->log()) {
+            if (l.find(": turn ") != std::string::npos)
+                turns.push_back(l);
+            else if (l.starts_with("match 1"))
+                events.push_back(l);
+            else if (l.starts_with("connection "))
+                connections.push_back(l);
+        }
+        const std::vector<std::string> expected = {
+            "match 1 created on connection 1", "match 1 joined on connection 2; it starts",
+            "match 1: bottom side away", "match 1: bottom side back on connection 3",
+            "match 1 over: the bottom side won (goal)"};
+        EXPECT_EQ(events, expected);
+        EXPECT_EQ(turns.size(), c.turn_lines);
+        EXPECT_EQ(connections.size(), c.connection_lines);
+        if (c.turn_lines > 0) {
+            EXPECT_EQ(turns.front(), "match 1: turn 1 by the top side, 1 steps");
+        }
     }
 }
 

@@ -35,6 +35,12 @@ const option_case CASES[] = {
      action::serve,
      [](server_options& o) { o.network.port = 0; }},
     {{"--database", "m.db"}, action::serve, [](server_options& o) { o.database = "m.db"; }},
+    {{"--log-turns", "--database", "m.db"},  // a switch: what follows is the next option
+     action::serve,
+     [](server_options& o) {
+         o.log_turns = true;
+         o.database = "m.db";
+     }},
     {{"--rejoin-seconds", "0", "--room-seconds", "86400"},
      action::serve,
      [](server_options& o) {

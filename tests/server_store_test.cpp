@@ -1,6 +1,7 @@
 // The match database: what is written comes back after the store is closed and opened
 // again (as after a kill), open matches go back into a lobby whose sides rejoin with their
-// tokens and play on, and a restored side that never comes back forfeits.
+// tokens and play on, a restored side that never comes back forfeits, and a room nobody
+// joined is kept as no result.
 #include <sqlite3.h>
 
 #include <functional>
@@ -199,6 +200,46 @@ TEST_F(store_test, a_damaged_stored_turn_is_refused_with_its_match_and_turn) {
         EXPECT_EQ(sqlite3_exec(fix, "DELETE FROM turns WHERE n = 2", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(fix);
         EXPECT_EQ(s.read_match(id).turns, (std::vector<net::turn_steps>{{1}}));
+    }
+}
+
+// However a room ends before anyone joined it, no side won it: it is kept with no winner,
+// is no open match at the next start, and its creator's token tells how it ended.
+TEST_F(store_test, a_room_nobody_joined_is_kept_as_no_result) {
+    const struct {
+        const char* name;
+        std::function<void(stored_lobby&)> end;
+        lines creator_told;
+    } cases[] = {
+        {"its time ran out", [](stored_lobby& l) { l.lobby.expire(T0 + 600s, l.out); }, {"end - expired"}},
+        {"its creator left and stayed away",
+         [](stored_lobby& l) {
+             l.lobby.on_closed(1, T0, l.out);
+             l.lobby.expire(T0 + 120s, l.out);
+         },
+         {}},
+        {"its creator gave it up",
+         [](stored_lobby& l) { l.lobby.on_message(1, "resign", T0, l.out); },
+         {"end - expired"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string db = path() + std::to_string(n++);
+        std::string token;
+        {
+            stored_lobby l(db);
+            token = net::parse_notice(l.say(1, "create").at(0))->token;
+            c.end(l);
+            EXPECT_EQ(l.sent_to(1), c.creator_told);
+            EXPECT_EQ(l.lobby.rooms(), 0u);
+            const match_store::record r = l.store.read_match(1);
+            EXPECT_EQ(r.winner, NO_SIDE);
+            EXPECT_EQ(r.reason, "expired");
+        }
+        stored_lobby after(db);
+        EXPECT_TRUE(after.store.open_matches().empty());
+        EXPECT_EQ(after.say(2, "rejoin " + token), (lines{"state top", "end - expired"}));
     }
 }
 
