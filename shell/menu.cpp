@@ -103,7 +103,7 @@ void draw_menu() {
 }
 
 // One visit of the menu: drops a click left pending, draws the menu and waits for a
-// click on one of its boxes, the computer line or the online line, or the key C or O.
+// click on one of its boxes, the computer line or the online line, or a key of the menu.
 menu_choice choose() {
     if (mouseup()) {
         (void)mouseclickx();
@@ -118,9 +118,7 @@ menu_choice choose() {
                    : on_online_line(x, y) ? CHOICE_ONLINE
                                           : menu_choice_at(x, y);
         } else if (key_queued()) {
-            const int c = getch();
-            if (c == 'c' || c == 'C') gata = CHOICE_COMPUTER;
-            if (c == 'o' || c == 'O') gata = CHOICE_ONLINE;
+            gata = menu_choice_of_key(getch());
         }
     }
     return gata;
@@ -134,6 +132,18 @@ std::string score_line() {
     const run_score& s = score_of_run();
     return "Two players " + std::to_string(s.top_wins) + "-" + std::to_string(s.bottom_wins) + "   You " +
            std::to_string(s.player_wins) + " - Computer " + std::to_string(s.computer_wins);
+}
+
+menu_choice menu_choice_of_key(int c) {
+    const int lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    switch (lower) {
+    case 'p': return CHOICE_PVP;
+    case 'v': return CHOICE_PVC;
+    case 'h': return CHOICE_HELP;
+    case 'o': return CHOICE_ONLINE;
+    case 'c': return CHOICE_COMPUTER;
+    default: return NO_CHOICE;
+    }
 }
 
 menu_choice menu_choice_at(int x, int y) {

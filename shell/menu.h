@@ -24,6 +24,11 @@ void meniu();
 // The choice a click at (x, y) selects, NO_CHOICE outside the four boxes.
 menu_choice menu_choice_at(int x, int y);
 
+// The choice a key selects in the menu (P, V, H, O, C, M, either case), NO_CHOICE for any
+// other key. Escape is no key here: "Exit" is left to a click, so an Escape typed once too
+// often after a match never ends the game.
+menu_choice menu_choice_of_key(int c);
+
 // The line naming the computer "PvC" plays against, e.g. "Computer: strong".
 std::string computer_line();
 // The line of the run's score under the title, e.g. "Two players 2-1   You 3 - Computer 1".

@@ -102,6 +102,22 @@ TEST_F(leave_match, no_in_a_turn_puts_back_the_screen_and_the_turn_goes_on_and_y
     EXPECT_TRUE(
         shows_text(r.seen[1].screen, question_x(), QUESTION_Y, QUESTION, WHITE, SLATE, SERIF_FONT, 1));
     EXPECT_TRUE(same_picture(r.seen[0].screen, r.seen[2].screen)) << "\"No\" leaves no trace";
+    // While the box is up every dot of the pitch is whole or wholly under it: nothing
+    // changed outside the box, and no dot's square reaches across one of its edges.
+    const leave_box_layout& b = LEAVE_BOX;
+    EXPECT_TRUE(same_picture(r.seen[0].screen, r.seen[1].screen, [&b](int x, int y) {
+        return x < b.left || x > b.right || y < b.top || y > b.bottom;
+    }));
+    for (int row = 0; row < ROWS; ++row)
+        for (int col = 0; col < COLS; ++col) {
+            if (!is_point_of_play(row, col)) continue;
+            const int x = CELL * col, y = CELL * row, rad = DOT_RADIUS;
+            const bool inside =
+                x - rad >= b.left && x + rad <= b.right && y - rad >= b.top && y + rad <= b.bottom;
+            const bool outside =
+                x + rad < b.left || x - rad > b.right || y + rad < b.top || y - rad > b.bottom;
+            EXPECT_TRUE(inside || outside) << "the box's edge cuts the dot at (" << x << ", " << y << ")";
+        }
     EXPECT_EQ(r.seen[4].xm, 6) << "the click after \"No\" stepped the ball up";
     EXPECT_TRUE(shows_box(r.seen[5].screen));
     EXPECT_TRUE(shows_menu(r.seen[6].screen)) << "\"Yes\" went back to the menu";

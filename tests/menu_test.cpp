@@ -215,3 +215,43 @@ TEST_F(headless_test, the_menu_shows_the_run_s_score_under_the_title) {
     EXPECT_NE(score_text(), before);
     EXPECT_TRUE(shown(score_text()));
 }
+
+// The menu's keys, either case, each open its screen, and a stray Escape or another letter
+// opens nothing: "Exit" stays a click. Each case is the key, how its screen is left, and
+// a text that screen shows.
+TEST_F(headless_test, the_menu_s_keys_open_their_screens_and_escape_opens_none) {
+    struct key_case {
+        int key;
+        std::vector<int> leave;  // keys that go back to the menu from the screen
+        int x, y;                // where the screen's text stands, centred across when x < 0
+        const char* text;
+        int font, size, background;
+    } cases[] = {
+        {'p', {27, 'y'}, 50, 620, "Player2", SERIF_FONT, 1, SLATE},
+        {'V', {27, 'y'}, 50, 620, "Computer", SERIF_FONT, 1, SLATE},
+        {'h', {'x'}, 70, 50, "Rules! Kalvora", SERIF_FONT, 3, SLATE},
+        {'O', {27}, -1, 20, "Play a friend", SERIF_FONT, 4, SLATE},
+    };
+    const match_folder folder("menu_keys");
+    folder.use_shipped_board();
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.key));
+        headless::reset();
+        int gd = 0, gm = 0;
+        initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
+        play_test::record_deliveries();
+        headless::key(27);   // no Exit, nothing at all
+        headless::key('z');  // no key of the menu
+        headless::key(c.key);
+        for (int k : c.leave) headless::key(k);
+        EXPECT_TRUE(run_menu_to_exit());
+        ASSERT_GE(play_test::deliveries.size(), 4u);
+        // When the first key of the leaving arrived, the screen was up.
+        const screen_shot& shown = play_test::deliveries[3].screen;
+        const int x = c.x >= 0 ? c.x : (WINDOW_W - text_width(c.font, c.size, c.text)) / 2;
+        EXPECT_TRUE(play_test::shows_text(shown, x, c.y, c.text, WHITE, c.background, c.font, c.size));
+        // Escape and the other letter left the menu as it was.
+        EXPECT_EQ(play_test::deliveries[2].screen, play_test::deliveries[0].screen);
+    }
+    headless::on_event(nullptr);
+}

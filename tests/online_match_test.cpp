@@ -84,17 +84,13 @@ protected:
     match_folder folder_{"online"};
 };
 
-// The banner and its reason as end_match writes them (the reason fits under the banner).
+// The banner and its reason as end_match writes them.
 ::testing::AssertionResult shows_result(const screen_shot& shot, const char* banner,
                                         const std::string& reason) {
-    const int banner_h = text_height(SERIF_FONT, BANNER_TEXT_SIZE);
     ::testing::AssertionResult b =
         shows_text(shot, 110, 300, banner, WHITE, RED, SERIF_FONT, BANNER_TEXT_SIZE);
     if (!b) return b;
-    // A reason too long to start under the banner ends 10 pixels from the window's edge.
-    const int x = std::min(110, WINDOW_W - 10 - text_width(SERIF_FONT, 1, reason.c_str()));
-    if (x < 0) return ::testing::AssertionFailure() << "\"" << reason << "\" is wider than the window";
-    return shows_text(shot, x, 300 + banner_h + 4, reason.c_str(), WHITE, RED, SERIF_FONT, 1);
+    return shows_reason(shot, banner, reason, WHITE);
 }
 
 int mid_x(cell a, cell b) { return (px_x(a) + px_x(b)) / 2; }

@@ -6,6 +6,7 @@ add_dependencies(menu_test kalvora_headless)
 add_executable(command_line_test command_line_test.cpp)
 target_link_libraries(command_line_test PRIVATE GTest::gtest GTest::gtest_main)
 target_compile_definitions(command_line_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+                                                     KALVORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                      KALVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(command_line_test kalvora)
 gtest_discover_tests(command_line_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})

@@ -38,7 +38,7 @@ const BANNER = [111, 301];
 const CELL = 50, BALL_RADIUS = 5;
 const COMPUTER_LINE = [250, 570];  // the menu's line naming the computer "PvC" plays
 const WORDS_LINE = [250, 676];     // "Click for the rules in words", at the rules screen's bottom
-const YES = [151, 145];            // a corner of the leave box's "Yes"
+const YES = [151, 170];            // a corner of the leave box's "Yes"
 // Keys as the page is given them (puppeteer's names) and as the desktop script types them.
 const KEY = {
   escape: { name: "Escape", code: 27 }, backspace: { name: "Backspace", code: 8 },
