@@ -1,13 +1,14 @@
 // Start-up: answers --help and --version without a window; otherwise takes the computer
 // the settings file keeps (or the command line chooses for this run) and the server of
-// online matches, opens the window, marks the centre point touched, joins the match the
-// command line names, if any, and enters the menu.
+// online matches, opens the window, loads the record of results, marks the centre point
+// touched, joins the match the command line names, if any, and enters the menu.
 #include "board/grid.h"
 #include "gfx/graphics2.h"
 #include "play/match_vs_computer.h"
 #include "shell/command_line.h"
 #include "shell/menu.h"
 #include "shell/online_screen.h"
+#include "shell/record.h"
 #include "shell/settings.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     if (line.server) set_online_server(*line.server);
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
+    keep_record_of_matches();
     v[CENTRE_ROW][CENTRE_COL].setHIT(1);
     // A match to join goes first; the menu follows it as it follows every screen.
     if (line.join) join_online(*line.join);

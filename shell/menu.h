@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Menu choices, as the menu's `gata` holds them.
 enum menu_choice {
@@ -31,10 +32,13 @@ menu_choice menu_choice_of_key(int c);
 
 // The line naming the computer "PvC" plays against, e.g. "Computer: strong".
 std::string computer_line();
-// The line of the run's score under the title, e.g. "Two players 2-1   You 3 - Computer 1".
-std::string score_line();
+// The lines of the record under the title: the two players' wins by side, the player's
+// against the computer level "PvC" plays and that level's, and, once any were played, the
+// online results, on one line while they fit the window, e.g. "Player1 2 - Player2 1   You
+// 3 - classic 5"; the first line stands at SCORE_LINE_Y, or a line higher when there are three.
+std::vector<std::string> score_lines();
 
-// Where the two lines stand: both centred across the window, the score under the title
+// Where the lines stand: each centred across the window, the record's under the title
 // on the background, the computer line between "Exit" and the credit line on the
 // choices' colour, selected by a click within its box (bounds inclusive).
 constexpr int SCORE_LINE_Y = 72;

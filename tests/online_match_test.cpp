@@ -128,7 +128,7 @@ TEST_F(online_match, turns_go_out_as_digits_and_the_friend_s_come_back_on_the_pi
 TEST_F(online_match, the_bottom_side_waits_for_the_top_side_s_turn_and_escape_resigns) {
     scripted_peer peer{"bottom", {}};
     peer.install();
-    const run_score before = score_of_run();
+    const match_record before = record_of_matches();
     headless::click(px_x(BELOW) + CELL, px_y(BELOW), 100);  // during the friend's replay: dropped
     headless::key(ESC);
     headless::key('y');
@@ -140,10 +140,12 @@ TEST_F(online_match, the_bottom_side_waits_for_the_top_side_s_turn_and_escape_re
     EXPECT_EQ(xm, BELOW.row) << "the friend's step was played, the dropped click made none";
     EXPECT_EQ(ym, BELOW.col);
     EXPECT_FALSE(link_script::connected());
-    const run_score after = score_of_run();
-    EXPECT_EQ(after.player_wins + after.computer_wins + after.top_wins + after.bottom_wins,
-              before.player_wins + before.computer_wins + before.top_wins + before.bottom_wins)
-        << "online matches stay out of the run's score line";
+    const match_record after = record_of_matches();
+    EXPECT_EQ(after.online.losses, before.online.losses + 1) << "a match resigned counts as lost";
+    EXPECT_EQ(after.online.wins, before.online.wins);
+    match_record others = after;
+    others.online = before.online;
+    EXPECT_EQ(others, before) << "and counts as nothing else";
 }
 
 // Every end the server can give, for either side winning: the game's own banner, and the

@@ -96,10 +96,10 @@ TEST_F(two_player_match, a_goal_at_the_bottom_wins_for_the_top_side_and_the_next
     headless::click(1, 1, probe_ms);
     headless::click(PVP_X, PVP_Y);
     headless::click(1, 1);  // a wait in the second match's first turn
-    const run_score before = score_of_run();
+    const match_record before = record_of_matches();
     EXPECT_THROW(meniu(), headless::script_exhausted);
-    EXPECT_EQ(score_of_run().top_wins, before.top_wins + 1) << "the run's score counts the match";
-    EXPECT_EQ(score_of_run().bottom_wins, before.bottom_wins);
+    EXPECT_EQ(record_of_matches().top_wins, before.top_wins + 1) << "the run's score counts the match";
+    EXPECT_EQ(record_of_matches().bottom_wins, before.bottom_wins);
 
     ASSERT_EQ(deliveries.size(), 11u);
     EXPECT_EQ(deliveries[7].xm, 12) << "the seventh turn, the top side's, started on row 12";

@@ -46,6 +46,7 @@ const KEY = {
   w: { name: "w", code: 119 }, x: { name: "x", code: 120 }, digit2: { name: "2", code: 50 },
 };
 const STORAGE_KEY = "kalvora.settings";
+const RECORD_KEY = "kalvora.record";
 
 // What the headless desktop program shows at each "picture" step of a script, started with
 // the given command-line arguments.
@@ -67,7 +68,8 @@ function desktopPictures(steps, args = []) {
   // From a directory without a board file, so it reads the copy installed beside it, and
   // with no settings file (the classic computer unless args choose), as a fresh page has.
   execFileSync(headlessBin, args, { cwd: dir, env: { ...process.env, KALVORA_SCRIPT: script.join("; "),
-                                                     XDG_CONFIG_HOME: path.join(dir, "config") },
+                                                     XDG_CONFIG_HOME: path.join(dir, "config"),
+                                                     XDG_STATE_HOME: path.join(dir, "state") },
                                   stdio: ["ignore", "ignore", "inherit"], timeout: 60000 });
   const pictures = {};
   for (const [name, file] of Object.entries(files)) pictures[name] = pic.readPpm(file);
@@ -122,8 +124,11 @@ async function play(page, name, steps, done = 0, args = []) {
   }
 }
 
-async function openGame(browser, server, viewport = { width: 500, height: 700 }, query = "") {
+// A page of the game; it starts with no record of results (as the desktop pictures it is
+// compared with do) unless `keepRecord`, and keeps its record over reloads only then.
+async function openGame(browser, server, viewport = { width: 500, height: 700 }, query = "", keepRecord = false) {
   const page = await browser.newPage();
+  if (!keepRecord) await page.evaluateOnNewDocument((k) => localStorage.removeItem(k), RECORD_KEY);
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
   page.outside = [];
