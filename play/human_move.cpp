@@ -137,6 +137,7 @@ void take_back(undo_entry from, int d) {
 // The side to move has lost: the other side's banner, in the drawing colour the turn
 // left, with who locked the ball under it.
 void show_lock_banner(side jucator, match_mode cati) {
+    play_sound(sound_event::lock);
     end_match(other_side(jucator), cati, lock_reason(jucator, cati));
 }
 
@@ -206,6 +207,8 @@ bool fac_mutare(side jucator, match_mode cati) {
                 mouseX = neighbour(d).getX();
                 mouseY = neighbour(d).getY();
                 got = turn_input::click;
+            } else if (d != 0) {
+                play_sound(sound_event::refused);  // a direction whose step is not open
             }
         }
         if (got == turn_input::nothing) continue;
@@ -224,7 +227,10 @@ bool fac_mutare(side jucator, match_mode cati) {
         }
 
         // 6. A move click that fails a test is dropped without any drawing.
-        if (!click_accepted(mouseX, mouseY)) continue;
+        if (!click_accepted(mouseX, mouseY)) {
+            play_sound(sound_event::refused);
+            continue;
+        }
 
         // 7. Clear the marks.
         setcolor(WHITE);
@@ -242,9 +248,12 @@ bool fac_mutare(side jucator, match_mode cati) {
             undo[z] = {xm, ym};
             // 10. The step on the board and on screen.
             make_step(d, mouseX, mouseY);
+            play_sound(sound_event::step);
             steps_played.push_back(d);
             // 11. An untouched landing point ends the turn after this pass.
             if (ball_point().getHIT() == 0) ok = 0;
+        } else if (!ball_locked()) {
+            play_sound(sound_event::refused);  // near the ball, but no open step to there
         }
 
         // 12. Lock test after every accepted click, step or not.
@@ -257,5 +266,6 @@ bool fac_mutare(side jucator, match_mode cati) {
 
     // 13. The point where the turn ends is touched from now on.
     ball_point().setHIT(1);
+    play_sound(sound_event::turn_over);
     return false;
 }

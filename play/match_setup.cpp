@@ -56,6 +56,7 @@ side goal_conceded() {
 }
 
 void show_result(side winner, match_mode mode) {
+    play_sound(sound_event::goal);
     setcolor(WHITE);
     end_match(winner, mode, goal_reason(other_side(winner), mode));
 }

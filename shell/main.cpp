@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     const command_line line = read_command_line(argc, argv);
     if (line.what != command::play) return answer_command_line(line);
     // --computer= chooses for this run only; otherwise the saved choice counts.
-    set_computer_level(line.computer.value_or(read_settings().computer));
+    const settings saved = read_settings();
+    set_computer_level(line.computer.value_or(saved.computer));
+    set_sound_on(saved.sound);
     if (line.server) set_online_server(*line.server);
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);

@@ -72,6 +72,8 @@ void draw_added_lines() {
     setbkcolor(SEA_GREEN);
     outtextxy(centred_x(computer), COMPUTER_LINE_Y, computer.c_str());
     outtextxy(centred_x(ONLINE_LINE), ONLINE_LINE_Y, ONLINE_LINE);
+    const std::string sound = sound_line();
+    outtextxy(centred_x(sound), SOUND_LINE_Y, sound.c_str());
 }
 
 // True for a click on a centred line of the menu at y, within the slack around its text.
@@ -86,13 +88,26 @@ bool on_line(const std::string& text, int line_y, int x, int y) {
 
 bool on_computer_line(int x, int y) { return on_line(computer_line(), COMPUTER_LINE_Y, x, y); }
 bool on_online_line(int x, int y) { return on_line(ONLINE_LINE, ONLINE_LINE_Y, x, y); }
+bool on_sound_line(int x, int y) { return on_line(sound_line(), SOUND_LINE_Y, x, y); }
+
+// The settings as the menu has them now.
+settings current_settings() {
+    settings s;
+    s.computer = chosen_computer_level();
+    s.sound = sound_on();
+    return s;
+}
 
 // The next level, weakest to strongest and then round, kept for the next runs too.
 void switch_computer() {
-    settings s;
-    s.computer = next_level(chosen_computer_level());
-    set_computer_level(s.computer);
-    save_settings(s);
+    set_computer_level(next_level(chosen_computer_level()));
+    save_settings(current_settings());
+}
+
+// Sounds off, or on again, kept for the next runs too.
+void switch_sound() {
+    set_sound_on(!sound_on());
+    save_settings(current_settings());
 }
 
 void draw_menu() {
@@ -126,6 +141,7 @@ menu_choice choose() {
             const int x = mouseclickx(), y = mouseclicky();
             gata = on_computer_line(x, y) ? CHOICE_COMPUTER
                    : on_online_line(x, y) ? CHOICE_ONLINE
+                   : on_sound_line(x, y)  ? CHOICE_SOUND
                                           : menu_choice_at(x, y);
         } else if (key_queued()) {
             gata = menu_choice_of_key(getch());
@@ -135,6 +151,8 @@ menu_choice choose() {
 }
 
 }  // namespace
+
+std::string sound_line() { return sound_on() ? "Sound: on" : "Sound: off"; }
 
 std::string computer_line() { return std::string("Computer: ") + level_name(chosen_computer_level()); }
 
@@ -171,6 +189,7 @@ menu_choice menu_choice_of_key(int c) {
     case 'h': return CHOICE_HELP;
     case 'o': return CHOICE_ONLINE;
     case 'c': return CHOICE_COMPUTER;
+    case 'm': return CHOICE_SOUND;
     default: return NO_CHOICE;
     }
 }
@@ -190,6 +209,7 @@ void meniu() {
         case CHOICE_HELP: help(); break;
         case CHOICE_COMPUTER: switch_computer(); break;
         case CHOICE_ONLINE: online_screen(); break;
+        case CHOICE_SOUND: switch_sound(); break;
         case CHOICE_EXIT: return;
         case NO_CHOICE: break;  // choose() returns only with a box clicked
         }

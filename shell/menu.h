@@ -12,14 +12,16 @@ enum menu_choice {
     CHOICE_PVC = 3,
     CHOICE_PVP = 4,
     CHOICE_COMPUTER = 5,
-    CHOICE_ONLINE = 6
+    CHOICE_ONLINE = 6,
+    CHOICE_SOUND = 7
 };
 
 // The main menu: draws it, waits for a choice and runs the chosen screen; when the
 // screen returns, the menu is shown again. Returns when "Exit" is chosen. The computer
 // line below "Exit" (or the key C) goes to the next level of the computer "PvC" plays
 // against and keeps the choice in the settings file. The online line under the credit (or
-// the key O) opens the online screen.
+// the key O) opens the online screen. The sound line above it (or the key M) turns the
+// match's sounds off or on again, kept in the settings file too.
 void meniu();
 
 // The choice a click at (x, y) selects, NO_CHOICE outside the four boxes.
@@ -32,6 +34,8 @@ menu_choice menu_choice_of_key(int c);
 
 // The line naming the computer "PvC" plays against, e.g. "Computer: strong".
 std::string computer_line();
+// The line saying whether the match's sounds are on: "Sound: on" or "Sound: off".
+std::string sound_line();
 // The lines of the record under the title: the two players' wins by side, the player's
 // against the computer level "PvC" plays and that level's, and, once any were played, the
 // online results, on one line while they fit the window, e.g. "Player1 2 - Player2 1   You
@@ -48,3 +52,6 @@ constexpr int COMPUTER_BOX_SLACK = 4;  // pixels around the line's text that sti
 // colour, selected as the computer line is.
 constexpr const char* ONLINE_LINE = "Play a friend online";
 constexpr int ONLINE_LINE_Y = 668;
+// The sound line: between the credit line (y 600) and the online line, centred, on the
+// choices' colour, selected as the computer line is.
+constexpr int SOUND_LINE_Y = 636;

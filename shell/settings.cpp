@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "shell/whole_file.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr const char* COMPUTER_KEY = "computer";
+constexpr const char* SOUND_KEY = "sound";
 // Lines skipped that are told one by one; a file with more (not a settings file at all,
 // most likely) gets one line for the rest.
 constexpr int MOST_SKIPPED_LINES_TOLD = 5;
@@ -66,6 +69,11 @@ std::string read_line(const std::string& line, settings& s) {
         s.computer = *level;
         return "";
     }
+    if (*name == SOUND_KEY) {
+        if (value != "on" && value != "off") return "sound is 'on' or 'off', not '" + shown(value) + "'";
+        s.sound = value == "on";
+        return "";
+    }
     return "unknown setting '" + shown(*name) + "'";
 }
 
@@ -80,19 +88,27 @@ std::string settings_path() {
 }
 
 std::string settings_text(const settings& s, const std::string& old_text) {
-    const std::string computer_line = std::string(COMPUTER_KEY) + "=" + level_name(s.computer) + "\n";
+    // Each setting's line, by its name.
+    const std::pair<const char*, std::string> own[] = {
+        {COMPUTER_KEY, std::string(COMPUTER_KEY) + "=" + level_name(s.computer) + "\n"},
+        {SOUND_KEY, std::string(SOUND_KEY) + "=" + (s.sound ? "on" : "off") + "\n"},
+    };
+    bool written[std::size(own)] = {};
     std::string text;
-    bool computer_written = false;
     for (const std::string& line : text_lines(old_text)) {
-        if (name_of(line) == COMPUTER_KEY) {
-            // The setting's own line takes the place of its first mention; later ones go.
-            if (!computer_written) text += computer_line;
-            computer_written = true;
+        const std::optional<std::string> name = name_of(line);
+        std::size_t i = 0;
+        while (i < std::size(own) && name != own[i].first) ++i;
+        if (i == std::size(own)) {
+            text += line + "\n";
             continue;
         }
-        text += line + "\n";
+        // The setting's own line takes the place of its first mention; later ones go.
+        if (!written[i]) text += own[i].second;
+        written[i] = true;
     }
-    if (!computer_written) text += computer_line;
+    for (std::size_t i = 0; i < std::size(own); ++i)
+        if (!written[i]) text += own[i].second;
     return text;
 }
 

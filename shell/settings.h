@@ -10,6 +10,7 @@
 // What the settings file holds.
 struct settings {
     computer_level computer = DEFAULT_LEVEL;  // the level "PvC" plays against
+    bool sound = true;                        // the match's sounds, "sound=on" or "sound=off"
 };
 
 // Where the settings file is; empty when neither XDG_CONFIG_HOME nor HOME says.

@@ -20,7 +20,7 @@ using namespace play_test;
 namespace {
 
 constexpr int ESC = 27;
-constexpr int MARKER_KEY = 'm';  // a typed character no match or menu reads
+constexpr int MARKER_KEY = 'k';  // a typed character no match or menu reads
 constexpr const char* QUESTION = "Leave the match? (Y/N)";
 
 // The human's first step on every board here: from the centre straight down.

@@ -20,7 +20,7 @@ namespace {
 
 using boards::cell;
 
-constexpr int MARKER_KEY = 'm';  // a typed character nothing in a match reads
+constexpr int MARKER_KEY = 'k';  // a typed character nothing in a match reads
 constexpr int BANNER_X = 110, BANNER_Y = 300;
 
 // The click that steps the ball to its neighbour p: right on p's dot.

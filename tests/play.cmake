@@ -5,3 +5,7 @@ game_test(two_player_match_test two_player_match_test.cpp)
 game_test(leave_match_test leave_match_test.cpp)
 # A turn played with the keys, against the same turn played with clicks.
 game_test(keyboard_play_test keyboard_play_test.cpp)
+# The match's sounds: asked for at each moment, turned off and kept.
+game_test(sound_test sound_test.cpp)
+target_compile_definitions(sound_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(sound_test kalvora_headless)
