@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ constexpr int IDLE_WAIT_MS = 16;
 constexpr Uint32 MOST_QUEUED_MS = 250;
 // The device is paused this long after its last sound ends, so a quiet game costs nothing.
 constexpr Uint64 PAUSE_AFTER_MS = 100;
+constexpr const char* SOUND_CARDS = "/dev/snd";
+constexpr const char* SOUND_SERVER_DRIVERS = "pulseaudio,pipewire";
 SDL_AudioDeviceID audio = 0;
 bool audio_tried = false;
 std::vector<std::int16_t> sound_of[SOUND_KINDS];
@@ -174,6 +177,12 @@ void handle_pending() {
 bool open_audio() {
     if (audio_tried) return audio != 0;
     audio_tried = true;
+    // Without /dev/snd no sound card can answer, and ALSA's library would fill standard
+    // error saying so: only the sound servers are asked then (quietly), unless the player
+    // names a driver.
+    std::error_code ec;
+    if (!std::filesystem::exists(SOUND_CARDS, ec) && SDL_getenv("SDL_AUDIODRIVER") == nullptr)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, SOUND_SERVER_DRIVERS);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = SOUND_RATE;

@@ -94,7 +94,7 @@ EM_JS(void, js_wake_audio, (), {
     if (!Context) return;
     try {
         if (!Module.audio) Module.audio = new Context();
-        if (Module.audio.state == = "suspended") Module.audio.resume();
+        if (Module.audio.state == "suspended") Module.audio.resume();
     } catch (e) {
     }
 });
