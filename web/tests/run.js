@@ -44,6 +44,7 @@ const KEY = {
   escape: { name: "Escape", code: 27 }, backspace: { name: "Backspace", code: 8 },
   n: { name: "n", code: 110 }, y: { name: "y", code: 121 }, c: { name: "c", code: 99 },
   w: { name: "w", code: 119 }, x: { name: "x", code: 120 }, digit2: { name: "2", code: 50 },
+  m: { name: "m", code: 109 },
 };
 const STORAGE_KEY = "kalvora.settings";
 const RECORD_KEY = "kalvora.record";
@@ -364,7 +365,7 @@ const tests = {
         { click: COMPUTER_LINE }, { picture: "beginner" },
         { key: KEY.c }, { picture: "easy" },
       ]);
-      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\n");
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\nsound=on\n");
       // The next visit starts with the easy computer, as the desktop with its file does.
       const easyMenu = desktopPictures([{ picture: "menu" }], ["--computer=easy"]).menu;
       await page.reload();
@@ -373,7 +374,7 @@ const tests = {
       // The address's choice is for that visit only.
       const visit = await openGame(browser, server, undefined, "?computer=classic");
       expectSame("computer-line-address", await b.canvasRgb(visit), await desktopMenu());
-      assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\n");
+      assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\nsound=on\n");
       await visit.close();
       assert.deepStrictEqual(page.errors, []);
     } finally {
@@ -410,6 +411,45 @@ const tests = {
     await b.waitIdle(page);
     expectSame("leave-in-the-computers-turn", await b.canvasRgb(page), desktop.menu);
     assert.deepStrictEqual(page.errors, []);
+  },
+
+  async "record and sounds: a result kept in local storage for the next visit; each moment asks for its sound; M turns them off, kept"(browser, server) {
+    const page = await openGame(browser, server, undefined, "", true);
+    try {
+      await page.evaluate((k) => localStorage.removeItem(k), RECORD_KEY);
+      await page.reload();
+      await b.waitIdle(page);
+      // A match against the computer left with Escape counts as lost, at once in storage.
+      const steps = [{ click: PVC }, { key: KEY.escape }, { key: KEY.y }, { picture: "menu" }];
+      await play(page, "record", steps);
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), RECORD_KEY),
+                         "kalvora record 1\ntwo-players=0 0\nbeginner=0 0\neasy=0 0\nclassic=0 1\n" +
+                         "hard=0 0\nstrong=0 0\nonline=0 0\n");
+      // The next visit's menu names it, as the desktop's next run does.
+      await page.reload();
+      await b.waitIdle(page);
+      expectSame("record-next-visit", await b.canvasRgb(page), desktopPictures(steps).menu);
+      // A step to an untouched point (its sound, then the turn handed over), a click that
+      // steps nowhere (refused).
+      await page.evaluate(() => { Module.soundsAsked = []; });
+      // (the desktop program is given the steps before too, for the record they left)
+      const sounding = [{ click: PVP }, { click: [250, 300] }, { click: [60, 620] },
+                        { key: KEY.escape }, { key: KEY.y }, { picture: "menu" }];
+      await play(page, "sounds", [...steps, ...sounding], steps.length);
+      const STEP = 0, TURN_OVER = 1, REFUSED = 4;
+      assert.deepStrictEqual(await page.evaluate(() => Module.soundsAsked), [STEP, TURN_OVER, REFUSED]);
+      // M: sounds off, the menu's line says so, the settings keep it; a step asks for none.
+      const silent = [{ key: KEY.m }, { picture: "off" }, { click: PVP }, { click: [250, 300] },
+                      { key: KEY.escape }, { key: KEY.y }];
+      await play(page, "sound-off", [...steps, ...sounding, ...silent], steps.length + sounding.length);
+      assert.deepStrictEqual(await page.evaluate(() => Module.soundsAsked), [STEP, TURN_OVER, REFUSED]);
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY),
+                         "computer=classic\nsound=off\n");
+      assert.deepStrictEqual(page.errors, []);
+    } finally {
+      await page.evaluate((keys) => keys.forEach((k) => localStorage.removeItem(k)), [RECORD_KEY, STORAGE_KEY]);
+      await page.close();
+    }
   },
 
   async "keys: a match played with the keys, Undo by Backspace, to the result and its reason"(browser, server) {
