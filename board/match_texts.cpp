@@ -1,6 +1,10 @@
 // The side labels and the result banner of a match, with where they stand.
 #include "board/match_texts.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "board/message_lines.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 
@@ -13,7 +17,10 @@ constexpr int LABEL_SIZE = 1;
 constexpr int BANNER_X = 110, BANNER_Y = 300;  // across the middle of the pitch
 constexpr int REASON_GAP = 4;                  // between a banner and the reason under it
 constexpr int REASON_SIZE = 1;
-constexpr int REASON_MARGIN = 10;  // a reason too long to start under the banner ends this far from the edge
+// The pitch's side lines: a reason stays between them, wrapped to a second line when it
+// is too wide to stand there in one, centred under the banner.
+constexpr int PITCH_LEFT = 50, PITCH_RIGHT = 450;
+constexpr int REASON_LINES = 2;
 
 int label_y(side s) { return s == TOP_SIDE ? TOP_LABEL_Y : BOTTOM_LABEL_Y; }
 
@@ -74,6 +81,16 @@ void draw_side_labels(side mover, match_mode mode) {
     setbkcolor(SLATE);
 }
 
+std::vector<std::string> reason_lines(const char* banner, const std::string& reason) {
+    const int middle = BANNER_X + textwidth(banner) / 2;
+    const int half = std::min(middle - PITCH_LEFT, PITCH_RIGHT + 1 - middle);
+    const int font = gettextfont(), size = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, REASON_SIZE);
+    std::vector<std::string> lines = message_lines(reason, 2 * half, REASON_LINES);
+    settextstyle(font, HORIZ_DIR, size);
+    return lines;
+}
+
 void show_banner(const char* text, const char* reason) {
     draw_banner(text, reason);
     delay(BANNER_PAUSE_MS);
@@ -83,9 +100,13 @@ void draw_banner(const char* text, const char* reason) {
     setbkcolor(RED);
     outtextxy(BANNER_X, BANNER_Y, text);
     if (reason != nullptr) {
-        const int below = BANNER_Y + textheight(text) + REASON_GAP;
+        const int middle = BANNER_X + textwidth(text) / 2;
+        int y = BANNER_Y + textheight(text) + REASON_GAP;
+        const std::vector<std::string> lines = reason_lines(text, reason);
         settextstyle(SERIF_FONT, HORIZ_DIR, REASON_SIZE);
-        const int room_left = WINDOW_W - REASON_MARGIN - textwidth(reason);
-        outtextxy(room_left < BANNER_X ? room_left : BANNER_X, below, reason);
+        for (const std::string& line : lines) {
+            outtextxy(middle - textwidth(line.c_str()) / 2, y, line.c_str());
+            y += textheight(line.c_str());
+        }
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "board/sides.h"
 
@@ -42,12 +43,15 @@ constexpr const char* COMPUTER_HAS_NO_MOVE_REASON = "The computer has no move.";
 void draw_side_labels(side mover, match_mode mode);
 
 // Writes a banner on red in the current drawing colour and text style, and keeps it on
-// screen for 4000 ms. A reason, when given, stands under it in font 1 size 1, from the
-// banner's left edge, or further left when it would come within 10 pixels of the window's
-// right edge.
+// screen for 4000 ms. A reason, when given, stands under it in font 1 size 1, centred
+// under the banner, on a second line too when one would leave the pitch's side lines.
 void show_banner(const char* text, const char* reason = nullptr);
 // The same banner and reason, drawn without the wait.
 void draw_banner(const char* text, const char* reason = nullptr);
+
+// The lines a reason takes under a banner written in the current text style: one, or two
+// when it is too wide to stand centred under the banner between the pitch's side lines.
+std::vector<std::string> reason_lines(const char* banner, const std::string& reason);
 
 // The text size of a result banner that is not simply left by the last turn.
 constexpr int BANNER_TEXT_SIZE = 4;

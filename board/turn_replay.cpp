@@ -14,8 +14,10 @@ void replay_turn(const grid_board& board, std::span<const int> steps) {
         const punct& from = grid.at(at);
         at = play_step(grid, at, steps[i]);
         draw_replayed_step(from.getX(), from.getY(), grid.at(at).getX(), grid.at(at).getY());
+        play_sound(sound_event::step);
         // The ball's position moves with the last step, before its pause.
         if (i + 1 == steps.size()) board.put_ball(at);
         delay(STEP_PAUSE_MS);
     }
+    if (!steps.empty()) play_sound(sound_event::turn_over);
 }

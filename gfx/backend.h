@@ -4,6 +4,7 @@
 #pragma once
 
 struct canvas;
+enum class sound_event;
 
 // Opens the window; on failure prints why and exits with status 1.
 void backend_open(int width, int height, const char* caption);
@@ -25,3 +26,6 @@ int backend_wait_for_wake(int ms, bool may_wake);
 // thread: wakes a wait of the game's thread (backend_poll_input or backend_wait_for_wake),
 // so that nothing has to spin.
 void backend_wake();
+// Starts the sound of a moment and returns at once; a front end without a sound device
+// plays nothing, and says nothing of it.
+void backend_play_sound(sound_event e);

@@ -18,6 +18,7 @@ void present_if_changed() {
 int clamp_colour(int c) { return c >= 0 && c < PALETTE_SIZE ? c : WHITE; }
 
 void (*escape_handler)() = nullptr;
+bool sounds = true;  // the player may turn them off
 
 // Takes the handler away while it runs and gives it back however the handler ends (a
 // handler may end the screen that waits by throwing).
@@ -224,3 +225,11 @@ int delay_until_woken(int ms, bool (*pending)(), bool (*may_wake)()) {
     }
     return left > 0 ? left : 0;
 }
+
+void play_sound(sound_event e) {
+    if (sounds) backend_play_sound(e);
+}
+
+void set_sound_on(bool on) { sounds = on; }
+
+bool sound_on() { return sounds; }

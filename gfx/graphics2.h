@@ -142,3 +142,15 @@ void wake_waits();
 // whole wait has passed. `may_wake` tells whether anything may still call wake_waits
 // meanwhile: when nothing may, the wait is a plain one of the window's clock.
 int delay_until_woken(int ms, bool (*pending)(), bool (*may_wake)());
+
+// Sounds: short ones the game asks for at moments of a match, made by the window's sound
+// device when it has one (a window without one, or the headless one, plays nothing).
+
+// The moments that have a sound.
+enum class sound_event { step, turn_over, goal, lock, refused };
+// Asks for the sound of a moment; nothing while sounds are off. Never waits for the sound.
+void play_sound(sound_event e);
+// Turns the sounds on or off (on when the window opens).
+void set_sound_on(bool on);
+// True while sounds are on.
+bool sound_on();

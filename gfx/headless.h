@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "gfx/graphics2.h"
 
 namespace headless {
 
@@ -23,7 +26,8 @@ constexpr long IDLE_POLL_LIMIT = 20000;     // polls after the script ran out be
 constexpr int BUSY_SLICE_MS = 1;            // virtual time a long computation takes between two
                                             // handle_pending_events() calls
 
-// Starts afresh: clock at 0, empty script, window black, drawing state as at start-up.
+// Starts afresh: clock at 0, empty script, window black, drawing state as at start-up,
+// sounds on and none asked for yet.
 void reset();
 
 // A button release at (x, y) (press and release at one place).
@@ -48,6 +52,8 @@ std::uintptr_t lowest_stack();
 std::uintptr_t highest_stack();
 // Called, if set, after every delivered event (soak tests check invariants there).
 void on_event(void (*hook)());
+// Every sound the game asked the window for since reset(), in order (none while sounds are off).
+const std::vector<sound_event>& sounds_asked();
 // Called, if set, when the script is used up and the program sits waiting for input: the
 // hook may add events, playing like a person who looks at the screen before clicking.
 void on_waiting(void (*hook)());

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
@@ -37,6 +38,7 @@ struct state {
     std::uintptr_t low = UINTPTR_MAX, high = 0;
     void (*hook)() = nullptr;
     void (*waiting_hook)() = nullptr;
+    std::vector<sound_event> sounds;  // every sound asked of the window, in order
 };
 
 state s;
@@ -87,6 +89,7 @@ void reset() {
     s = state{};
     canvas_reset(screen);
     input_clear();
+    set_sound_on(true);
 }
 
 void click(int x, int y, std::int64_t at) { add(kind::release, x, y, at); }
@@ -102,6 +105,7 @@ std::uintptr_t lowest_stack() { return s.low; }
 std::uintptr_t highest_stack() { return s.high; }
 void on_event(void (*hook)()) { s.hook = hook; }
 void on_waiting(void (*hook)()) { s.waiting_hook = hook; }
+const std::vector<sound_event>& sounds_asked() { return s.sounds; }
 
 }  // namespace headless
 
@@ -144,6 +148,9 @@ void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {
 }
 
 void backend_present(const canvas& /*c*/) { ++s.presents; }
+
+// No speaker: the sound asked for is only written down, for the tests to read.
+void backend_play_sound(sound_event e) { s.sounds.push_back(e); }
 
 void backend_poll_input() {
     int marker = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
 #include "gfx/picture_scale.h"
+#include "gfx/sound_synth.h"
 #include "gfx/window_icon.h"
 
 namespace {
@@ -23,6 +25,19 @@ namespace {
 // then wakes about 60 times a second (under 1% of a core), and an event that arrives
 // during the sleep ends it at once, so a click is not held back.
 constexpr int IDLE_WAIT_MS = 16;
+
+// Sounds: the device is opened at the first sound; one that cannot be opened (no sound
+// device, a machine without audio) leaves the game silent, and is not tried again.
+// Sounds queued beyond this much of playing time are dropped: a sound late is worse than none.
+constexpr Uint32 MOST_QUEUED_MS = 250;
+// The device is paused this long after its last sound ends, so a quiet game costs nothing.
+constexpr Uint64 PAUSE_AFTER_MS = 100;
+constexpr const char* SOUND_CARDS = "/dev/snd";
+constexpr const char* SOUND_SERVER_DRIVERS = "pulseaudio,pipewire";
+SDL_AudioDeviceID audio = 0;
+bool audio_tried = false;
+std::vector<std::int16_t> sound_of[SOUND_KINDS];
+Uint64 sound_ends_at = 0;  // when the last sound queued ends; 0 once the device is paused
 
 SDL_Window* window = nullptr;
 // The event another thread pushes to wake the game's wait; set when the window opens.
@@ -145,9 +160,42 @@ void handle(const SDL_Event& e) {
     }
 }
 
+// Pauses the sound device once its last sound has played.
+void rest_audio() {
+    if (sound_ends_at == 0 || SDL_GetTicks64() < sound_ends_at + PAUSE_AFTER_MS) return;
+    SDL_PauseAudioDevice(audio, 1);
+    sound_ends_at = 0;
+}
+
 void handle_pending() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    rest_audio();
+}
+
+// Opens the sound device and makes the sounds, once; false when there is no device.
+bool open_audio() {
+    if (audio_tried) return audio != 0;
+    audio_tried = true;
+    // Without /dev/snd no sound card can answer, and ALSA's library would fill standard
+    // error saying so: only the sound servers are asked then (quietly), unless the player
+    // names a driver.
+    std::error_code ec;
+    if (!std::filesystem::exists(SOUND_CARDS, ec) && SDL_getenv("SDL_AUDIODRIVER") == nullptr)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, SOUND_SERVER_DRIVERS);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = SOUND_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to what the device takes
+    if (audio == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    for (int i = 0; i < SOUND_KINDS; ++i) sound_of[i] = sound_samples(static_cast<sound_event>(i));
+    return true;
 }
 
 }  // namespace
@@ -228,4 +276,17 @@ void backend_wake() {
     SDL_Event e{};
     e.type = wake_event;
     SDL_PushEvent(&e);
+}
+
+void backend_play_sound(sound_event e) {
+    if (!open_audio()) return;
+    const std::vector<std::int16_t>& samples = sound_of[static_cast<int>(e)];
+    const Uint32 bytes_a_ms = SOUND_RATE * sizeof(std::int16_t) / 1000;
+    if (SDL_GetQueuedAudioSize(audio) > MOST_QUEUED_MS * bytes_a_ms) SDL_ClearQueuedAudio(audio);
+    const Uint64 now = SDL_GetTicks64(), queued_ms = SDL_GetQueuedAudioSize(audio) / bytes_a_ms;
+    if (SDL_QueueAudio(audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(std::int16_t))) !=
+        0)
+        return;
+    SDL_PauseAudioDevice(audio, 0);
+    sound_ends_at = now + queued_ms + samples.size() * 1000 / SOUND_RATE;
 }

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <emscripten/html5.h>
+#include <vector>
 
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
+#include "gfx/sound_synth.h"
 
 namespace {
 
@@ -67,9 +69,40 @@ EM_JS(void, js_input_arrived, (), {
     if (Module.wakeOnInput) Module.wakeOnInput();
 });
 
+// Plays one sound through the page's audio, when the browser has it; the page's tests read
+// Module.soundsAsked. A sound the browser refuses is left unheard, never an error.
+EM_JS(void, js_play_sound, (int which, const std::int16_t* samples, int count, int rate), {
+    (Module.soundsAsked = Module.soundsAsked || []).push(which);
+    var audio = Module.audio;
+    if (!audio) return;
+    try {
+        var buffer = audio.createBuffer(1, count, rate);
+        var data = buffer.getChannelData(0);
+        for (var i = 0; i < count; ++i) data[i] = HEAP16[(samples >> 1) + i] / 32768;
+        var source = audio.createBufferSource();
+        source.buffer = buffer;
+        source.connect(audio.destination);
+        source.start();
+    } catch (e) {
+    }
+});
+
+// Browsers let a page start its audio only from the player's own input: the first input
+// makes it, and any input wakes it when the browser has put it to sleep.
+EM_JS(void, js_wake_audio, (), {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    try {
+        if (!Module.audio) Module.audio = new Context();
+        if (Module.audio.state == "suspended") Module.audio.resume();
+    } catch (e) {
+    }
+});
+
 // An event came in: the game no longer counts as waiting, from this moment on (the
 // page's tests wait for that before they send the next event), and a poll's sleep ends.
 void arrive() {
+    js_wake_audio();
     idle_polls = 0;
     js_idle_polls(0);
     js_input_arrived();
@@ -228,3 +261,10 @@ void backend_wake() {
 // larger). Nothing is lost by waiting for the search to end: input arrives at the next
 // poll, and closing the tab needs nothing from the game.
 void backend_handle_pending() {}
+
+void backend_play_sound(sound_event e) {
+    static std::vector<std::int16_t> sound_of[SOUND_KINDS];
+    std::vector<std::int16_t>& samples = sound_of[static_cast<int>(e)];
+    if (samples.empty()) samples = sound_samples(e);
+    js_play_sound(static_cast<int>(e), samples.data(), static_cast<int>(samples.size()), SOUND_RATE);
+}

@@ -193,6 +193,7 @@ void take_back(undo_entry from, int d) {
 // The side to move has lost: the other side's banner, in the drawing colour the turn
 // left, with who locked the ball under it.
 void show_lock_banner(side jucator, match_mode cati) {
+    play_sound(sound_event::lock);
     end_match(other_side(jucator), cati, lock_reason(jucator, cati));
 }
 
@@ -279,6 +280,8 @@ turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& of
                 mouseX = neighbour(d).getX();
                 mouseY = neighbour(d).getY();
                 got = turn_input::click;
+            } else if (d != 0) {
+                play_sound(sound_event::refused);  // a direction whose step is not open
             }
         }
         if (got == turn_input::nothing) continue;
@@ -310,7 +313,10 @@ turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& of
         }
 
         // 8. A move click that fails a test is dropped without any drawing.
-        if (!click_accepted(mouseX, mouseY)) continue;
+        if (!click_accepted(mouseX, mouseY)) {
+            play_sound(sound_event::refused);
+            continue;
+        }
 
         // 9. Clear the marks.
         clear_marks();
@@ -330,9 +336,12 @@ turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& of
             unmark_last_turn();
             stepped = true;
             make_step(d, mouseX, mouseY);
+            play_sound(sound_event::step);
             steps_played.push_back(d);
             // 13. An untouched landing point ends the turn after this pass.
             if (ball_point().getHIT() == 0) ok = 0;
+        } else if (!ball_locked()) {
+            play_sound(sound_event::refused);  // near the ball, but no open step to there
         }
 
         // 14. Lock test after every accepted click, step or not.
@@ -347,5 +356,6 @@ turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& of
     // played, to be marked for the other side.
     ball_point().setHIT(1);
     remember_turn(turn_from, steps_played);
+    play_sound(sound_event::turn_over);
     return turn_end::played;
 }

@@ -26,11 +26,12 @@ void play_leavable_match(void (*match)(), match_mode mode);
 bool ask_to_leave();
 
 // The box and its two answers, where clicks select them (bounds inclusive). It stands over
-// the top of the pitch, clear of the labels, "Undo" and the banners.
+// the top of the pitch, clear of the labels, "Undo" and the banners, its edges halfway
+// between the rows and columns of dots: a dot is wholly under it or wholly clear of it.
 struct leave_box_layout {
     int left, top, right, bottom;
 };
-constexpr leave_box_layout LEAVE_BOX{100, 100, 400, 184};
-constexpr leave_box_layout LEAVE_YES{150, 144, 230, 172};
-constexpr leave_box_layout LEAVE_NO{270, 144, 350, 172};
-constexpr int LEAVE_QUESTION_Y = 112;  // the question's first row
+constexpr leave_box_layout LEAVE_BOX{75, 125, 425, 209};
+constexpr leave_box_layout LEAVE_YES{150, 169, 230, 197};
+constexpr leave_box_layout LEAVE_NO{270, 169, 350, 197};
+constexpr int LEAVE_QUESTION_Y = 137;  // the question's first row

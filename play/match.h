@@ -1,9 +1,11 @@
 // The two-player match, and what both kinds of match share: the set-up, the goal test,
-// the result banner and the score of the run.
+// the result banner and the record of results.
 #pragma once
 
+#include <iterator>
 #include <string>
 
+#include "ai/computer_levels.h"
 #include "board/sides.h"
 
 // A match between two human players, from a fresh pitch to its result; returns when the
@@ -24,7 +26,7 @@ side goal_conceded();
 // went in written under it, for 4000 ms.
 void show_result(side winner, match_mode mode);
 
-// Ends the match with its result: counts it in the run's score, then shows the winner's
+// Ends the match with its result: counts it in the record, then shows the winner's
 // banner on red in the current drawing colour, in font 1 size 4, with the reason under it
 // in size 1, for 4000 ms. Away from online play a "Play again" line stands under it: R or
 // a click on it ends the pause at once and asks for the same kind of match again.
@@ -51,20 +53,36 @@ const match_facts& facts_of_match();
 void count_hint();
 void count_take_back();
 
-// A match left before its result: against the computer it counts as lost, between two
-// players it does not count; nor does one whose board file could not be read.
+// A match left before its result: against the computer or online (resigned) it counts as
+// lost, between two players it does not count; nor does one whose board file could not be read.
 void count_match_left(match_mode mode);
 
 // True once the match being played has its result (its banner may still be showing).
 bool match_decided();
 
-// The matches played since the program started, by who won them.
-struct run_score {
-    int top_wins = 0;  // two players: matches the top side (Player1) won
-    int bottom_wins = 0;
-    int player_wins = 0;  // against the computer; a match left before its result is lost
-    int computer_wins = 0;
+// Wins and losses of one kind of match, from the player's side.
+struct wins_losses {
+    int wins = 0;
+    int losses = 0;
+    friend bool operator==(const wins_losses&, const wins_losses&) = default;
 };
 
-// The score of this run.
-const run_score& score_of_run();
+// The number of computer levels, each with its place in the record.
+constexpr int LEVEL_COUNT = static_cast<int>(std::size(COMPUTER_LEVELS));
+
+// Every match's result, by kind: kept from run to run in the record file (the shell loads
+// it at start and saves it after each result), so it counts every run's matches.
+struct match_record {
+    int top_wins = 0;  // two players: matches the top side (Player1) won
+    int bottom_wins = 0;
+    wins_losses against[LEVEL_COUNT];  // against each computer level, a match left counting as lost
+    wins_losses online;                // this game's side online, a match resigned counting as lost
+    friend bool operator==(const match_record&, const match_record&) = default;
+};
+
+// The record of every match counted.
+const match_record& record_of_matches();
+// Replaces the record, as the record file gives it at start-up.
+void set_record_of_matches(const match_record& r);
+// While set, called once a result has been counted in the record (nullptr: none).
+void set_result_hook(void (*hook)());

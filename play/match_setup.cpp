@@ -1,5 +1,5 @@
 // What both kinds of match share: the set-up (fresh pitch and board, ball on the centre
-// point), the goal test, the result banner that ends a match and the run's score.
+// point), the goal test, the result banner that ends a match and the record of results.
 #include "board/grid.h"
 #include "board/last_turn.h"
 #include "board/match_texts.h"
@@ -7,10 +7,12 @@
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 #include "play/match.h"
+#include "play/match_vs_computer.h"
 
 namespace {
 
-run_score score;
+match_record record;
+void (*result_hook)() = nullptr;
 bool started = false;  // the match being played got its board (its file could be read)
 bool decided = false;
 bool rematch = false;
@@ -64,13 +66,16 @@ bool wait_for_play_again(int ms) {
     return false;
 }
 
-// Online matches are not part of the run's score line: it names the modes at this mouse.
 void count_result(side winner, match_mode mode) {
-    if (is_online(mode)) return;
-    if (mode == TWO_PLAYERS)
-        ++(winner == TOP_SIDE ? score.top_wins : score.bottom_wins);
-    else
-        ++(winner == TOP_SIDE ? score.player_wins : score.computer_wins);
+    if (is_online(mode))
+        ++(winner == online_side(mode) ? record.online.wins : record.online.losses);
+    else if (mode == TWO_PLAYERS)
+        ++(winner == TOP_SIDE ? record.top_wins : record.bottom_wins);
+    else {
+        wins_losses& level = record.against[static_cast<int>(chosen_computer_level())];
+        ++(winner == TOP_SIDE ? level.wins : level.losses);
+    }
+    if (result_hook != nullptr) result_hook();
 }
 
 }  // namespace
@@ -106,6 +111,7 @@ side goal_conceded() {
 }
 
 void show_result(side winner, match_mode mode) {
+    play_sound(sound_event::goal);
     setcolor(WHITE);
     end_match(winner, mode, goal_reason(other_side(winner), mode));
 }
@@ -134,8 +140,14 @@ void count_take_back() { ++facts.turns_back; }
 
 bool match_decided() { return decided; }
 
-const run_score& score_of_run() { return score; }
+const match_record& record_of_matches() { return record; }
+
+void set_record_of_matches(const match_record& r) { record = r; }
+
+void set_result_hook(void (*hook)()) { result_hook = hook; }
 
 void count_match_left(match_mode mode) {
-    if (mode == AGAINST_COMPUTER && started && !decided) count_result(BOTTOM_SIDE, AGAINST_COMPUTER);
+    if (!started || decided) return;
+    if (mode == AGAINST_COMPUTER) count_result(BOTTOM_SIDE, mode);
+    if (is_online(mode)) count_result(other_side(online_side(mode)), mode);
 }

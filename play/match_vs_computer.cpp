@@ -49,6 +49,7 @@ void play_match_against_computer() {
                 // computer that counts against the human, shown as the turn begins.
                 draw_side_labels(HUMAN_SIDE, AGAINST_COMPUTER);
                 setcolor(WHITE);
+                play_sound(sound_event::lock);
                 end_match(COMPUTER_SIDE, AGAINST_COMPUTER, COMPUTER_LEFT_LOCK_REASON);
                 return;
             }
@@ -73,6 +74,7 @@ void play_match_against_computer() {
                 // The computer cannot move at all: that is its loss, shown like a goal's
                 // banner with the reason under it.
                 setcolor(WHITE);
+                play_sound(sound_event::lock);  // the ball as good as locked for the computer
                 end_match(HUMAN_SIDE, AGAINST_COMPUTER, COMPUTER_HAS_NO_MOVE_REASON);
                 return;
             }

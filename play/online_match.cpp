@@ -269,6 +269,9 @@ void play_online_match() {
         m.finished = true;
         link_close();
         setcolor(WHITE);
+        if (over.end.reason == net::end_reason::goal) play_sound(sound_event::goal);
+        if (over.end.reason == net::end_reason::lock || over.end.reason == net::end_reason::stuck)
+            play_sound(sound_event::lock);
         end_match(over.end.who, m.mode, end_reason_text(over.end));
     } catch (const link_gone&) {
         m.finished = true;

@@ -63,9 +63,10 @@ void print_help() {
         "  -h, --help          show this help and exit\n"
         "  --version           show the version and exit\n"
         "  --computer=LEVEL    play \"PvC\" against the computer at LEVEL for this run,\n"
-        "                      weakest first: beginner, easy, classic (which takes the\n"
-        "                      move that lands highest), hard or strong (which looks\n"
-        "                      furthest at your answers before it moves)\n"
+        "                      weakest first: beginner, easy, classic (which tries every\n"
+        "                      continuous move and takes the one that lands nearest your\n"
+        "                      goal, without looking at your answer), hard or strong\n"
+        "                      (which looks furthest at your answers before it moves)\n"
         "  --server URL        the server of online matches, a ws:// or wss:// address (by\n"
         "                      default ws://127.0.0.1:7613/play); over wss:// the server's\n"
         "                      certificate must be valid for its host and trusted\n"
@@ -79,9 +80,16 @@ void print_help() {
         "(classic at first); a click on it or the key C switches to the next, and the\n"
         "choice is kept in $XDG_CONFIG_HOME/kalvora/settings (~/.config/kalvora/settings).\n"
         "\n"
+        "Keys in the menu: P \"PvP\", V \"PvC\", H \"Help\", O \"Play a friend online\",\n"
+        "C the next computer level, M sounds off or on (kept in the settings too);\n"
+        "\"Exit\" is a click only.\n"
+        "\n"
         "Keys in a match: the ball steps with the numeric keypad's 7 8 9 / 4 6 / 1 2 3 or\n"
         "with Q W E / A D / Z X C (the eight directions around 5 or S); Backspace or U\n"
         "takes back a step (Undo); Escape asks whether to leave the match.\n"
+        "\n"
+        "Results are kept from run to run in $XDG_STATE_HOME/kalvora/record\n"
+        "(~/.local/state/kalvora/record).\n"
         "\n"
         "The board is read from points.data in the working directory, or else from the\n"
         "copy installed with the game, the first of:\n",
@@ -113,7 +121,11 @@ command_line read_command_line(int argc, const char* const* argv) {
             version = true;
         } else if (std::optional<std::string> url = option_value("--server", argc, argv, i)) {
             line.server = *url;
-            if (!parse_ws_url(*url))
+            if (url->empty())
+                line.refusal =
+                    "kalvora: --server needs the server's address, e.g. --server "
+                    "ws://127.0.0.1:7613/play";
+            else if (!parse_ws_url(*url))
                 line.refusal = "kalvora: the server '" + *url +
                                "' is not a ws:// or wss:// address (ws://HOST:PORT/PATH)";
         } else if (std::optional<std::string> file = option_value("--ca-file", argc, argv, i)) {
@@ -121,7 +133,11 @@ command_line read_command_line(int argc, const char* const* argv) {
             if (file->empty()) line.refusal = "kalvora: --ca-file wants a file of certificates";
         } else if (std::optional<std::string> code = option_value("--join", argc, argv, i)) {
             line.join = room_code(*code);
-            if (!line.join)
+            if (code->empty())
+                line.refusal =
+                    "kalvora: --join needs the code of the friend's match, the 8 letters "
+                    "the friend's game shows, e.g. --join KMRTXWAB";
+            else if (!line.join)
                 line.refusal = "kalvora: the code '" + *code + "' is not a match's code (8 letters)";
         } else if (std::strncmp(arg, COMPUTER_OPTION, COMPUTER_OPTION_LENGTH) == 0) {
             const char* value = arg + COMPUTER_OPTION_LENGTH;

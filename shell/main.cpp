@@ -1,7 +1,7 @@
 // Start-up: answers --help and --version without a window; otherwise takes the computer
 // the settings file keeps (or the command line chooses for this run) and the server of
-// online matches, opens the window, marks the centre point touched, joins the match the
-// command line names, if any, and enters the menu.
+// online matches, opens the window, loads the record of results, marks the centre point
+// touched, joins the match the command line names, if any, and enters the menu.
 #include "board/grid.h"
 #include "gfx/graphics2.h"
 #include "link/link.h"
@@ -9,6 +9,7 @@
 #include "shell/command_line.h"
 #include "shell/menu.h"
 #include "shell/online_screen.h"
+#include "shell/record.h"
 #include "shell/settings.h"
 
 int main(int argc, char** argv) {
@@ -18,10 +19,12 @@ int main(int argc, char** argv) {
     const settings saved = read_settings();
     set_computer_level(line.computer.value_or(saved.computer));
     set_computer_starts(saved.computer_starts);
+    set_sound_on(saved.sound);
     if (line.server) set_online_server(*line.server);
     if (line.ca_file) set_link_ca_file(*line.ca_file);
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
+    keep_record_of_matches();
     v[CENTRE_ROW][CENTRE_COL].setHIT(1);
     // A match to join goes first; the menu follows it as it follows every screen.
     if (line.join) join_online(*line.join);

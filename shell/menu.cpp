@@ -3,6 +3,8 @@
 // the stack stays flat however long the game is played.
 #include "shell/menu.h"
 
+#include <vector>
+
 #include "gfx/graphics2.h"
 #include "play/match.h"
 #include "play/match_vs_computer.h"
@@ -31,7 +33,10 @@ constexpr hit_box boxes[] = {
 constexpr int TITLE_SIZE = 4;
 constexpr int CREDIT_SIZE = 1;
 constexpr int CHOICE_SIZE = 7;
-constexpr int LINE_SIZE = 1;  // the score and the computer line
+constexpr int LINE_SIZE = 1;                   // the score and the computer line
+constexpr const char* SCORE_PART_GAP = "   ";  // between the kinds of match on a score line
+constexpr int SCORE_MARGIN = 10;               // a score line keeps this far from the window's sides
+constexpr std::size_t SCORE_LINES = 2;         // score lines there is room for above "PvP"
 
 // A text's width and height in font 1 of a size, the text style left as it was.
 int text_width_in(int size, const std::string& text) {
@@ -52,17 +57,24 @@ int text_height_in(int size) {
 // The x at which a text in the current style stands centred across the window.
 int centred_x(const std::string& text) { return (WINDOW_W - textwidth(text.c_str())) / 2; }
 
-// The score, the computer's name and the online line, in the free space above "PvP",
+// The record, the computer's name and the online line, in the free space above "PvP",
 // below "Exit" and below the credit.
 void draw_added_lines() {
     settextstyle(SERIF_FONT, HORIZ_DIR, LINE_SIZE);
-    const std::string score = score_line(), computer = computer_line();
+    const std::string computer = computer_line();
     setbkcolor(SLATE);
-    outtextxy(centred_x(score), SCORE_LINE_Y, score.c_str());
+    const std::vector<std::string> scores = score_lines();
+    int y = SCORE_LINE_Y - (scores.size() > SCORE_LINES ? textheight("") : 0);
+    for (const std::string& score : scores) {
+        outtextxy(centred_x(score), y, score.c_str());
+        y += textheight(score.c_str());
+    }
     setbkcolor(SEA_GREEN);
     outtextxy(centred_x(computer), COMPUTER_LINE_Y, computer.c_str());
     outtextxy(centred_x(starts_line()), STARTS_LINE_Y, starts_line());
     outtextxy(centred_x(ONLINE_LINE), ONLINE_LINE_Y, ONLINE_LINE);
+    const std::string sound = sound_line();
+    outtextxy(centred_x(sound), SOUND_LINE_Y, sound.c_str());
 }
 
 // True for a click on a centred line of the menu at y, within the slack around its text.
@@ -82,12 +94,22 @@ bool on_starts_line(int x, int y) {
            y < STARTS_LINE_Y + text_height_in(LINE_SIZE);
 }
 
-// The settings as the player has them now.
+bool on_online_line(int x, int y) { return on_line(ONLINE_LINE, ONLINE_LINE_Y, x, y); }
+bool on_sound_line(int x, int y) { return on_line(sound_line(), SOUND_LINE_Y, x, y); }
+
+// The settings as the menu has them now.
 settings current_settings() {
     settings s;
     s.computer = chosen_computer_level();
     s.computer_starts = computer_starts();
+    s.sound = sound_on();
     return s;
+}
+
+// The next level, weakest to strongest and then round, kept for the next runs too.
+void switch_computer() {
+    set_computer_level(next_level(chosen_computer_level()));
+    save_settings(current_settings());
 }
 
 // The other side starts the next matches against the computer, kept for the next runs too.
@@ -95,11 +117,10 @@ void switch_starts() {
     set_computer_starts(!computer_starts());
     save_settings(current_settings());
 }
-bool on_online_line(int x, int y) { return on_line(ONLINE_LINE, ONLINE_LINE_Y, x, y); }
 
-// The next level, weakest to strongest and then round, kept for the next runs too.
-void switch_computer() {
-    set_computer_level(next_level(chosen_computer_level()));
+// Sounds off, or on again, kept for the next runs too.
+void switch_sound() {
+    set_sound_on(!sound_on());
     save_settings(current_settings());
 }
 
@@ -121,7 +142,7 @@ void draw_menu() {
 }
 
 // One visit of the menu: drops a click left pending, draws the menu and waits for a
-// click on one of its boxes, the computer line or the online line, or the key C or O.
+// click on one of its boxes, the computer line or the online line, or a key of the menu.
 menu_choice choose() {
     if (mouseup()) {
         (void)mouseclickx();
@@ -135,11 +156,10 @@ menu_choice choose() {
             gata = on_starts_line(x, y)     ? CHOICE_STARTS
                    : on_computer_line(x, y) ? CHOICE_COMPUTER
                    : on_online_line(x, y)   ? CHOICE_ONLINE
+                   : on_sound_line(x, y)    ? CHOICE_SOUND
                                             : menu_choice_at(x, y);
         } else if (key_queued()) {
-            const int c = getch();
-            if (c == 'c' || c == 'C') gata = CHOICE_COMPUTER;
-            if (c == 'o' || c == 'O') gata = CHOICE_ONLINE;
+            gata = menu_choice_of_key(getch());
         }
     }
     return gata;
@@ -148,13 +168,46 @@ menu_choice choose() {
 }  // namespace
 
 const char* starts_line() { return computer_starts() ? COMPUTER_STARTS_TEXT : YOU_START_TEXT; }
+std::string sound_line() { return sound_on() ? "Sound: on" : "Sound: off"; }
 
 std::string computer_line() { return std::string("Computer: ") + level_name(chosen_computer_level()); }
 
-std::string score_line() {
-    const run_score& s = score_of_run();
-    return "Two players " + std::to_string(s.top_wins) + "-" + std::to_string(s.bottom_wins) + "   You " +
-           std::to_string(s.player_wins) + " - Computer " + std::to_string(s.computer_wins);
+std::vector<std::string> score_lines() {
+    const match_record& r = record_of_matches();
+    const computer_level level = chosen_computer_level();
+    const wins_losses& computer = r.against[static_cast<int>(level)];
+    std::vector<std::string> parts = {
+        "Player1 " + std::to_string(r.top_wins) + " - Player2 " + std::to_string(r.bottom_wins),
+        "You " + std::to_string(computer.wins) + " - " + level_name(level) + " " +
+            std::to_string(computer.losses)};
+    // Online results once there are any: most players never play online.
+    if (r.online.wins + r.online.losses > 0)
+        parts.push_back("Online: you " + std::to_string(r.online.wins) + " - friends " +
+                        std::to_string(r.online.losses));
+    // The parts joined on a line while it fits the window, else each on a line of its own
+    // (one alone always fits: its counts have 9 digits at most).
+    std::vector<std::string> lines{parts[0]};
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string longer = lines.back() + SCORE_PART_GAP + parts[i];
+        if (text_width_in(LINE_SIZE, longer) <= WINDOW_W - 2 * SCORE_MARGIN)
+            lines.back() = longer;
+        else
+            lines.push_back(parts[i]);
+    }
+    return lines;
+}
+
+menu_choice menu_choice_of_key(int c) {
+    const int lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    switch (lower) {
+    case 'p': return CHOICE_PVP;
+    case 'v': return CHOICE_PVC;
+    case 'h': return CHOICE_HELP;
+    case 'o': return CHOICE_ONLINE;
+    case 'c': return CHOICE_COMPUTER;
+    case 'm': return CHOICE_SOUND;
+    default: return NO_CHOICE;
+    }
 }
 
 menu_choice menu_choice_at(int x, int y) {
@@ -173,6 +226,7 @@ void meniu() {
         case CHOICE_COMPUTER: switch_computer(); break;
         case CHOICE_STARTS: switch_starts(); break;
         case CHOICE_ONLINE: online_screen(); break;
+        case CHOICE_SOUND: switch_sound(); break;
         case CHOICE_EXIT: return;
         case NO_CHOICE: break;  // choose() returns only with a box clicked
         }

@@ -3,18 +3,19 @@
 // does not know are skipped when read and kept when written; a write replaces the file whole.
 #include "shell/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
+
+#include "shell/whole_file.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr const char* COMPUTER_KEY = "computer";
 constexpr const char* STARTS_KEY = "starts";  // who plays the first turn against the computer
 constexpr const char* YOU_START = "you";
 constexpr const char* COMPUTER_STARTS = "computer";
+constexpr const char* SOUND_KEY = "sound";
 // Lines skipped that are told one by one; a file with more (not a settings file at all,
 // most likely) gets one line for the rest.
 constexpr int MOST_SKIPPED_LINES_TOLD = 5;
@@ -76,62 +78,12 @@ std::string read_line(const std::string& line, settings& s) {
         s.computer_starts = value == COMPUTER_STARTS;
         return "";
     }
+    if (*name == SOUND_KEY) {
+        if (value != "on" && value != "off") return "sound is 'on' or 'off', not '" + shown(value) + "'";
+        s.sound = value == "on";
+        return "";
+    }
     return "unknown setting '" + shown(*name) + "'";
-}
-
-// True when `path` names a file that could be read into `text`.
-bool read_whole_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream read;
-    read << in.rdbuf();
-    if (in.bad()) return false;
-    text = read.str();
-    return true;
-}
-
-// Writes all of `text` to the descriptor and flushes it to the disk; false, errno set, when
-// any of it fails.
-bool write_to_disk(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ::fsync(fd) == 0;
-}
-
-// Writes `text` as the file `path` through a new file in the same folder and a rename;
-// "" when done, otherwise why not (the new file is then removed).
-std::string replace_file(const std::string& path, const std::string& text) {
-    std::string fresh = path + ".new-XXXXXX";
-    const int fd = ::mkstemp(fresh.data());
-    if (fd < 0) return std::strerror(errno);
-    bool done = write_to_disk(fd, text);
-    int why = done ? 0 : errno;
-    if (::close(fd) != 0 && done) {
-        done = false;
-        why = errno;
-    }
-    if (done && std::rename(fresh.c_str(), path.c_str()) != 0) {
-        done = false;
-        why = errno;
-    }
-    if (!done) {
-        ::unlink(fresh.c_str());
-        return std::strerror(why);
-    }
-    // The rename itself reaches the disk with the folder's entry.
-    const int folder = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
-    return "";
 }
 
 }  // namespace
@@ -158,6 +110,7 @@ std::string settings_text(const settings& s, const std::string& old_text) {
         {COMPUTER_KEY, std::string(COMPUTER_KEY) + "=" + level_name(s.computer) + "\n", true, false},
         {STARTS_KEY, std::string(STARTS_KEY) + "=" + (s.computer_starts ? COMPUTER_STARTS : YOU_START) + "\n",
          s.computer_starts, false},
+        {SOUND_KEY, std::string(SOUND_KEY) + "=" + (s.sound ? "on" : "off") + "\n", !s.sound, false},
     };
     std::string text;
     for (const std::string& line : text_lines(old_text)) {

@@ -11,6 +11,7 @@
 struct settings {
     computer_level computer = DEFAULT_LEVEL;  // the level "PvC" plays against
     bool computer_starts = false;             // "PvC" lets the computer play the first turn
+    bool sound = true;                        // the match's sounds, "sound=on" or "sound=off"
 };
 
 // Where the settings file is; empty when neither XDG_CONFIG_HOME nor HOME says.

@@ -1,11 +1,14 @@
 // The game's command line, run as a player runs it: the real game with no display at all,
 // so that a run which tried to open its window would end with status 1 instead.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 // Beside this file: the test links no support library, and so has no root include path.
 #include "scratch_folder.h"
@@ -69,11 +72,13 @@ TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is
         {"--server http://example.org/play", 2, "",
          "kalvora: the server 'http://example.org/play' is not a ws:// or wss:// address "
          "(ws://HOST:PORT/PATH)\n" USAGE},
-        {"--server", 2, "", "kalvora: the server '' is not a ws:// or wss:// address"},
+        {"--server", 2, "", "kalvora: --server needs the server's address, e.g. --server ws://"},
+        {"--server=", 2, "", "kalvora: --server needs the server's address"},
         {"--server ws://host:99999/", 2, "", "is not a ws:// or wss:// address"},
         {"--join ABCDEFG --help", 2, "", "kalvora: the code 'ABCDEFG' is not a match's code (8 letters)"},
         {"--join ABCDEFGI", 2, "", "the code 'ABCDEFGI' is not"},  // I is no letter of a code
-        {"--join", 2, "", "the code '' is not"},
+        {"--join", 2, "", "kalvora: --join needs the code of the friend's match, the 8 letters"},
+        {"--join= --computer=easy", 2, "", "kalvora: --join needs the code of the friend's match"},
         {"--server wss://example.org/play --ca-file=ca.pem --version", 0, "kalvora " KALVORA_VERSION "\n",
          ""},
         {"--ca-file", 2, "", "kalvora: --ca-file wants a file of certificates"},
@@ -98,6 +103,61 @@ TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is
         EXPECT_NE(help.find(level), std::string::npos) << level << "\n" << help;
     // The version printed is the one the game was built as, and only that.
     EXPECT_EQ(run_game("--version").out, "kalvora " KALVORA_VERSION "\n");
+}
+
+// The words of a text with every run of spaces and line breaks as one space, and the
+// manual page's font requests (".B ", ".BR ") taken out.
+std::string flowing(const std::string& text) {
+    std::string out;
+    std::istringstream words(text);
+    for (std::string w; words >> w;)
+        if (w != ".B" && w != ".BR" && w != ".TP") out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+// The help and the manual page say the same of the classic computer, and what it does:
+// every continuous move tried, the one landing nearest the player's goal taken.
+TEST(command_line, the_help_and_the_manual_page_describe_the_classic_computer_alike) {
+    const std::string help = flowing(run_game("--help").out);
+    const std::string manual = flowing(read_all(KALVORA_SOURCE_DIR "/data/kalvora.6"));
+    ASSERT_FALSE(manual.empty());
+    const char* classic = "tries every continuous move and takes the one that lands nearest your goal";
+    EXPECT_NE(help.find(classic), std::string::npos) << help;
+    EXPECT_NE(manual.find(classic), std::string::npos);
+    EXPECT_EQ(help.find("lands highest"), std::string::npos);
+}
+
+// The manual page's keys: each under a heading of its own screen, one key (or one pair
+// doing the same) a tag line, so no key's text runs into the next one's.
+TEST(command_line, the_manual_page_lists_every_screen_s_keys_each_on_its_own_line) {
+    std::istringstream manual(read_all(KALVORA_SOURCE_DIR "/data/kalvora.6"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(manual, l);) lines.push_back(l);
+    // The tag lines (those after ".TP") of each ".SS" heading of the KEYS section.
+    std::map<std::string, std::vector<std::string>> tags;
+    std::string heading;
+    bool in_keys = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(".SH", 0) == 0) in_keys = lines[i] == ".SH KEYS";
+        if (!in_keys) continue;
+        if (lines[i].rfind(".SS ", 0) == 0) heading = lines[i].substr(4);
+        if (lines[i] == ".TP" && i + 1 < lines.size()) tags[heading].push_back(lines[i + 1]);
+    }
+    const struct {
+        const char* heading;
+        std::vector<const char*> keys;
+    } screens[] = {
+        {"In the menu", {".B P", ".B V", ".B H", ".B O", ".B C", ".B M"}},
+        {"In a match", {".BR Backspace \", \" U", ".B Escape"}},
+        {"On the online screen", {".B C", ".B J", ".B Backspace", ".B Enter", ".B Escape"}},
+    };
+    for (const auto& screen : screens)
+        for (const char* key : screen.keys) {
+            const std::vector<std::string>& listed = tags[screen.heading];
+            EXPECT_NE(std::find(listed.begin(), listed.end(), key), listed.end())
+                << key << " under \"" << screen.heading << "\"";
+        }
+    EXPECT_EQ(tags.count(""), 0u) << "a key before any screen's heading";
 }
 
 TEST(command_line, an_answer_that_cannot_be_written_is_an_error) {

@@ -323,8 +323,7 @@ TEST_P(lock_banner, names_the_other_side_for_four_seconds_then_the_menu) {
     EXPECT_EQ(count_colour(deliveries[0].screen, PINK), 0) << "a locked ball has no marks";
     EXPECT_EQ(deliveries[1].ms, probe_ms);
     EXPECT_TRUE(shows_text(deliveries[1].screen, 110, 300, k.banner, WHITE, RED, SERIF_FONT, 4));
-    EXPECT_TRUE(shows_text(deliveries[1].screen, 110, 300 + text_height(SERIF_FONT, 4) + 4, k.reason, WHITE,
-                           RED, SERIF_FONT, 1));
+    EXPECT_TRUE(shows_reason(deliveries[1].screen, k.banner, k.reason, WHITE));
     EXPECT_GE(deliveries[2].ms, click_ms + BANNER_PAUSE_MS);
     EXPECT_TRUE(shows_text(deliveries[2].screen, 160, 480, "Exit", WHITE, SEA_GREEN, SERIF_FONT, 7))
         << "the menu after the banner";

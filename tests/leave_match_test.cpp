@@ -20,7 +20,7 @@ using namespace play_test;
 namespace {
 
 constexpr int ESC = 27;
-constexpr int MARKER_KEY = 'm';  // a typed character no match or menu reads
+constexpr int MARKER_KEY = 'k';  // a typed character no match or menu reads
 constexpr const char* QUESTION = "Leave the match? (Y/N)";
 
 // The human's first step on every board here: from the centre straight down.
@@ -31,7 +31,7 @@ struct run_result {
     std::vector<delivery> seen;  // every scripted event as it arrived, with the screen then
     board_snapshot board;        // the board as the match returned
     cell ball;
-    run_score score;  // the run's score once the match returned
+    match_record score;  // the run's score once the match returned
     std::int64_t returned_ms;
 };
 
@@ -58,7 +58,7 @@ protected:
         script();
         run_result r;
         play_match_then_menu(match, [&r] {
-            r = {deliveries, snapshot_board(), {xm, ym}, score_of_run(), headless::now_ms()};
+            r = {deliveries, snapshot_board(), {xm, ym}, record_of_matches(), headless::now_ms()};
         });
         r.seen = deliveries;
         return r;
@@ -81,13 +81,16 @@ bool shows_menu(const screen_shot& s) {
     return text_drawn(s, 160, 480, "Exit", WHITE, SEA_GREEN, SERIF_FONT, 7);
 }
 
-int wins(const run_score& s) { return s.top_wins + s.bottom_wins + s.player_wins + s.computer_wins; }
+// The results against the classic computer, the level these matches are played at.
+const wins_losses& classic(const match_record& r) {
+    return r.against[static_cast<int>(computer_level::classic)];
+}
 
 // ---- In a human turn --------------------------------------------------------------
 
 TEST_F(leave_match, no_in_a_turn_puts_back_the_screen_and_the_turn_goes_on_and_yes_leaves) {
     use_shipped_board();
-    const run_score before = score_of_run();
+    const match_record before = record_of_matches();
     const run_result r = run(joc, [] {
         headless::key(ESC);
         headless::key('n');
@@ -102,10 +105,26 @@ TEST_F(leave_match, no_in_a_turn_puts_back_the_screen_and_the_turn_goes_on_and_y
     EXPECT_TRUE(
         shows_text(r.seen[1].screen, question_x(), QUESTION_Y, QUESTION, WHITE, SLATE, SERIF_FONT, 1));
     EXPECT_TRUE(same_picture(r.seen[0].screen, r.seen[2].screen)) << "\"No\" leaves no trace";
+    // While the box is up every dot of the pitch is whole or wholly under it: nothing
+    // changed outside the box, and no dot's square reaches across one of its edges.
+    const leave_box_layout& b = LEAVE_BOX;
+    EXPECT_TRUE(same_picture(r.seen[0].screen, r.seen[1].screen, [&b](int x, int y) {
+        return x < b.left || x > b.right || y < b.top || y > b.bottom;
+    }));
+    for (int row = 0; row < ROWS; ++row)
+        for (int col = 0; col < COLS; ++col) {
+            if (!is_point_of_play(row, col)) continue;
+            const int x = CELL * col, y = CELL * row, rad = DOT_RADIUS;
+            const bool inside =
+                x - rad >= b.left && x + rad <= b.right && y - rad >= b.top && y + rad <= b.bottom;
+            const bool outside =
+                x + rad < b.left || x - rad > b.right || y + rad < b.top || y - rad > b.bottom;
+            EXPECT_TRUE(inside || outside) << "the box's edge cuts the dot at (" << x << ", " << y << ")";
+        }
     EXPECT_EQ(r.seen[4].xm, 6) << "the click after \"No\" stepped the ball up";
     EXPECT_TRUE(shows_box(r.seen[5].screen));
     EXPECT_TRUE(shows_menu(r.seen[6].screen)) << "\"Yes\" went back to the menu";
-    EXPECT_EQ(wins(r.score), wins(before)) << "a two-player match left counts for nobody";
+    EXPECT_EQ(r.score, before) << "a two-player match left counts for nobody";
 }
 
 TEST_F(leave_match, a_click_that_came_with_the_escape_is_still_the_turns_after_no) {
@@ -209,7 +228,7 @@ TEST_F(leave_match, no_while_the_computer_replays_resumes_its_pacing_and_its_pat
 TEST_F(leave_match, yes_while_the_computer_replays_leaves_at_once_and_counts_as_lost) {
     computer_walks_into_the_top_goal();
     write_board();
-    const run_score before = score_of_run();
+    const match_record before = record_of_matches();
     const run_result r = run(joc_PvC, [] {
         click_at(BELOW_CENTRE);
         headless::key(ESC, 2 * STEP_PAUSE_MS + STEP_PAUSE_MS / 2);  // in the third pause
@@ -220,8 +239,8 @@ TEST_F(leave_match, yes_while_the_computer_replays_leaves_at_once_and_counts_as_
     EXPECT_EQ(r.ball, BELOW_CENTRE) << "the ball moves with the path's last step, never played";
     EXPECT_EQ(v[4][6].getV(1), 0) << "the path's fourth step, (5, 6) to (4, 6), never played";
     EXPECT_TRUE(shows_menu(r.seen[3].screen));
-    EXPECT_EQ(r.score.computer_wins, before.computer_wins + 1);
-    EXPECT_EQ(r.score.player_wins, before.player_wins);
+    EXPECT_EQ(classic(r.score).losses, classic(before).losses + 1);
+    EXPECT_EQ(classic(r.score).wins, classic(before).wins);
 }
 
 // ---- While the computer thinks ------------------------------------------------------
@@ -284,7 +303,7 @@ void computer_without_a_move() {
 TEST_F(leave_match, at_a_banner_no_keeps_it_up_for_the_rest_of_its_time_and_yes_leaves_it) {
     computer_without_a_move();
     write_board();
-    const run_score before = score_of_run();
+    const match_record before = record_of_matches();
     const run_result plain = run(joc_PvC, [] { click_at(BELOW_CENTRE); });
     const std::int64_t escape_ms = plain.seen[0].ms + BANNER_PAUSE_MS / 2;
     const run_result kept = run(joc_PvC, [escape_ms] {
@@ -308,8 +327,8 @@ TEST_F(leave_match, at_a_banner_no_keeps_it_up_for_the_rest_of_its_time_and_yes_
     EXPECT_EQ(left.returned_ms, left.seen[2].ms) << "\"Yes\" ends the banner at once";
     EXPECT_TRUE(shows_menu(left.seen[3].screen));
     // Three wins for the human: leaving a decided match changes nothing of its result.
-    EXPECT_EQ(left.score.player_wins, before.player_wins + 3);
-    EXPECT_EQ(left.score.computer_wins, before.computer_wins);
+    EXPECT_EQ(classic(left.score).wins, classic(before).wins + 3);
+    EXPECT_EQ(classic(left.score).losses, classic(before).losses);
 }
 
 }  // namespace
@@ -320,7 +339,7 @@ namespace {
 // leaves it early; a match that never started is no loss.
 TEST_F(leave_match, leaving_the_message_of_a_board_file_that_cannot_be_read_counts_nothing) {
     folder_.write_board_text("not a board\n");
-    const run_score before = score_of_run();
+    const match_record before = record_of_matches();
     testing::internal::CaptureStderr();
     const run_result r = run(joc_PvC, [] {
         headless::key(ESC, 1000);
@@ -330,8 +349,8 @@ TEST_F(leave_match, leaving_the_message_of_a_board_file_that_cannot_be_read_coun
     ASSERT_EQ(r.seen.size(), 3u);
     EXPECT_TRUE(shows_box(r.seen[1].screen)) << "the box over the message";
     EXPECT_EQ(r.returned_ms, r.seen[1].ms) << "left before the message's time was up";
-    EXPECT_EQ(r.score.computer_wins, before.computer_wins);
-    EXPECT_EQ(r.score.player_wins, before.player_wins);
+    EXPECT_EQ(classic(r.score).losses, classic(before).losses);
+    EXPECT_EQ(classic(r.score).wins, classic(before).wins);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 using boards::cell;
 
-constexpr int MARKER_KEY = 'm';  // a typed character nothing in a match reads
+constexpr int MARKER_KEY = 'k';  // a typed character nothing in a match reads
 constexpr int BANNER_X = 110, BANNER_Y = 300;
 
 // The click that steps the ball to its neighbour p: right on p's dot.
@@ -84,17 +84,19 @@ void expect_banner(const char* text, const std::string& reason, int fg = WHITE) 
     SCOPED_TRACE(std::string("banner \"") + text + "\" with \"" + reason + "\"");
     ASSERT_GE(seen.at, 0) << "the marker never arrived";
     const red_box title = banner_box(text, 4);
-    const int reason_y = title.bottom + 1 + 4;
-    // A reason too long to start under the banner ends 10 pixels from the window's edge.
-    const int reason_w = text_width(SERIF_FONT, 1, reason.c_str());
-    const int reason_x = std::min(BANNER_X, WINDOW_W - 10 - reason_w);
     EXPECT_TRUE(play_test::shows_text(seen.shot, BANNER_X, BANNER_Y, text, fg, RED, SERIF_FONT, 4));
-    EXPECT_TRUE(play_test::shows_text(seen.shot, reason_x, reason_y, reason.c_str(), fg, RED, SERIF_FONT, 1));
-    const int reason_right = reason_x + reason_w - 1;
-    EXPECT_EQ(seen.box.left, reason_x);
-    EXPECT_EQ(seen.box.top, title.top) << "nothing else on red";
-    EXPECT_EQ(seen.box.right, std::max(title.right, reason_right));
-    EXPECT_EQ(seen.box.bottom, reason_y + text_height(SERIF_FONT, 1) - 1);
+    EXPECT_TRUE(play_test::shows_reason(seen.shot, text, reason, fg));
+    // Nothing else on red: the box of red pixels is that of the banner and its lines.
+    int left = title.left, right = title.right, bottom = title.bottom;
+    for (const play_test::reason_line& l : play_test::reason_layout(text, reason)) {
+        left = std::min(left, l.x);
+        right = std::max(right, l.x + text_width(SERIF_FONT, 1, l.text.c_str()) - 1);
+        bottom = l.y + text_height(SERIF_FONT, 1) - 1;
+    }
+    EXPECT_EQ(seen.box.left, left);
+    EXPECT_EQ(seen.box.top, title.top);
+    EXPECT_EQ(seen.box.right, right);
+    EXPECT_EQ(seen.box.bottom, bottom);
 }
 
 // Each test plays in a folder of its own holding the board file it writes.
@@ -280,14 +282,7 @@ TEST_F(pvc_match, a_computer_without_any_move_loses) {
 
     // "Player wins!" in the size of every other result banner, and why under it.
     ASSERT_GE(seen.at, 0) << "the marker never arrived";
-    const red_box title = banner_box("Player wins!", 4);
-    const int reason_y = title.bottom + 1 + 4;
-    EXPECT_TRUE(
-        play_test::shows_text(seen.shot, BANNER_X, BANNER_Y, "Player wins!", WHITE, RED, SERIF_FONT, 4));
-    EXPECT_TRUE(play_test::shows_text(seen.shot, BANNER_X, reason_y, "The computer has no move.", WHITE, RED,
-                                      SERIF_FONT, 1));
-    EXPECT_EQ(seen.box.top, title.top) << "nothing else on red";
-    EXPECT_EQ(seen.box.bottom, reason_y + text_height(SERIF_FONT, 1) - 1);
+    expect_banner("Player wins!", "The computer has no move.");
     EXPECT_EQ((cell{xm, ym}), BELOW_CENTRE);
     EXPECT_EQ(mingeY, 400);
     EXPECT_EQ(v[8][5].getV(5), 0);

@@ -12,6 +12,7 @@
 #include "gfx/canvas.h"
 #include "gfx/input_queue.h"
 #include "play/match.h"
+#include "play/match_vs_computer.h"
 #include "tests/fixture.h"
 #include "tests/match_folder.h"
 #include "tests/play_fixture.h"
@@ -184,25 +185,23 @@ TEST(whole_program, a_scripted_picture_that_cannot_be_written_ends_with_status_2
     EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
-// The run's score under the title: centred, white on the background, and one more match
-// against the computer once one is left with Escape ("Yes"), which counts as lost.
-TEST_F(headless_test, the_menu_shows_the_run_s_score_under_the_title) {
-    const auto score_text = [] {
-        const run_score& s = score_of_run();
-        return "Two players " + std::to_string(s.top_wins) + "-" + std::to_string(s.bottom_wins) + "   You " +
-               std::to_string(s.player_wins) + " - Computer " + std::to_string(s.computer_wins);
-    };
-    const auto shown = [](const std::string& text) {
+// The record's line under the title: centred, white on the background, naming who has
+// what; one more loss against the computer once a match is left with Escape ("Yes").
+TEST_F(headless_test, the_menu_shows_the_record_under_the_title) {
+    const auto shown = [](const std::string& text, int y = SCORE_LINE_Y) {
         const int w = text_width(SERIF_FONT, 1, text.c_str());
-        return play_test::shows_text(take_shot(), (WINDOW_W - w) / 2, SCORE_LINE_Y, text.c_str(), WHITE,
-                                     SLATE, SERIF_FONT, 1);
+        return play_test::shows_text(take_shot(), (WINDOW_W - w) / 2, y, text.c_str(), WHITE, SLATE,
+                                     SERIF_FONT, 1);
     };
+    match_record r;
+    r.top_wins = 2;
+    r.bottom_wins = 1;
+    r.against[static_cast<int>(computer_level::classic)] = {3, 5};
+    r.against[static_cast<int>(computer_level::strong)] = {0, 7};
+    set_record_of_matches(r);
     EXPECT_TRUE(run_menu_to_exit());
-    const std::string before = score_text();
-    EXPECT_EQ(score_line(), before);
-    EXPECT_TRUE(shown(before));
-
-    const int lost = score_of_run().computer_wins;
+    EXPECT_EQ(score_lines(), std::vector<std::string>{"Player1 2 - Player2 1   You 3 - classic 5"});
+    EXPECT_TRUE(shown("Player1 2 - Player2 1   You 3 - classic 5"));
     {
         const match_folder folder("menu_pvc");
         folder.use_shipped_board();
@@ -211,7 +210,80 @@ TEST_F(headless_test, the_menu_shows_the_run_s_score_under_the_title) {
         headless::key('y');
         EXPECT_TRUE(run_menu_to_exit());
     }
-    EXPECT_EQ(score_of_run().computer_wins, lost + 1);
-    EXPECT_NE(score_text(), before);
-    EXPECT_TRUE(shown(score_text()));
+    EXPECT_TRUE(shown("Player1 2 - Player2 1   You 3 - classic 6"));
+    // The line names the level "PvC" plays, with that level's results; online ones join it
+    // once there are any.
+    set_computer_level(computer_level::strong);
+    r = record_of_matches();
+    r.online = {4, 1};
+    set_record_of_matches(r);
+    EXPECT_TRUE(run_menu_to_exit());
+    EXPECT_TRUE(shown("Player1 2 - Player2 1   You 0 - strong 7", SCORE_LINE_Y));
+    EXPECT_TRUE(shown("Online: you 4 - friends 1", SCORE_LINE_Y + text_height(SERIF_FONT, 1)));
+    // Large counts still keep every line inside the window, between the title's letters
+    // (down to y 44) and "PvP" (from y 120): a third line starts a line higher.
+    const int h = text_height(SERIF_FONT, 1);
+    struct {
+        int count;
+        std::size_t lines;
+    } sizes[] = {{99, 2}, {1234, 3}, {999999999, 3}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.count);
+        r = {size.count, size.count, {}, {size.count, size.count}};
+        for (wins_losses& w : r.against) w = {size.count, size.count};
+        set_record_of_matches(r);
+        EXPECT_TRUE(run_menu_to_exit());
+        const std::vector<std::string> lines = score_lines();
+        ASSERT_EQ(lines.size(), size.lines);
+        const int top = lines.size() == 3 ? SCORE_LINE_Y - h : SCORE_LINE_Y;
+        EXPECT_GT(top, 44);
+        EXPECT_LE(top + static_cast<int>(lines.size()) * h, 120);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(lines[i]);
+            EXPECT_LE(text_width(SERIF_FONT, 1, lines[i].c_str()), WINDOW_W - 20);
+            EXPECT_TRUE(shown(lines[i], top + static_cast<int>(i) * h));
+        }
+    }
+    set_computer_level(computer_level::classic);
+    set_record_of_matches({});
+}
+
+// The menu's keys, either case, each open its screen, and a stray Escape or another letter
+// opens nothing: "Exit" stays a click. Each case is the key, how its screen is left, and
+// a text that screen shows.
+TEST_F(headless_test, the_menu_s_keys_open_their_screens_and_escape_opens_none) {
+    struct key_case {
+        int key;
+        std::vector<int> leave;  // keys that go back to the menu from the screen
+        int x, y;                // where the screen's text stands, centred across when x < 0
+        const char* text;
+        int font, size, background;
+    } cases[] = {
+        {'p', {27, 'y'}, 50, 620, "Player2", SERIF_FONT, 1, SLATE},
+        {'V', {27, 'y'}, 50, 620, "Computer", SERIF_FONT, 1, SLATE},
+        {'h', {'x'}, 70, 50, "Rules! Kalvora", SERIF_FONT, 3, SLATE},
+        {'O', {27}, -1, 20, "Play a friend", SERIF_FONT, 4, SLATE},
+    };
+    const match_folder folder("menu_keys");
+    folder.use_shipped_board();
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.key));
+        headless::reset();
+        int gd = 0, gm = 0;
+        initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
+        play_test::record_deliveries();
+        headless::key(27);   // no Exit, nothing at all
+        headless::key('z');  // no key of the menu
+        headless::key(c.key);
+        for (int k : c.leave) headless::key(k);
+        EXPECT_TRUE(run_menu_to_exit());
+        ASSERT_GE(play_test::deliveries.size(), 4u);
+        // When the first key of the leaving arrived, the screen was up.
+        const screen_shot& shown = play_test::deliveries[3].screen;
+        const int x = c.x >= 0 ? c.x : (WINDOW_W - text_width(c.font, c.size, c.text)) / 2;
+        EXPECT_TRUE(play_test::shows_text(shown, x, c.y, c.text, WHITE, c.background, c.font, c.size));
+        // Escape and the other letter left the menu as it was.
+        EXPECT_EQ(play_test::deliveries[2].screen, play_test::deliveries[0].screen);
+    }
+    headless::on_event(nullptr);
 }

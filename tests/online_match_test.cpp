@@ -84,17 +84,13 @@ protected:
     match_folder folder_{"online"};
 };
 
-// The banner and its reason as end_match writes them (the reason fits under the banner).
+// The banner and its reason as end_match writes them.
 ::testing::AssertionResult shows_result(const screen_shot& shot, const char* banner,
                                         const std::string& reason) {
-    const int banner_h = text_height(SERIF_FONT, BANNER_TEXT_SIZE);
     ::testing::AssertionResult b =
         shows_text(shot, 110, 300, banner, WHITE, RED, SERIF_FONT, BANNER_TEXT_SIZE);
     if (!b) return b;
-    // A reason too long to start under the banner ends 10 pixels from the window's edge.
-    const int x = std::min(110, WINDOW_W - 10 - text_width(SERIF_FONT, 1, reason.c_str()));
-    if (x < 0) return ::testing::AssertionFailure() << "\"" << reason << "\" is wider than the window";
-    return shows_text(shot, x, 300 + banner_h + 4, reason.c_str(), WHITE, RED, SERIF_FONT, 1);
+    return shows_reason(shot, banner, reason, WHITE);
 }
 
 int mid_x(cell a, cell b) { return (px_x(a) + px_x(b)) / 2; }
@@ -132,7 +128,7 @@ TEST_F(online_match, turns_go_out_as_digits_and_the_friend_s_come_back_on_the_pi
 TEST_F(online_match, the_bottom_side_waits_for_the_top_side_s_turn_and_escape_resigns) {
     scripted_peer peer{"bottom", {}};
     peer.install();
-    const run_score before = score_of_run();
+    const match_record before = record_of_matches();
     headless::click(px_x(BELOW) + CELL, px_y(BELOW), 100);  // during the friend's replay: dropped
     headless::key(ESC);
     headless::key('y');
@@ -144,10 +140,12 @@ TEST_F(online_match, the_bottom_side_waits_for_the_top_side_s_turn_and_escape_re
     EXPECT_EQ(xm, BELOW.row) << "the friend's step was played, the dropped click made none";
     EXPECT_EQ(ym, BELOW.col);
     EXPECT_FALSE(link_script::connected());
-    const run_score after = score_of_run();
-    EXPECT_EQ(after.player_wins + after.computer_wins + after.top_wins + after.bottom_wins,
-              before.player_wins + before.computer_wins + before.top_wins + before.bottom_wins)
-        << "online matches stay out of the run's score line";
+    const match_record after = record_of_matches();
+    EXPECT_EQ(after.online.losses, before.online.losses + 1) << "a match resigned counts as lost";
+    EXPECT_EQ(after.online.wins, before.online.wins);
+    match_record others = after;
+    others.online = before.online;
+    EXPECT_EQ(others, before) << "and counts as nothing else";
 }
 
 // Every end the server can give, for either side winning: the game's own banner, and the

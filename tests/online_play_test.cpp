@@ -256,9 +256,8 @@ void expect_the_top_side_s_win() {
     EXPECT_EQ(mingeY, BOTTOM_GOAL_Y) << "the ball ended in the bottom goal";
     EXPECT_EQ(v[11][5].getV(5), 1) << "the creator's last turn is on this game's board";
     EXPECT_TRUE(play_test::shows_text(take_shot(), 110, 300, "Friend wins!", WHITE, RED, SERIF_FONT, 4));
-    const int below = 300 + text_height(SERIF_FONT, 4) + 4;
-    EXPECT_TRUE(play_test::shows_text(take_shot(), 110, below, "The ball ended the turn in your goal.", WHITE,
-                                      RED, SERIF_FONT, 1));
+    EXPECT_TRUE(
+        play_test::shows_reason(take_shot(), "Friend wins!", "The ball ended the turn in your goal.", WHITE));
 }
 
 TEST_F(online_play, two_desktop_games_play_a_whole_match_through_the_server) {

@@ -9,3 +9,7 @@ game_test(keyboard_play_test keyboard_play_test.cpp)
 # side's last turn marked, the goals named; and what a result offers: "Play again".
 game_test(turn_aids_test turn_aids_test.cpp)
 game_test(play_again_test play_again_test.cpp)
+# The match's sounds: asked for at each moment, turned off and kept.
+game_test(sound_test sound_test.cpp)
+target_compile_definitions(sound_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(sound_test kalvora_headless)

@@ -3,9 +3,11 @@
 // against a reference rendering.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/grid.h"
@@ -107,6 +109,55 @@ inline ::testing::AssertionResult shows_text(const screen_shot& shot, int x, int
     return ::testing::AssertionFailure()
            << "\"" << text << "\" at (" << x << ", " << y << ") is not drawn as expected; "
            << write_failure_pictures(shot, &expected);
+}
+
+// One line of a reason under a result banner, where it stands.
+struct reason_line {
+    int x, y;
+    std::string text;
+};
+
+// Where a reason stands under a banner in font 1 of `banner_size` at (110, 300): 4 pixels
+// under it, each line centred under the banner, words put on a line while it stays
+// between the pitch's side lines (x 50 to 450) centred there.
+inline std::vector<reason_line> reason_layout(const char* banner, const std::string& reason,
+                                              int banner_size = 4) {
+    const int middle = 110 + text_width(SERIF_FONT, banner_size, banner) / 2;
+    const int room = 2 * std::min(middle - 50, 451 - middle);
+    std::vector<std::string> lines{""};
+    std::size_t start = 0;
+    while (start <= reason.size()) {
+        std::size_t end = reason.find(' ', start);
+        if (end == std::string::npos) end = reason.size();
+        const std::string word = reason.substr(start, end - start);
+        const std::string longer = lines.back().empty() ? word : lines.back() + " " + word;
+        if (lines.back().empty() || text_width(SERIF_FONT, 1, longer.c_str()) <= room)
+            lines.back() = longer;
+        else
+            lines.push_back(word);
+        start = end + 1;
+    }
+    std::vector<reason_line> placed;
+    int y = 300 + text_height(SERIF_FONT, banner_size) + 4;
+    for (const std::string& line : lines) {
+        placed.push_back({middle - text_width(SERIF_FONT, 1, line.c_str()) / 2, y, line});
+        y += text_height(SERIF_FONT, 1);
+    }
+    return placed;
+}
+
+// Succeeds when every line of the reason is drawn on red where reason_layout puts it and
+// stays between the pitch's side lines.
+inline ::testing::AssertionResult shows_reason(const screen_shot& shot, const char* banner,
+                                               const std::string& reason, int fg, int banner_size = 4) {
+    for (const reason_line& l : reason_layout(banner, reason, banner_size)) {
+        const int right = l.x + text_width(SERIF_FONT, 1, l.text.c_str()) - 1;
+        if (l.x < 50 || right > 450)
+            return ::testing::AssertionFailure() << "\"" << l.text << "\" spans x " << l.x << "-" << right;
+        ::testing::AssertionResult drawn = shows_text(shot, l.x, l.y, l.text.c_str(), fg, RED, SERIF_FONT, 1);
+        if (!drawn) return drawn;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // A place on screen where differences are expected: within `radius` pixels (per axis)

@@ -140,6 +140,11 @@ TEST(settings_text, good_lines_count_and_each_bad_one_is_skipped_by_its_number) 
         {"no '='", "computer strong\ncomputer=easy", computer_level::easy, {1}},
         {"duplicate: the last counts", "computer=strong\ncomputer=beginner\n", computer_level::beginner, {}},
         {"a CR alone is not a line's end", "computer=easy\rcomputer=hard\n", DEFAULT_LEVEL, {1}},
+        {"sound beside the computer", "sound=off\ncomputer=hard\n", computer_level::hard, {}},
+        {"a bad sound, the rest still counts",
+         "sound=loud\nsound=\nsound=On\ncomputer=easy\n",
+         computer_level::easy,
+         {1, 2, 3}},
         {"binary",
          std::string("\x7f"
                      "ELF\x01\x02\0\n",
@@ -158,12 +163,18 @@ TEST(settings_text, good_lines_count_and_each_bad_one_is_skipped_by_its_number) 
         }
         EXPECT_EQ(lines, c.skipped);
     }
+    // The sound's two values read as they say, and a bad one leaves the sound on.
+    EXPECT_FALSE(parse_settings("sound=off\n").values.sound);
+    EXPECT_TRUE(parse_settings("sound=off\nsound=on\n").values.sound);
+    EXPECT_TRUE(parse_settings("sound=quiet\n").values.sound);
     // Every level is written as a file that reads back as it.
     for (const level_name_entry& e : COMPUTER_LEVELS) {
         settings s;
         s.computer = e.level;
+        s.sound = e.level == computer_level::easy;
         const settings_reading back = parse_settings(settings_text(s));
         EXPECT_EQ(back.values.computer, e.level) << e.name;
+        EXPECT_EQ(back.values.sound, s.sound) << e.name;
         EXPECT_TRUE(back.skipped.empty()) << e.name;
     }
 }
@@ -238,18 +249,20 @@ TEST_F(settings_file, a_click_on_the_who_starts_line_switches_it_and_keeps_it_wi
 TEST(settings_text, writing_keeps_the_lines_the_game_does_not_know_in_order) {
     settings s;
     s.computer = computer_level::easy;
+    s.sound = false;
     struct {
         const char* name;
         const char* old_text;
         const char* text;
     } cases[] = {
-        {"no file", "", "computer=easy\n"},
-        {"the setting's line replaced where it stood", "colour=red\ncomputer=strong\nsound=off\n",
-         "colour=red\ncomputer=easy\nsound=off\n"},
+        {"no file", "", "computer=easy\nsound=off\n"},
+        {"each setting's line replaced where it stood", "sound=on\ncolour=red\ncomputer=strong\nx=1\n",
+         "sound=off\ncolour=red\ncomputer=easy\nx=1\n"},
         {"a setting missing goes after the rest", "# mine\ncolour=red",
-         "# mine\ncolour=red\ncomputer=easy\n"},
-        {"a bad value and a duplicate go", "computer=fast\nx=1\ncomputer=hard\n", "computer=easy\nx=1\n"},
-        {"blank lines and CRLF", "a=1\r\n\r\nb=2\r\n", "a=1\n\nb=2\ncomputer=easy\n"},
+         "# mine\ncolour=red\ncomputer=easy\nsound=off\n"},
+        {"a bad value and a duplicate go", "computer=fast\nx=1\ncomputer=hard\nsound=loud\nsound=on\n",
+         "computer=easy\nx=1\nsound=off\n"},
+        {"blank lines and CRLF", "a=1\r\n\r\nb=2\r\n", "a=1\n\nb=2\ncomputer=easy\nsound=off\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,7 +313,7 @@ TEST_F(settings_file, the_key_c_and_a_click_on_the_line_switch_the_computer_and_
     meniu();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "saved without a word";
     EXPECT_EQ(chosen_computer_level(), computer_level::hard);
-    EXPECT_EQ(read_file(file()), "computer=hard\n");
+    EXPECT_EQ(read_file(file()), "computer=hard\nsound=on\n");
     const int w = text_width(SERIF_FONT, 1, "Computer: hard");
     EXPECT_TRUE(play_test::shows_text(take_shot(), (WINDOW_W - w) / 2, COMPUTER_LINE_Y, "Computer: hard",
                                       WHITE, SEA_GREEN, SERIF_FONT, 1));
@@ -313,14 +326,14 @@ TEST_F(settings_file, the_key_c_and_a_click_on_the_line_switch_the_computer_and_
     headless::click(EXIT_X, EXIT_Y);
     meniu();
     EXPECT_EQ(chosen_computer_level(), computer_level::strong);
-    EXPECT_EQ(read_file(file()), "computer=strong\n");
+    EXPECT_EQ(read_file(file()), "computer=strong\nsound=on\n");
     const int ws = text_width(SERIF_FONT, 1, "Computer: strong");
     EXPECT_TRUE(play_test::shows_text(take_shot(), (WINDOW_W - ws) / 2, COMPUTER_LINE_Y, "Computer: strong",
                                       WHITE, SEA_GREEN, SERIF_FONT, 1));
 }
 
 TEST_F(settings_file, the_switch_goes_round_every_level_weakest_first_and_keeps_other_lines) {
-    write("# my own note\nsound=off\ncomputer=strong\n");
+    write("# my own note\ncolour=red\ncomputer=strong\n");
     set_computer_level(computer_level::strong);
     for (const char* name : {"beginner", "easy", "classic", "hard", "strong"}) {
         SCOPED_TRACE(name);
@@ -328,7 +341,8 @@ TEST_F(settings_file, the_switch_goes_round_every_level_weakest_first_and_keeps_
         headless::click(EXIT_X, EXIT_Y);
         meniu();
         EXPECT_STREQ(level_name(chosen_computer_level()), name);
-        EXPECT_EQ(read_file(file()), std::string("# my own note\nsound=off\ncomputer=") + name + "\n");
+        EXPECT_EQ(read_file(file()),
+                  std::string("# my own note\ncolour=red\ncomputer=") + name + "\nsound=on\n");
         const std::string line = std::string("Computer: ") + name;
         EXPECT_TRUE(play_test::shows_text(take_shot(),
                                           (WINDOW_W - text_width(SERIF_FONT, 1, line.c_str())) / 2,
@@ -422,17 +436,17 @@ TEST_F(settings_file, the_game_starts_with_the_kept_computer_and_the_option_over
     EXPECT_EQ(err, "");
     EXPECT_EQ(read_file(file()), "computer=strong\n") << "the option is not saved";
     EXPECT_EQ(run_game("key 99; click 160 480", "--computer=easy", err), 0);
-    EXPECT_EQ(read_file(file()), "computer=classic\n") << "C from the option's easy computer";
+    EXPECT_EQ(read_file(file()), "computer=classic\nsound=on\n") << "C from the option's easy computer";
     write("computer=strong\n");
     EXPECT_EQ(run_game("key 99; click 160 480", "", err), 0);
-    EXPECT_EQ(read_file(file()), "computer=beginner\n") << "C from the kept strong computer, round";
+    EXPECT_EQ(read_file(file()), "computer=beginner\nsound=on\n") << "C from the kept strong computer, round";
 
     write("computer=strong\ngarbage\n");
     EXPECT_EQ(run_game("click 160 480", "", err), 0);
     EXPECT_EQ(lines_of(err), 1) << err;
     EXPECT_NE(err.find(file().string() + ":2:"), std::string::npos) << err;
     EXPECT_EQ(run_game("key 99; click 160 480", "", err), 0);
-    EXPECT_EQ(read_file(file()), "computer=beginner\ngarbage\n") << "the strong computer counted";
+    EXPECT_EQ(read_file(file()), "computer=beginner\ngarbage\nsound=on\n") << "the strong computer counted";
     EXPECT_EQ(run_game("click 160 480", "--computer=master", err), 2);
     EXPECT_NE(err.find("beginner, easy, classic, hard or strong"), std::string::npos) << err;
     fs::remove_all(home_ / "kalvora");

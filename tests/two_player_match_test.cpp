@@ -21,13 +21,6 @@ namespace {
 
 constexpr int PVP_X = 200, PVP_Y = 150;  // inside the menu's "PvP" box
 
-// The reason under a result banner: font 1 size 1, 4 pixels under the banner's size-4
-// line, from the banner's x unless it would come within 10 pixels of the window's edge.
-::testing::AssertionResult reason_shown(const screen_shot& shot, const char* reason, int fg) {
-    const int x = std::min(110, WINDOW_W - 10 - text_width(SERIF_FONT, 1, reason));
-    return shows_text(shot, x, 300 + text_height(SERIF_FONT, 4) + 4, reason, fg, RED, SERIF_FONT, 1);
-}
-
 // Each test plays on the shipped board, in a folder of its own.
 class two_player_match : public headless_test {
 protected:
@@ -85,7 +78,8 @@ TEST_F(two_player_match, a_goal_at_the_top_wins_for_the_bottom_side) {
 
     EXPECT_EQ(deliveries[6].ms, probe_ms);
     EXPECT_TRUE(shows_text(deliveries[6].screen, 110, 300, "Player2 wins!", WHITE, RED, SERIF_FONT, 4));
-    EXPECT_TRUE(reason_shown(deliveries[6].screen, "The ball ended the turn in Player1's goal.", WHITE));
+    EXPECT_TRUE(shows_reason(deliveries[6].screen, "Player2 wins!",
+                             "The ball ended the turn in Player1's goal.", WHITE));
     EXPECT_GE(deliveries[7].ms, goal_ms + BANNER_PAUSE_MS);
     EXPECT_TRUE(menu_shown(deliveries[7].screen));
     EXPECT_EQ(mingeY, 50);
@@ -104,16 +98,17 @@ TEST_F(two_player_match, a_goal_at_the_bottom_wins_for_the_top_side_and_the_next
     headless::click(1, 1, probe_ms);
     headless::click(PVP_X, PVP_Y);
     headless::click(1, 1);  // a wait in the second match's first turn
-    const run_score before = score_of_run();
+    const match_record before = record_of_matches();
     EXPECT_THROW(meniu(), headless::script_exhausted);
-    EXPECT_EQ(score_of_run().top_wins, before.top_wins + 1) << "the run's score counts the match";
-    EXPECT_EQ(score_of_run().bottom_wins, before.bottom_wins);
+    EXPECT_EQ(record_of_matches().top_wins, before.top_wins + 1) << "the run's score counts the match";
+    EXPECT_EQ(record_of_matches().bottom_wins, before.bottom_wins);
 
     ASSERT_EQ(deliveries.size(), 11u);
     EXPECT_EQ(deliveries[7].xm, 12) << "the seventh turn, the top side's, started on row 12";
     EXPECT_TRUE(label_shows(deliveries[7].screen, 60, "Player1", NEAR_WHITE, true));
     EXPECT_TRUE(shows_text(deliveries[8].screen, 110, 300, "Player1 wins!", WHITE, RED, SERIF_FONT, 4));
-    EXPECT_TRUE(reason_shown(deliveries[8].screen, "The ball ended the turn in Player2's goal.", WHITE));
+    EXPECT_TRUE(shows_reason(deliveries[8].screen, "Player1 wins!",
+                             "The ball ended the turn in Player2's goal.", WHITE));
     EXPECT_GE(deliveries[9].ms, goal_ms + BANNER_PAUSE_MS);
     EXPECT_TRUE(menu_shown(deliveries[9].screen));
 
@@ -168,7 +163,7 @@ TEST_F(two_player_match, a_lock_in_a_goal_ends_the_match_with_the_lock_banner_on
     ASSERT_EQ(deliveries.size(), 8u);
     EXPECT_EQ(mingeY, 50);
     EXPECT_TRUE(shows_text(deliveries[6].screen, 110, 300, "Player1 wins!", NEAR_WHITE, RED, SERIF_FONT, 4));
-    EXPECT_TRUE(reason_shown(deliveries[6].screen, "Player2 locked the ball.", NEAR_WHITE));
+    EXPECT_TRUE(shows_reason(deliveries[6].screen, "Player1 wins!", "Player2 locked the ball.", NEAR_WHITE));
     EXPECT_TRUE(menu_shown(deliveries[7].screen));
     EXPECT_TRUE(menu_shown(take_shot())) << "nothing drawn after the menu";
 }

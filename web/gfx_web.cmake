@@ -38,7 +38,8 @@ add_custom_command(OUTPUT ${baked}
   DEPENDS native_tools ${KALVORA_NATIVE_DIR}/bin/glyph_baker
   COMMENT "Baking the game's glyphs")
 
-folder_library(gfx canvas.cpp text.cpp text_baked.cpp input_queue.cpp graphics2.cpp picture_scale.cpp ${baked})
+folder_library(gfx canvas.cpp text.cpp text_baked.cpp input_queue.cpp graphics2.cpp picture_scale.cpp sound_synth.cpp
+                   ${baked})
 
 add_library(gfx_web OBJECT web_backend.cpp)
 target_link_libraries(gfx_web PUBLIC gfx)

@@ -66,7 +66,8 @@ class Online(unittest.TestCase):
                 with open(source, "rb") as src, open(os.path.join(friend_dir, "points.data"), "wb") as dst:
                     dst.write(src.read())
                 env = dict(os.environ, KALVORA_SCRIPT="key 120; key 120; key 120; click 160 480",
-                           XDG_CONFIG_HOME=os.path.join(friend_dir, "config"))
+                           XDG_CONFIG_HOME=os.path.join(friend_dir, "config"),
+                           XDG_STATE_HOME=os.path.join(friend_dir, "state"))
                 friend = subprocess.Popen([os.environ["KALVORA_HEADLESS_BIN"], "--server", url, "--join", code],
                                           cwd=friend_dir, env=env, stdout=subprocess.DEVNULL,
                                           stderr=subprocess.DEVNULL)

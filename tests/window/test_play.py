@@ -14,7 +14,7 @@ TOP_LABEL = (51, 61)
 BANNER = (111, 301)
 COMPUTER_LINE = (150, 558, 350, 584)  # around the computer line, centred below "Exit"
 SCORE_LINE = (50, 70, 450, 92)        # the run's score under the title
-YES = (151, 145)                      # a corner of the leave box's "Yes"
+YES = (151, 170)                      # a corner of the leave box's "Yes"
 HINT = (392, 23)                      # inside the match screen's "Hint" box
 HINT_CORNER = (362, 8)                # a pixel of the box off its text
 BACK = (463, 23)                      # inside "Back"
@@ -56,20 +56,20 @@ class ComputerLine(unittest.TestCase):
             # round the five, weakest to strongest: each with a line of its own.
             game.click(250, 570)
             hard = xwin.wait_until("the line to change", lambda: (lambda r: r if r != classic else None)(line()))
-            self.assertEqual(kept(), "computer=hard\n")
+            self.assertEqual(kept(), "computer=hard\nsound=on\n")
             game.key("c")
             strong = xwin.wait_until("the strong line", lambda: (lambda r: r if r != hard else None)(line()))
-            self.assertEqual(kept(), "computer=strong\n")
+            self.assertEqual(kept(), "computer=strong\nsound=on\n")
             shown = [classic, hard, strong]
             for name in ("beginner", "easy"):
                 game.key("C")
                 now = xwin.wait_until("the %s line" % name, lambda: (lambda r: r if r != shown[-1] else None)(line()))
                 self.assertNotIn(now, shown, name)
                 shown.append(now)
-                self.assertEqual(kept(), "computer=%s\n" % name)
+                self.assertEqual(kept(), "computer=%s\nsound=on\n" % name)
             game.key("c")
             xwin.wait_until("the line back", lambda: line() == classic)
-            self.assertEqual(kept(), "computer=classic\n")
+            self.assertEqual(kept(), "computer=classic\nsound=on\n")
             game.click(250, 570)
             xwin.wait_until("the hard line", lambda: line() == hard)
             game.key("C")

@@ -299,8 +299,9 @@ class Session:
     def env(self):
         env = dict(os.environ)
         env["DISPLAY"] = self.display
-        # The game keeps its settings here, never in the user's own configuration.
+        # The game keeps its settings and its record here, never in the user's own.
         env["XDG_CONFIG_HOME"] = self.config_dir()
+        env["XDG_STATE_HOME"] = os.path.join(self.workdir, "state")
         return env
 
     def config_dir(self):

@@ -38,17 +38,19 @@ const BANNER = [111, 301];
 const CELL = 50, BALL_RADIUS = 5;
 const COMPUTER_LINE = [250, 570];  // the menu's line naming the computer "PvC" plays
 const WORDS_LINE = [250, 676];     // "Click for the rules in words", at the rules screen's bottom
-const YES = [151, 145];            // a corner of the leave box's "Yes"
+const YES = [151, 170];            // a corner of the leave box's "Yes"
 // Keys as the page is given them (puppeteer's names) and as the desktop script types them.
 const KEY = {
   escape: { name: "Escape", code: 27 }, backspace: { name: "Backspace", code: 8 },
   n: { name: "n", code: 110 }, y: { name: "y", code: 121 }, c: { name: "c", code: 99 },
   w: { name: "w", code: 119 }, x: { name: "x", code: 120 }, digit2: { name: "2", code: 50 },
   h: { name: "h", code: 104 }, t: { name: "t", code: 116 }, r: { name: "r", code: 114 },
+  m: { name: "m", code: 109 },
 };
 // The match screen's "Hint" and "Back" boxes, and the "Play again" line under a banner.
 const HINT = [392, 23], BACK = [463, 23], PLAY_AGAIN = [250, 380];
 const STORAGE_KEY = "kalvora.settings";
+const RECORD_KEY = "kalvora.record";
 
 // What the headless desktop program shows at each "picture" step of a script, started with
 // the given command-line arguments.
@@ -73,7 +75,8 @@ function desktopPictures(steps, args = []) {
   // From a directory without a board file, so it reads the copy installed beside it, and
   // with no settings file (the classic computer unless args choose), as a fresh page has.
   execFileSync(headlessBin, args, { cwd: dir, env: { ...process.env, KALVORA_SCRIPT: script.join("; "),
-                                                     XDG_CONFIG_HOME: path.join(dir, "config") },
+                                                     XDG_CONFIG_HOME: path.join(dir, "config"),
+                                                     XDG_STATE_HOME: path.join(dir, "state") },
                                   stdio: ["ignore", "ignore", "inherit"], timeout: 60000 });
   const pictures = {};
   for (const [name, file] of Object.entries(files)) pictures[name] = pic.readPpm(file);
@@ -149,8 +152,11 @@ async function waitForAnyColour(page, rgb) {
   }, { polling: 20, timeout: 15000 }, rgb);
 }
 
-async function openGame(browser, server, viewport = { width: 500, height: 700 }, query = "") {
+// A page of the game; it starts with no record of results (as the desktop pictures it is
+// compared with do) unless `keepRecord`, and keeps its record over reloads only then.
+async function openGame(browser, server, viewport = { width: 500, height: 700 }, query = "", keepRecord = false) {
   const page = await browser.newPage();
+  if (!keepRecord) await page.evaluateOnNewDocument((k) => localStorage.removeItem(k), RECORD_KEY);
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
   page.outside = [];
@@ -387,7 +393,7 @@ const tests = {
         { click: COMPUTER_LINE }, { picture: "beginner" },
         { key: KEY.c }, { picture: "easy" },
       ]);
-      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\n");
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\nsound=on\n");
       // The next visit starts with the easy computer, as the desktop with its file does.
       const easyMenu = desktopPictures([{ picture: "menu" }], ["--computer=easy"]).menu;
       await page.reload();
@@ -396,7 +402,7 @@ const tests = {
       // The address's choice is for that visit only.
       const visit = await openGame(browser, server, undefined, "?computer=classic");
       expectSame("computer-line-address", await b.canvasRgb(visit), await desktopMenu());
-      assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\n");
+      assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\nsound=on\n");
       await visit.close();
       assert.deepStrictEqual(page.errors, []);
     } finally {
@@ -464,6 +470,45 @@ const tests = {
       { check: (rgb) => expectColour(rgb, ballAt(CENTRE), "NEAR_WHITE", "a fresh match, the ball on the centre") },
     ]);
     assert.deepStrictEqual(page.errors, []);
+  },
+
+  async "record and sounds: a result kept in local storage for the next visit; each moment asks for its sound; M turns them off, kept"(browser, server) {
+    const page = await openGame(browser, server, undefined, "", true);
+    try {
+      await page.evaluate((k) => localStorage.removeItem(k), RECORD_KEY);
+      await page.reload();
+      await b.waitIdle(page);
+      // A match against the computer left with Escape counts as lost, at once in storage.
+      const steps = [{ click: PVC }, { key: KEY.escape }, { key: KEY.y }, { picture: "menu" }];
+      await play(page, "record", steps);
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), RECORD_KEY),
+                         "kalvora record 1\ntwo-players=0 0\nbeginner=0 0\neasy=0 0\nclassic=0 1\n" +
+                         "hard=0 0\nstrong=0 0\nonline=0 0\n");
+      // The next visit's menu names it, as the desktop's next run does.
+      await page.reload();
+      await b.waitIdle(page);
+      expectSame("record-next-visit", await b.canvasRgb(page), desktopPictures(steps).menu);
+      // A step to an untouched point (its sound, then the turn handed over), a click that
+      // steps nowhere (refused).
+      await page.evaluate(() => { Module.soundsAsked = []; });
+      // (the desktop program is given the steps before too, for the record they left)
+      const sounding = [{ click: PVP }, { click: [250, 300] }, { click: [60, 620] },
+                        { key: KEY.escape }, { key: KEY.y }, { picture: "menu" }];
+      await play(page, "sounds", [...steps, ...sounding], steps.length);
+      const STEP = 0, TURN_OVER = 1, REFUSED = 4;
+      assert.deepStrictEqual(await page.evaluate(() => Module.soundsAsked), [STEP, TURN_OVER, REFUSED]);
+      // M: sounds off, the menu's line says so, the settings keep it; a step asks for none.
+      const silent = [{ key: KEY.m }, { picture: "off" }, { click: PVP }, { click: [250, 300] },
+                      { key: KEY.escape }, { key: KEY.y }];
+      await play(page, "sound-off", [...steps, ...sounding, ...silent], steps.length + sounding.length);
+      assert.deepStrictEqual(await page.evaluate(() => Module.soundsAsked), [STEP, TURN_OVER, REFUSED]);
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY),
+                         "computer=classic\nsound=off\n");
+      assert.deepStrictEqual(page.errors, []);
+    } finally {
+      await page.evaluate((keys) => keys.forEach((k) => localStorage.removeItem(k)), [RECORD_KEY, STORAGE_KEY]);
+      await page.close();
+    }
   },
 
   async "keys: a match played with the keys, Undo by Backspace, to the result and its reason"(browser, server) {
