@@ -313,7 +313,7 @@ TEST_F(settings_file, the_key_c_and_a_click_on_the_line_switch_the_computer_and_
     meniu();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "saved without a word";
     EXPECT_EQ(chosen_computer_level(), computer_level::hard);
-    EXPECT_EQ(read_file(file()), "computer=hard\nsound=on\n");
+    EXPECT_EQ(read_file(file()), "computer=hard\n");
     const int w = text_width(SERIF_FONT, 1, "Computer: hard");
     EXPECT_TRUE(play_test::shows_text(take_shot(), (WINDOW_W - w) / 2, COMPUTER_LINE_Y, "Computer: hard",
                                       WHITE, SEA_GREEN, SERIF_FONT, 1));
@@ -326,7 +326,7 @@ TEST_F(settings_file, the_key_c_and_a_click_on_the_line_switch_the_computer_and_
     headless::click(EXIT_X, EXIT_Y);
     meniu();
     EXPECT_EQ(chosen_computer_level(), computer_level::strong);
-    EXPECT_EQ(read_file(file()), "computer=strong\nsound=on\n");
+    EXPECT_EQ(read_file(file()), "computer=strong\n");
     const int ws = text_width(SERIF_FONT, 1, "Computer: strong");
     EXPECT_TRUE(play_test::shows_text(take_shot(), (WINDOW_W - ws) / 2, COMPUTER_LINE_Y, "Computer: strong",
                                       WHITE, SEA_GREEN, SERIF_FONT, 1));
@@ -342,7 +342,7 @@ TEST_F(settings_file, the_switch_goes_round_every_level_weakest_first_and_keeps_
         meniu();
         EXPECT_STREQ(level_name(chosen_computer_level()), name);
         EXPECT_EQ(read_file(file()),
-                  std::string("# my own note\ncolour=red\ncomputer=") + name + "\nsound=on\n");
+                  std::string("# my own note\ncolour=red\ncomputer=") + name + "\n");
         const std::string line = std::string("Computer: ") + name;
         EXPECT_TRUE(play_test::shows_text(take_shot(),
                                           (WINDOW_W - text_width(SERIF_FONT, 1, line.c_str())) / 2,
@@ -436,17 +436,17 @@ TEST_F(settings_file, the_game_starts_with_the_kept_computer_and_the_option_over
     EXPECT_EQ(err, "");
     EXPECT_EQ(read_file(file()), "computer=strong\n") << "the option is not saved";
     EXPECT_EQ(run_game("key 99; click 160 480", "--computer=easy", err), 0);
-    EXPECT_EQ(read_file(file()), "computer=classic\nsound=on\n") << "C from the option's easy computer";
+    EXPECT_EQ(read_file(file()), "computer=classic\n") << "C from the option's easy computer";
     write("computer=strong\n");
     EXPECT_EQ(run_game("key 99; click 160 480", "", err), 0);
-    EXPECT_EQ(read_file(file()), "computer=beginner\nsound=on\n") << "C from the kept strong computer, round";
+    EXPECT_EQ(read_file(file()), "computer=beginner\n") << "C from the kept strong computer, round";
 
     write("computer=strong\ngarbage\n");
     EXPECT_EQ(run_game("click 160 480", "", err), 0);
     EXPECT_EQ(lines_of(err), 1) << err;
     EXPECT_NE(err.find(file().string() + ":2:"), std::string::npos) << err;
     EXPECT_EQ(run_game("key 99; click 160 480", "", err), 0);
-    EXPECT_EQ(read_file(file()), "computer=beginner\ngarbage\nsound=on\n") << "the strong computer counted";
+    EXPECT_EQ(read_file(file()), "computer=beginner\ngarbage\n") << "the strong computer counted";
     EXPECT_EQ(run_game("click 160 480", "--computer=master", err), 2);
     EXPECT_NE(err.find("beginner, easy, classic, hard or strong"), std::string::npos) << err;
     fs::remove_all(home_ / "kalvora");

@@ -166,7 +166,7 @@ TEST_F(aids_match, escape_during_a_hint_is_answered_at_once_and_yes_leaves_the_m
     set_segment(CENTRE_ROW, CENTRE_COL, 5, 0);
     set_segment(8, 5, 5, 0);
     write_board();
-    const int lost_before = score_of_run().computer_wins;
+    const int lost_before = record_of_matches().against[static_cast<int>(chosen_computer_level())].losses;
     headless::key('h');            // 0
     headless::key(ESCAPE_KEY, 1);  // 1: due at once, taken in while the hint is being found or shown
     headless::key('y', 2);         // 2
@@ -174,7 +174,7 @@ TEST_F(aids_match, escape_during_a_hint_is_answered_at_once_and_yes_leaves_the_m
 
     ASSERT_GE(moments.size(), 3u);
     EXPECT_LT(moments[2].ms, moments[0].ms + HINT_SHOW_MS) << "answered within the hint's time";
-    EXPECT_EQ(score_of_run().computer_wins, lost_before + 1) << "left, so lost";
+    EXPECT_EQ(record_of_matches().against[static_cast<int>(chosen_computer_level())].losses, lost_before + 1) << "left, so lost";
 }
 
 // ---- Back ---------------------------------------------------------------------------
