@@ -1,0 +1,5 @@
+# Match records, their replay and the rating of players.
+add_executable(match_record_test match_record_test.cpp)
+target_link_libraries(match_record_test PRIVATE rules GTest::gtest GTest::gtest_main)
+target_include_directories(match_record_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
+gtest_discover_tests(match_record_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
