@@ -51,6 +51,11 @@ void draw_side_labels(side mover, match_mode mode) {
 }
 
 void show_banner(const char* text, const char* reason) {
+    draw_banner(text, reason);
+    delay(BANNER_PAUSE_MS);
+}
+
+void draw_banner(const char* text, const char* reason) {
     setbkcolor(RED);
     outtextxy(BANNER_X, BANNER_Y, text);
     if (reason != nullptr) {
@@ -59,5 +64,4 @@ void show_banner(const char* text, const char* reason) {
         const int room_left = WINDOW_W - REASON_MARGIN - textwidth(reason);
         outtextxy(room_left < BANNER_X ? room_left : BANNER_X, below, reason);
     }
-    delay(BANNER_PAUSE_MS);
 }

@@ -32,6 +32,8 @@ void draw_side_labels(side mover, match_mode mode);
 // banner's left edge, or further left when it would come within 10 pixels of the window's
 // right edge.
 void show_banner(const char* text, const char* reason = nullptr);
+// The same banner drawn without the wait: for a screen that shows a match's end again.
+void draw_banner(const char* text, const char* reason = nullptr);
 
 // The text size of a result banner that is not simply left by the last turn.
 constexpr int BANNER_TEXT_SIZE = 4;

@@ -8,6 +8,12 @@ constexpr int ESCAPE_CHAR = 27;
 constexpr int ENTER_CHAR = 13;
 constexpr int BACKSPACE_CHAR = 8;
 constexpr int TAB_CHAR = 9;
+// The arrows, Home and End, as code points of the private use area (where some systems put
+// their function keys), so that no typed text is taken for them.
+constexpr int LEFT_ARROW_CHAR = 0xF702;
+constexpr int RIGHT_ARROW_CHAR = 0xF703;
+constexpr int HOME_CHAR = 0xF729;
+constexpr int END_CHAR = 0xF72B;
 
 struct input_queue {
     bool released = false;  // a button was released since mouseup() last said so

@@ -95,6 +95,10 @@ int control_char(SDL_Keycode k) {
     case SDLK_ESCAPE: return ESCAPE_CHAR;
     case SDLK_BACKSPACE: return BACKSPACE_CHAR;
     case SDLK_TAB: return TAB_CHAR;
+    case SDLK_LEFT: return LEFT_ARROW_CHAR;
+    case SDLK_RIGHT: return RIGHT_ARROW_CHAR;
+    case SDLK_HOME: return HOME_CHAR;
+    case SDLK_END: return END_CHAR;
     default: return -1;
     }
 }

@@ -137,6 +137,14 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
         c = BACKSPACE_CHAR;
     else if (std::strcmp(e->key, "Tab") == 0)
         c = TAB_CHAR;
+    else if (std::strcmp(e->key, "ArrowLeft") == 0)
+        c = LEFT_ARROW_CHAR;
+    else if (std::strcmp(e->key, "ArrowRight") == 0)
+        c = RIGHT_ARROW_CHAR;
+    else if (std::strcmp(e->key, "Home") == 0)
+        c = HOME_CHAR;
+    else if (std::strcmp(e->key, "End") == 0)
+        c = END_CHAR;
     else
         c = single_code_point(e->key);
     if (c < 0) return false;

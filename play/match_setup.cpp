@@ -6,6 +6,7 @@
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 #include "play/match.h"
+#include "play/match_transcript.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void end_match(side winner, match_mode mode, const std::string& reason) {
     // Counted before the banner: leaving while it shows leaves the result as it is.
     decided = true;
     count_result(winner, mode);
+    note_winner(winner);
     settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
     show_banner(winner_banner(winner, mode), reason.c_str());
 }

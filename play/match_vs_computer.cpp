@@ -10,6 +10,7 @@
 #include "play/human_move.h"
 #include "play/leave_match.h"
 #include "play/match.h"
+#include "play/match_transcript.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ void play_match_against_computer() {
                 end_match(COMPUTER_SIDE, AGAINST_COMPUTER, COMPUTER_LEFT_LOCK_REASON);
                 return;
             }
-            if (fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER)) return;  // a lock decided it
+            const bool locked = fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER);
+            note_turn(turn_steps_played());
+            if (locked) return;  // a lock decided it
             const std::vector<int>& steps = turn_steps_played();
             history.insert(history.end(), steps.begin(), steps.end());
             tura = COMPUTER_SIDE;
@@ -61,6 +64,7 @@ void play_match_against_computer() {
                 return;
             }
             history.insert(history.end(), played.begin(), played.end());
+            note_turn(played);
             tura = HUMAN_SIDE;
             drop_pending_click();
         }

@@ -4,6 +4,7 @@
 #include "play/human_move.h"
 #include "play/leave_match.h"
 #include "play/match.h"
+#include "play/match_transcript.h"
 
 namespace {
 
@@ -15,7 +16,9 @@ void play_two_player_match() {
 
     // 2. Whole turns until a turn ends with the ball on a goal line.
     while (gata == NO_SIDE) {
-        if (fac_mutare(tura, TWO_PLAYERS)) return;  // a lock decided it; its banner has been shown
+        const bool locked = fac_mutare(tura, TWO_PLAYERS);
+        note_turn(turn_steps_played());
+        if (locked) return;  // a lock decided it; its banner has been shown
         tura = other_side(tura);
         gata = goal_conceded();
     }

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr std::string_view PLAYERS_KEY = "players ";
-constexpr std::string_view END_KEY = "end ";
+constexpr std::string_view PLAYERS_LINE = "players ";
+constexpr std::string_view END_LINE = "end ";
 
 // The words of the players and of the ends, as the file spells them.
 constexpr std::string_view TWO_PLAYERS_WORD = "two-players";
@@ -139,10 +139,10 @@ record_reading parse_match_record(std::string_view text) {
     recorded_match m;
     if (lines.size() < 2) return refuse(2, "the record ends before its 'players' line");
     const std::string_view p = lines[1];
-    if (p.substr(0, PLAYERS_KEY.size()) != PLAYERS_KEY)
+    if (p.substr(0, PLAYERS_LINE.size()) != PLAYERS_LINE)
         return refuse(2, "the second line must be 'players " + std::string(TWO_PLAYERS_WORD) +
                              "' or 'players " + std::string(AGAINST_COMPUTER_WORD) + "', not " + quoted(p));
-    const std::string_view who = p.substr(PLAYERS_KEY.size());
+    const std::string_view who = p.substr(PLAYERS_LINE.size());
     if (who == TWO_PLAYERS_WORD)
         m.players = record_players::two_players;
     else if (who == AGAINST_COMPUTER_WORD)
@@ -155,7 +155,7 @@ record_reading parse_match_record(std::string_view text) {
     value_board board = fresh_board();
     turn_result last{turn_verdict::goes_on, NO_SIDE};
     std::size_t i = 2;
-    for (; i < lines.size() && lines[i].substr(0, END_KEY.size()) != END_KEY; ++i) {
+    for (; i < lines.size() && lines[i].substr(0, END_LINE.size()) != END_LINE; ++i) {
         const int n = static_cast<int>(i + 1);
         if (lines[i].empty()) return refuse(n, "an empty line where a turn or the end line must stand");
         if (last.verdict != turn_verdict::goes_on)
@@ -176,7 +176,7 @@ record_reading parse_match_record(std::string_view text) {
     // 4. The end line: the winner and how the match ended, as the turns say.
     const int n = static_cast<int>(i + 1);
     if (i == lines.size()) return refuse(n, "the record ends without its end line ('end WINNER HOW')");
-    const std::string_view rest = lines[i].substr(END_KEY.size());
+    const std::string_view rest = lines[i].substr(END_LINE.size());
     const std::size_t space = rest.find(' ');
     const std::string_view winner_word = rest.substr(0, space);
     const std::optional<record_end> how =
@@ -209,13 +209,13 @@ record_reading parse_match_record(std::string_view text) {
 
 std::string format_match_record(const recorded_match& m) {
     std::string text = std::string(RECORD_HEADER) + "\n";
-    text += std::string(PLAYERS_KEY) + std::string(players_word(m.players)) + "\n";
+    text += std::string(PLAYERS_LINE) + std::string(players_word(m.players)) + "\n";
     for (const std::vector<int>& t : m.turns) {
         for (int d : t) text += static_cast<char>('0' + d);
         text += '\n';
     }
     text +=
-        std::string(END_KEY) + std::string(side_word(m.winner)) + " " + std::string(end_word(m.end)) + "\n";
+        std::string(END_LINE) + std::string(side_word(m.winner)) + " " + std::string(end_word(m.end)) + "\n";
     return text;
 }
 

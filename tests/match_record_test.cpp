@@ -2,49 +2,13 @@
 // files refused at the right line for the right reason.
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 
 #include "rules/match_record_file.h"
 #include "rules/turn_rules.h"
+#include "tests/random_match.h"
 #include "tests/scratch_folder.h"
 
 namespace {
-
-// A turn of random steps from the ball: each along a free segment, until the ball lands on
-// an untouched point or is locked, as every walk over the rules' board ends.
-std::vector<int> random_turn(const value_board& start, std::mt19937& rng) {
-    value_board b = start;
-    std::vector<int> steps;
-    for (;;) {
-        std::vector<int> open;
-        for (int d = 1; d <= 8; ++d)
-            if (step_open(b, d)) open.push_back(d);
-        if (open.empty()) return steps;  // a locked ball: the walk's last step locked it
-        const int d = open[std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(rng)];
-        play_step(b, d);
-        steps.push_back(d);
-        if (!b.is_touched(b.ball) || ball_locked(b)) return steps;
-    }
-}
-
-// A whole random match played by the referee, with how it ended and the turn's verdict.
-struct random_match {
-    std::vector<std::vector<int>> turns;
-    turn_result last;
-};
-random_match play_random_match(std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    value_board b = fresh_board();
-    random_match m;
-    side mover = TOP_SIDE;
-    do {
-        m.turns.push_back(random_turn(b, rng));
-        m.last = play_turn(b, mover, m.turns.back());
-        EXPECT_NE(m.last.verdict, turn_verdict::illegal) << "seed " << seed;
-        mover = other_side(mover);
-    } while (m.last.verdict == turn_verdict::goes_on);
-    return m;
-}
 
 // The record of a random match between two players, whose winner the referee named.
 recorded_match two_player_record(const random_match& r) {
