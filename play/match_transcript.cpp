@@ -29,25 +29,26 @@ void save_next_match_to(const std::string& path) {
 void begin_transcript(match_mode mode) { now = {!is_online(mode), mode, {}, NO_SIDE}; }
 
 void note_turn(std::span<const int> steps) {
-    if (now.noting) now.turns.emplace_back(steps.begin(), steps.end());
+    if (now.noting && now.winner == NO_SIDE) now.turns.emplace_back(steps.begin(), steps.end());
 }
 
 void note_winner(side winner) {
-    if (now.noting) now.winner = winner;
+    if (!now.noting || now.winner != NO_SIDE) return;
+    // A lock decides the match inside the human turn, before the match loop notes that turn
+    // (and its banner may be left with Escape before the loop ever does): the ball stands
+    // locked while the turns noted leave the match open, and the turn is the human's.
+    if (end_of_turns(now.turns) == record_end::stuck && ball_locked())
+        now.turns.push_back(turn_steps_played());
+    now.winner = winner;
 }
 
 std::optional<recorded_match> transcript_record() {
     if (!now.noting || now.winner == NO_SIDE) return std::nullopt;
     const record_players players =
         now.mode == AGAINST_COMPUTER ? record_players::against_computer : record_players::two_players;
-    recorded_match m{players, now.turns, now.winner, end_of_turns(now.turns)};
-    if (parse_match_record(format_match_record(m)).match) return m;
-    // A lock decides the match inside the human turn, whose banner may be left with Escape
-    // before the match loop notes the turn: it is the human turn's steps.
-    m.turns.push_back(turn_steps_played());
-    m.end = end_of_turns(m.turns);
-    if (parse_match_record(format_match_record(m)).match) return m;
-    return std::nullopt;
+    const recorded_match m{players, now.turns, now.winner, end_of_turns(now.turns)};
+    if (!parse_match_record(format_match_record(m)).match) return std::nullopt;
+    return m;
 }
 
 void save_finished_match() {

@@ -35,6 +35,8 @@ struct shown_picture {
 std::vector<shown_picture> shown;
 std::mt19937 rng;
 std::int64_t last_hook_ms = 0;
+// Set: the player leaves the match (Escape, then "Yes") while a lock's banner shows.
+bool leave_at_a_lock = false;
 
 // A human at the window: looks at the picture, then types a random open step.
 void human_types_a_step() {
@@ -42,6 +44,12 @@ void human_types_a_step() {
     const int d = random_direction(value_board_of(shared_board()), rng);
     ASSERT_NE(d, 0) << "the game waits for a step with the ball locked";
     headless::key(KEYPAD_KEYS[d]);
+    value_board after = value_board_of(shared_board());
+    play_step(after, d);
+    if (leave_at_a_lock && ball_locked(after)) {
+        headless::key(ESCAPE_KEY, headless::now_ms() + 2);
+        headless::key('y');
+    }
 }
 
 // Called in every wait: one that moved the clock on by a pause keeps the picture.
@@ -64,6 +72,7 @@ protected:
         headless::on_event(nullptr);
         set_wait_hook(nullptr);
         save_next_match_to("");
+        leave_at_a_lock = false;
         headless_test::TearDown();
     }
 
@@ -116,13 +125,14 @@ std::vector<replay_moment> moments_of(const recorded_match& m) {
 // The match's picture of each moment, where it showed one: a human's wait before each
 // step, the computer's pause after each step but its last (after the last, the human's
 // turn comes), and the banner at the end. Nothing for the computer's first moment, which
-// it spends thinking.
+// it spends thinking; the pictures the match showed must be exactly these.
 std::vector<const screen_shot*> match_pictures(const recorded_match& m) {
     std::vector<const screen_shot*> of;
     std::size_t next = 0;
     auto take = [&](bool pause) -> const screen_shot* {
-        while (next < shown.size() && shown[next].pause != pause) ++next;
-        return next < shown.size() ? &shown[next++].shot : nullptr;
+        if (next < shown.size() && shown[next].pause == pause) return &shown[next++].shot;
+        ADD_FAILURE() << "the match showed no " << (pause ? "pause" : "wait") << " as picture " << next;
+        return nullptr;
     };
     for (std::size_t t = 0; t < m.turns.size(); ++t) {
         const bool by_hand = m.players == record_players::two_players || t % 2 == 0;
@@ -135,6 +145,7 @@ std::vector<const screen_shot*> match_pictures(const recorded_match& m) {
             }
     }
     of.push_back(take(true));  // the banner's wait
+    EXPECT_EQ(next, shown.size()) << "the match showed more pictures than the record has moments";
     return of;
 }
 
@@ -152,16 +163,14 @@ void expect_every_moment_as_shown(const recorded_match& m, const std::vector<scr
     const std::vector<const screen_shot*> pictures = match_pictures(m);
     ASSERT_EQ(pictures.size(), moments.size());
     ASSERT_EQ(replayed.size(), moments.size());
-    int compared = 0;
     for (std::size_t i = 0; i < moments.size(); ++i) {
         if (pictures[i] == nullptr) continue;
-        ++compared;
         EXPECT_TRUE(same_above_the_band(*pictures[i], replayed[i]))
             << "turn " << moments[i].turns << ", step " << moments[i].steps;
     }
-    EXPECT_GT(compared, static_cast<int>(m.turns.size()));
 }
 
+// Seeds whose matches end by a goal (1), a lock by the bottom side (2) and by the top (3).
 TEST_F(replay, a_two_player_match_comes_back_at_every_step_as_it_was_shown) {
     for (std::uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -172,14 +181,23 @@ TEST_F(replay, a_two_player_match_comes_back_at_every_step_as_it_was_shown) {
     }
 }
 
+// Seeds whose matches end by the computer's goals (4, 5) and by the human locking the ball (35).
 TEST_F(replay, a_match_against_the_computer_comes_back_as_it_was_shown) {
-    for (std::uint32_t seed : {4u, 5u}) {
+    for (std::uint32_t seed : {4u, 5u, 35u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const recorded_match m = play_and_save(joc_PvC, seed);
         ASSERT_FALSE(m.turns.empty());
         EXPECT_EQ(m.players, record_players::against_computer);
         expect_every_moment_as_shown(m, replay_playing(m, static_cast<int>(moments_of(m).size())));
     }
+}
+
+TEST_F(replay, a_match_left_while_its_lock_banner_shows_is_saved_whole) {
+    const recorded_match played = play_and_save(joc, 2);
+    ASSERT_EQ(played.end, record_end::lock);
+    leave_at_a_lock = true;
+    const recorded_match left = play_and_save(joc, 2);
+    EXPECT_EQ(format_match_record(left), format_match_record(played));
 }
 
 // The keys' moments, one key at a time, each picture taken as the replay waits again.
