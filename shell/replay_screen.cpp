@@ -15,8 +15,8 @@ namespace {
 
 constexpr int CONTROL_SIZE = 1;       // font 1, size 1, as the match's side labels
 constexpr int CONTROL_SLACK = 4;      // pixels round a control's text that still select it
-constexpr int CONTROL_GAP = 14;       // between two controls' texts
-constexpr int CONTROLS_LEFT = 150;    // the first control's text, right of the counter
+constexpr int CONTROL_GAP = 16;       // between two controls' texts
+constexpr int CONTROLS_RIGHT = 490;   // the last control's text ends here, clear of the counter
 constexpr const char* PLAY = "Play";  // the play control while stopped, and while playing
 constexpr const char* STOP = "Stop";
 
@@ -32,23 +32,28 @@ int text_width_of(const char* s) {
     return textwidth(s);
 }
 
-// The six controls left to right; the play control is as wide as the wider of its texts.
+// The six controls left to right, as media players mark them, ending at the band's right
+// margin; the play control is as wide as the wider of its texts.
 std::vector<control_box> control_boxes(bool playing) {
     const std::pair<replay_control, const char*> order[] = {
-        {replay_control::first, "First"},
-        {replay_control::back, "Back"},
+        {replay_control::first, "|<"},
+        {replay_control::back, "<"},
         {replay_control::play, playing ? STOP : PLAY},
-        {replay_control::next, "Next"},
-        {replay_control::last, "Last"},
+        {replay_control::next, ">"},
+        {replay_control::last, ">|"},
         {replay_control::leave, "Leave"},
     };
+    auto width = [](replay_control what, const char* text) {
+        return what == replay_control::play ? std::max(text_width_of(PLAY), text_width_of(STOP))
+                                            : text_width_of(text);
+    };
+    int x = CONTROLS_RIGHT + CONTROL_GAP;
+    for (const auto& [what, text] : order) x -= width(what, text) + CONTROL_GAP;
     settextstyle(SERIF_FONT, HORIZ_DIR, CONTROL_SIZE);
     const int h = textheight("Ag");
     std::vector<control_box> boxes;
-    int x = CONTROLS_LEFT;
     for (const auto& [what, text] : order) {
-        const int w = what == replay_control::play ? std::max(text_width_of(PLAY), text_width_of(STOP))
-                                                   : text_width_of(text);
+        const int w = width(what, text);
         boxes.push_back({what, text, x - CONTROL_SLACK, x + w - 1 + CONTROL_SLACK,
                          REPLAY_CONTROL_Y - CONTROL_SLACK, REPLAY_CONTROL_Y + h - 1 + CONTROL_SLACK});
         x += w + CONTROL_GAP;

@@ -8,7 +8,8 @@
 
 // Shows the match from its beginning until Escape or "Leave": Right or Left (or keypad 6
 // or 4) a turn on or back, Home or End (keypad 7 or 1) its beginning or its end, Space (or
-// P) plays it on a step every 400 ms or stops it. The controls do the same. Returns at
+// P) plays it on a step every 400 ms or stops it. The controls ("|<", "<", "Play", ">",
+// ">|", "Leave") do the same. Returns at
 // once, after the message's few seconds, when the board file cannot be read.
 void replay_screen(const recorded_match& m);
 

@@ -253,6 +253,9 @@ TEST_F(replay, keys_and_controls_go_a_turn_on_and_back_and_to_either_end_and_the
                                             replay_control::play,  replay_control::next,
                                             replay_control::last,  replay_control::leave};
     ASSERT_EQ(found.size(), order.size());
+    // Clear of the widest counter a match can have, and inside the window's right edge.
+    EXPECT_GT(found.front().second - 2, REPLAY_COUNTER_X + text_width(SERIF_FONT, 1, "Turn 888 of 888"));
+    EXPECT_EQ(replay_control_at(WINDOW_W - 1, REPLAY_CONTROL_Y + 5), replay_control::none);
     for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(found[i].first, order[i]);
     auto click = [&](replay_control c) {
         headless::click(found[static_cast<std::size_t>(c) - 1].second, REPLAY_CONTROL_Y + 5);
