@@ -95,6 +95,13 @@ int control_char(SDL_Keycode k) {
     case SDLK_ESCAPE: return ESCAPE_CHAR;
     case SDLK_BACKSPACE: return BACKSPACE_CHAR;
     case SDLK_TAB: return TAB_CHAR;
+    default: return -1;
+    }
+}
+
+// The character of an arrow, Home or End key, which a screen may take; -1 for other keys.
+int named_key_char(SDL_Keycode k) {
+    switch (k) {
     case SDLK_LEFT: return LEFT_ARROW_CHAR;
     case SDLK_RIGHT: return RIGHT_ARROW_CHAR;
     case SDLK_HOME: return HOME_CHAR;
@@ -140,7 +147,10 @@ void handle(const SDL_Event& e) {
     case SDL_KEYDOWN: {
         int c = control_char(e.key.keysym.sym);
         if (c < 0) c = keypad_digit(e.key.keysym);
-        if (c >= 0) input_char(c);
+        if (c >= 0)
+            input_char(c);
+        else if (named_key_char(e.key.keysym.sym) >= 0)
+            (void)input_named_key(named_key_char(e.key.keysym.sym));
         break;
     }
     default:

@@ -120,7 +120,20 @@ std::string replay_counter(int turns_shown, int turns) {
     return "Turn " + std::to_string(turns_shown) + " of " + std::to_string(turns);
 }
 
+namespace {
+
+// The arrow keys, Home and End typed as characters for as long as the replay runs.
+struct named_keys_taken_here {
+    named_keys_taken_here() { take_named_keys(true); }
+    ~named_keys_taken_here() { take_named_keys(false); }
+    named_keys_taken_here(const named_keys_taken_here&) = delete;
+    named_keys_taken_here& operator=(const named_keys_taken_here&) = delete;
+};
+
+}  // namespace
+
 void replay_screen(const recorded_match& m) {
+    const named_keys_taken_here keys;
     const grid_board board = shared_board();
     const int turns = static_cast<int>(m.turns.size());
     const replay_moment end{turns, 0};

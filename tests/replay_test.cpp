@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/timing.h"
+#include "gfx/input_queue.h"
 #include "play/match.h"
 #include "play/match_replay.h"
 #include "play/match_transcript.h"
@@ -204,6 +205,7 @@ TEST_F(replay, a_match_left_while_its_lock_banner_shows_is_saved_whole) {
 std::vector<int> keys_to_type;
 std::vector<screen_shot> after_keys;
 void type_next_key() {
+    EXPECT_TRUE(named_keys_taken) << "the replay does not take the arrow keys";
     after_keys.push_back(take_shot());
     if (keys_to_type.empty()) {
         headless::key(ESCAPE_KEY);
@@ -231,6 +233,7 @@ TEST_F(replay, keys_and_controls_go_a_turn_on_and_back_and_to_either_end_and_the
     after_keys.clear();
     headless::on_waiting(type_next_key);
     replay_screen(m);
+    EXPECT_FALSE(named_keys_taken) << "the arrow keys are still taken after the replay";
     ASSERT_EQ(after_keys.size(), std::size(expected));
     for (std::size_t i = 0; i < after_keys.size(); ++i) {
         SCOPED_TRACE("after key " + std::to_string(i));
@@ -273,6 +276,19 @@ TEST_F(replay, keys_and_controls_go_a_turn_on_and_back_and_to_either_end_and_the
     for (std::size_t i = 0; i < deliveries.size(); ++i)
         EXPECT_TRUE(same_above_the_band(*picture_of(after_clicks[i]), deliveries[i].screen)) << "click " << i;
     EXPECT_EQ(headless::pending_events(), 0);
+}
+
+// The arrow keys, Home and End type nothing (as Shift does) unless a screen takes them.
+TEST_F(replay, the_arrow_keys_type_a_character_only_while_a_screen_takes_them) {
+    for (int c : {LEFT_ARROW_CHAR, RIGHT_ARROW_CHAR, HOME_CHAR, END_CHAR}) {
+        EXPECT_FALSE(input_named_key(c));
+        EXPECT_FALSE(key_queued());
+        take_named_keys(true);
+        EXPECT_TRUE(input_named_key(c));
+        ASSERT_TRUE(key_queued());
+        EXPECT_EQ(getch(), c);
+        take_named_keys(false);
+    }
 }
 
 }  // namespace
