@@ -17,7 +17,7 @@ void begin_transcript(match_mode mode);
 // The turn just played, by the side whose turn it was; none after the match was decided.
 void note_turn(std::span<const int> steps);
 // The match was decided, for `winner`: by the last turn noted, or by the human turn under
-// way when it locked the ball, which is noted with it.
+// way when it locked the ball, which the match loop never notes and is noted here.
 void note_winner(side winner);
 
 // The match noted so far as a record, when it was decided; none otherwise.

@@ -48,10 +48,9 @@ void play_match_against_computer() {
                 end_match(COMPUTER_SIDE, AGAINST_COMPUTER, COMPUTER_LEFT_LOCK_REASON);
                 return;
             }
-            const bool locked = fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER);
-            note_turn(turn_steps_played());
-            if (locked) return;  // a lock decided it
+            if (fac_mutare(HUMAN_SIDE, AGAINST_COMPUTER)) return;  // a lock decided it
             const std::vector<int>& steps = turn_steps_played();
+            note_turn(steps);
             history.insert(history.end(), steps.begin(), steps.end());
             tura = COMPUTER_SIDE;
         } else {

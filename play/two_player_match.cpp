@@ -16,9 +16,8 @@ void play_two_player_match() {
 
     // 2. Whole turns until a turn ends with the ball on a goal line.
     while (gata == NO_SIDE) {
-        const bool locked = fac_mutare(tura, TWO_PLAYERS);
+        if (fac_mutare(tura, TWO_PLAYERS)) return;  // a lock decided it; its banner has been shown
         note_turn(turn_steps_played());
-        if (locked) return;  // a lock decided it; its banner has been shown
         tura = other_side(tura);
         gata = goal_conceded();
     }
