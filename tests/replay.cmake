@@ -8,3 +8,5 @@ target_link_libraries(glicko2_test PRIVATE rating GTest::gtest GTest::gtest_main
 gtest_discover_tests(glicko2_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
 # The replay screen against the matches it replays, on the headless window.
 game_test(replay_test replay_test.cpp)
+target_compile_definitions(replay_test PRIVATE KALVORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(replay_test kalvora_headless)

@@ -278,6 +278,30 @@ TEST_F(replay, keys_and_controls_go_a_turn_on_and_back_and_to_either_end_and_the
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
+// The whole program: --save-match writes the match the menu's "PvP" played, and --replay
+// opens it and ends on Escape.
+TEST_F(replay, the_game_saves_a_match_with_save_match_and_shows_it_with_replay) {
+    const std::string path = (std::filesystem::current_path() / "saved.txt").string();
+    // "PvP", six turns straight up the middle (the sixth in the top goal), then "Exit".
+    const std::string match =
+        "click 200 150; click 250 300; click 250 250; click 250 200; click 250 150; "
+        "click 250 100; click 250 50; click 160 480";
+    const std::string game = KALVORA_BIN_DIR "/kalvora_headless";
+    ASSERT_EQ(
+        std::system(
+            ("KALVORA_SCRIPT='" + match + "' " + game + " --save-match " + path + " 2>/dev/null").c_str()),
+        0);
+    const record_reading saved = read_match_record(path);
+    ASSERT_TRUE(saved.match) << record_error_message(path, saved.error);
+    EXPECT_EQ(saved.match->turns, (std::vector<std::vector<int>>(6, {1})));
+    EXPECT_EQ(saved.match->winner, BOTTOM_SIDE);
+    EXPECT_EQ(saved.match->end, record_end::goal);
+    EXPECT_EQ(
+        std::system(
+            ("KALVORA_SCRIPT='key 63275; key 27' " + game + " --replay " + path + " 2>/dev/null").c_str()),
+        0);
+}
+
 // The arrow keys, Home and End type nothing (as Shift does) unless a screen takes them.
 TEST_F(replay, the_arrow_keys_type_a_character_only_while_a_screen_takes_them) {
     for (int c : {LEFT_ARROW_CHAR, RIGHT_ARROW_CHAR, HOME_CHAR, END_CHAR}) {
