@@ -46,7 +46,8 @@ void draw_side_labels(side mover, match_mode mode);
 // screen for 4000 ms. A reason, when given, stands under it in font 1 size 1, centred
 // under the banner, on a second line too when one would leave the pitch's side lines.
 void show_banner(const char* text, const char* reason = nullptr);
-// The same banner and reason, drawn without the wait.
+// The same banner and reason, drawn without the wait: for a screen that shows a match's end
+// again too.
 void draw_banner(const char* text, const char* reason = nullptr);
 
 // The lines a reason takes under a banner written in the current text style: one, or two

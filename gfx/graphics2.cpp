@@ -177,6 +177,8 @@ void handle_pending_events() {
 
 void set_escape_handler(void (*handler)()) { escape_handler = handler; }
 
+void take_named_keys(bool on) { named_keys_taken = on; }
+
 int delay_until_input(int ms) { return wait(ms, true); }
 
 screen_area save_area(int l, int t, int r, int b) {

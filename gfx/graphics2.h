@@ -99,6 +99,14 @@ bool writeimagefile(const char* path);
 
 // The character the Escape key types.
 constexpr int ESCAPE_KEY = 27;
+// The characters getch gives for the arrow keys, Home and End while a screen takes them.
+constexpr int LEFT_ARROW_KEY = 0xF702;
+constexpr int RIGHT_ARROW_KEY = 0xF703;
+constexpr int HOME_KEY = 0xF729;
+constexpr int END_KEY = 0xF72B;
+// On: the arrow keys, Home and End are typed as the characters above. Off (at start): they
+// type nothing, like every key without text, so that no other screen takes them for a key.
+void take_named_keys(bool on);
 // While a handler is set, an Escape typed during any of mouseup, kbhit, getch, delay or
 // handle_pending_events is taken out of the typed characters and the handler runs there
 // and then (a wait is paused meanwhile, and goes on for its remaining time). The handler

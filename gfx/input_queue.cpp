@@ -15,6 +15,14 @@ void input_button_release(int x, int y) {
     input.arrived = true;
 }
 
+bool named_keys_taken = false;
+
+bool input_named_key(int c) {
+    if (!named_keys_taken) return false;
+    input_char(c);
+    return true;
+}
+
 void input_char(int c) {
     if (input.key_count == KEY_QUEUE_SIZE) {  // full: the oldest character makes room
         input.key_head = (input.key_head + 1) % KEY_QUEUE_SIZE;

@@ -8,6 +8,13 @@ constexpr int ESCAPE_CHAR = 27;
 constexpr int ENTER_CHAR = 13;
 constexpr int BACKSPACE_CHAR = 8;
 constexpr int TAB_CHAR = 9;
+// The arrows, Home and End, as code points of the private use area (where some systems put
+// their function keys), so that no typed text is taken for them. They are queued only while
+// a screen takes them (take_named_keys); otherwise they type nothing, as Shift does.
+constexpr int LEFT_ARROW_CHAR = 0xF702;
+constexpr int RIGHT_ARROW_CHAR = 0xF703;
+constexpr int HOME_CHAR = 0xF729;
+constexpr int END_CHAR = 0xF72B;
 
 struct input_queue {
     bool released = false;  // a button was released since mouseup() last said so
@@ -28,6 +35,11 @@ void input_button_press(int x, int y);
 void input_button_release(int x, int y);
 // A key typed character c (dropping the oldest when the queue is full).
 void input_char(int c);
+// An arrow, Home or End key (one of the *_CHAR above) went down: queued as input_char does
+// while a screen takes these keys, dropped otherwise. True when it was queued.
+bool input_named_key(int c);
+// Whether those keys are queued; off at start.
+extern bool named_keys_taken;
 // Reads one character of UTF-8 text at p and moves p past it: its code point (a byte that
 // starts no sequence reads as itself; a broken sequence is read up to its first bad byte).
 // Backends turn typed text into characters with it, one key one character.

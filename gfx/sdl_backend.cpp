@@ -114,6 +114,17 @@ int control_char(SDL_Keycode k) {
     }
 }
 
+// The character of an arrow, Home or End key, which a screen may take; -1 for other keys.
+int named_key_char(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_LEFT: return LEFT_ARROW_CHAR;
+    case SDLK_RIGHT: return RIGHT_ARROW_CHAR;
+    case SDLK_HOME: return HOME_CHAR;
+    case SDLK_END: return END_CHAR;
+    default: return -1;
+    }
+}
+
 // The digit of a keypad key 1 to 9 with Num Lock off, which types no text but still names
 // a direction in a match (with Num Lock on its text input brings the digit); -1 otherwise.
 int keypad_digit(const SDL_Keysym& k) {
@@ -151,7 +162,10 @@ void handle(const SDL_Event& e) {
     case SDL_KEYDOWN: {
         int c = control_char(e.key.keysym.sym);
         if (c < 0) c = keypad_digit(e.key.keysym);
-        if (c >= 0) input_char(c);
+        if (c >= 0)
+            input_char(c);
+        else if (named_key_char(e.key.keysym.sym) >= 0)
+            (void)input_named_key(named_key_char(e.key.keysym.sym));
         break;
     }
     default:

@@ -157,6 +157,15 @@ int single_code_point(const char* text) {
     return *rest == '\0' ? code : -1;
 }
 
+// The character of an arrow, Home or End key, which a screen may take; -1 for other keys.
+int named_key_char(const char* key) {
+    if (std::strcmp(key, "ArrowLeft") == 0) return LEFT_ARROW_CHAR;
+    if (std::strcmp(key, "ArrowRight") == 0) return RIGHT_ARROW_CHAR;
+    if (std::strcmp(key, "Home") == 0) return HOME_CHAR;
+    if (std::strcmp(key, "End") == 0) return END_CHAR;
+    return -1;
+}
+
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     // Shortcuts of the browser (Ctrl or Cmd with a key) stay the browser's; AltGr, which
     // some systems report as Ctrl and Alt, still types.
@@ -170,7 +179,12 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
         c = BACKSPACE_CHAR;
     else if (std::strcmp(e->key, "Tab") == 0)
         c = TAB_CHAR;
-    else
+    else if (named_key_char(e->key) >= 0) {
+        // Taken only by a screen that reads them; otherwise the key stays the browser's.
+        if (!input_named_key(named_key_char(e->key))) return false;
+        arrive();
+        return true;
+    } else
         c = single_code_point(e->key);
     if (c < 0) return false;
     input_char(c);

@@ -4,6 +4,7 @@
 
 #include "gfx/graphics2.h"
 #include "play/match.h"
+#include "play/match_transcript.h"
 
 namespace {
 
@@ -93,9 +94,11 @@ bool ask_to_leave() {
 
 void play_leavable_match(void (*match)(), match_mode mode) {
     leave_on_escape leaving;
+    begin_transcript(mode);
     try {
         match();
     } catch (const match_left&) {
         count_match_left(mode);
     }
+    save_finished_match();
 }

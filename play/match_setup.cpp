@@ -7,6 +7,7 @@
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 #include "play/match.h"
+#include "play/match_transcript.h"
 #include "play/match_vs_computer.h"
 
 namespace {
@@ -120,6 +121,7 @@ void end_match(side winner, match_mode mode, const std::string& reason) {
     // Counted before the banner: leaving while it shows leaves the result as it is.
     decided = true;
     count_result(winner, mode);
+    note_winner(winner);
     settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
     if (is_online(mode)) {
         show_banner(winner_banner(winner, mode), reason.c_str());

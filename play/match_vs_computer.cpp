@@ -11,6 +11,7 @@
 #include "play/human_move.h"
 #include "play/leave_match.h"
 #include "play/match.h"
+#include "play/match_transcript.h"
 #include "play/take_back.h"
 
 namespace {
@@ -66,6 +67,7 @@ void play_match_against_computer() {
                 continue;
             }
             const std::vector<int>& steps = turn_steps_played();
+            note_turn(steps);
             history.insert(history.end(), steps.begin(), steps.end());
             tura = COMPUTER_SIDE;
         } else {
@@ -79,6 +81,7 @@ void play_match_against_computer() {
                 return;
             }
             history.insert(history.end(), played.begin(), played.end());
+            note_turn(played);
             tura = HUMAN_SIDE;
             drop_pending_click();
         }

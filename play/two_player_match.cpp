@@ -4,6 +4,7 @@
 #include "play/human_move.h"
 #include "play/leave_match.h"
 #include "play/match.h"
+#include "play/match_transcript.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ void play_two_player_match() {
     // 2. Whole turns until a turn ends with the ball on a goal line.
     while (gata == NO_SIDE) {
         if (fac_mutare(tura, TWO_PLAYERS)) return;  // a lock decided it; its banner has been shown
+        note_turn(turn_steps_played());
         tura = other_side(tura);
         gata = goal_conceded();
     }

@@ -23,7 +23,7 @@ constexpr int REFUSED = 2;      // the status of a command line the program cann
 void print_usage(std::FILE* to) {
     std::fputs(
         "Usage: kalvora [--help] [--version] [--computer=LEVEL] [--server URL] [--join CODE]\n"
-        "              [--ca-file FILE]\n",
+        "              [--ca-file FILE] [--replay FILE] [--save-match FILE]\n",
         to);
 }
 
@@ -74,6 +74,9 @@ void print_help() {
         "                      instead of the system's (a private authority)\n"
         "  --join CODE         join a friend's online match at once, with the code of 8\n"
         "                      letters the friend's game shows\n"
+        "  --replay FILE       show the match record FILE again, turn by turn, and exit\n"
+        "  --save-match FILE   save the next match finished at this mouse (two players or\n"
+        "                      against the computer) as a match record in FILE\n"
         "The last --computer= given counts.\n"
         "\n"
         "Without --computer= the menu's computer line says which level \"PvC\" plays\n"
@@ -139,6 +142,12 @@ command_line read_command_line(int argc, const char* const* argv) {
                     "the friend's game shows, e.g. --join KMRTXWAB";
             else if (!line.join)
                 line.refusal = "kalvora: the code '" + *code + "' is not a match's code (8 letters)";
+        } else if (std::optional<std::string> replay = option_value("--replay", argc, argv, i)) {
+            line.replay = *replay;
+            if (replay->empty()) line.refusal = "kalvora: --replay needs the match record's file";
+        } else if (std::optional<std::string> save = option_value("--save-match", argc, argv, i)) {
+            line.save_match = *save;
+            if (save->empty()) line.refusal = "kalvora: --save-match needs a file to save the match in";
         } else if (std::strncmp(arg, COMPUTER_OPTION, COMPUTER_OPTION_LENGTH) == 0) {
             const char* value = arg + COMPUTER_OPTION_LENGTH;
             line.computer = level_named(value);

@@ -22,6 +22,10 @@ struct command_line {
     std::optional<std::string> join;
     // The certificates wss:// trusts instead of the system's (--ca-file FILE); none when not given.
     std::optional<std::string> ca_file;
+    // A match record to show in the replay instead of the menu (--replay FILE), and where
+    // to save the next finished match at this mouse (--save-match FILE); none when not given.
+    std::optional<std::string> replay;
+    std::optional<std::string> save_match;
     // For a refused command line, why, as the line the program prints
     // ("kalvora: unknown option '--frobnicate'").
     std::string refusal;

@@ -82,6 +82,10 @@ TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is
         {"--server wss://example.org/play --ca-file=ca.pem --version", 0, "kalvora " KALVORA_VERSION "\n",
          ""},
         {"--ca-file", 2, "", "kalvora: --ca-file wants a file of certificates"},
+        // A match record to replay, read before a window opens.
+        {"--replay", 2, "", "kalvora: --replay needs the match record's file"},
+        {"--replay /nonexistent/match.txt", 2, "", "kalvora: /nonexistent/match.txt: cannot open it: "},
+        {"--save-match", 2, "", "kalvora: --save-match needs a file"},
     };
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -172,11 +176,28 @@ TEST(command_line, an_answer_that_cannot_be_written_is_an_error) {
         }
 }
 
+TEST(command_line, a_damaged_match_record_is_refused_with_its_line_and_a_whole_one_opens_the_window) {
+    const scratch_folder folder("command_line");
+    const std::string damaged = (folder / "damaged.txt").string(), whole = (folder / "whole.txt").string();
+    std::ofstream(damaged) << "kalvora match record 1\nplayers two-players\n1\n5\nend top goal\n";
+    std::ofstream(whole)
+        << "kalvora match record 1\nplayers two-players\n1\n1\n1\n1\n1\n1\nend bottom goal\n";
+    const run_result refused = run_game("--replay " + damaged);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "kalvora: " + damaged +
+                  ":4: turn 2 of bottom: step 1 (direction 5) runs along a segment already used\n");
+    // With no display the window cannot open: the record was taken.
+    const run_result opened = run_game("--replay " + whole);
+    EXPECT_EQ(opened.status, 1) << opened.err;
+    EXPECT_NE(opened.err.find("display"), std::string::npos) << opened.err;
+}
+
 TEST(command_line, without_arguments_or_with_a_computer_chosen_the_game_opens_its_window) {
     // With no display that fails, which shows that these command lines mean playing.
     for (const char* args :
          {"", "--computer=strong", "--computer=classic", "--computer=strong --computer=classic",
-          "--computer=beginner", "--computer=easy", "--computer=hard"}) {
+          "--computer=beginner", "--computer=easy", "--computer=hard", "--save-match match.txt"}) {
         SCOPED_TRACE(args);
         const run_result r = run_game(args);
         EXPECT_EQ(r.status, 1) << r.err;

@@ -52,3 +52,7 @@ window_tests(test_play
   Leaving.test_escape_shows_the_box_no_carries_on_and_yes_goes_back_to_the_menu
   Keyboard.test_a_whole_match_played_with_the_keys_then_its_score_on_the_menu
   TurnAids.test_hint_back_and_play_again_by_keys_and_clicks)
+
+window_tests(test_replay
+  Replay.test_keys_and_a_control_step_through_the_match_and_escape_ends_it
+  Replay.test_closing_the_window_ends_the_replay_with_status_0)

@@ -46,6 +46,7 @@ const KEY = {
   w: { name: "w", code: 119 }, x: { name: "x", code: 120 }, digit2: { name: "2", code: 50 },
   h: { name: "h", code: 104 }, t: { name: "t", code: 116 }, r: { name: "r", code: 114 },
   m: { name: "m", code: 109 },
+  right: { name: "ArrowRight", code: 0xF703 }, end: { name: "End", code: 0xF72B },
 };
 // The match screen's "Hint" and "Back" boxes, and the "Play again" line under a banner.
 const HINT = [392, 23], BACK = [463, 23], PLAY_AGAIN = [250, 380];
@@ -702,6 +703,43 @@ const tests = {
     await play(page, "offline", [{ click: PVP }, { picture: "kick-off" }]);
     assert.deepStrictEqual(page.errors, []);
     await page.close();
+  },
+
+  async "replay: a match record picked in the page shows as --replay shows it; a damaged one says why"(browser, server) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-record-"));
+    const whole = path.join(dir, "match.txt"), damaged = path.join(dir, "damaged.txt");
+    // Six turns straight up the middle: the sixth puts the ball in the top goal.
+    fs.writeFileSync(whole, "kalvora match record 1\nplayers two-players\n1\n1\n1\n1\n1\n1\nend bottom goal\n");
+    fs.writeFileSync(damaged, "kalvora match record 1\nplayers two-players\n1\n5\nend top goal\n");
+    async function pick(page, file) {
+      const input = await page.$("#record-file");
+      await Promise.all([page.waitForNavigation(), input.uploadFile(file)]);
+      await b.waitIdle(page);
+    }
+    const page = await openGame(browser, server);
+    await pick(page, whole);
+    await play(page, "replay", [
+      { picture: "start" },
+      { key: KEY.right },
+      { picture: "turn-1" },
+      { key: KEY.end },
+      { picture: "end" },
+      { check: (rgb) => expectColour(rgb, BANNER, "RED", "the result banner") },
+    ], 0, ["--replay", whole]);
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => Module.ended, { timeout: 10000 });
+    assert.strictEqual(await page.$eval("#ended-text", (e) => e.textContent), "The replay has ended.");
+    // Loaded again, the page plays: the record was for one load.
+    await Promise.all([page.waitForNavigation(), page.click("#again")]);
+    await play(page, "replay-then-menu", [{ picture: "menu" }]);
+
+    const refused = await openGame(browser, server);
+    await pick(refused, damaged);
+    await refused.waitForFunction(() => Module.ended, { timeout: 10000 });
+    const how = await refused.$eval("#ended-how", (e) => e.textContent);
+    assert.ok(how.includes("damaged.txt:4: turn 2 of bottom: step 1 (direction 5) runs along a segment already used"), how);
+    assert.deepStrictEqual(page.errors.concat(refused.errors), []);
+    fs.rmSync(dir, { recursive: true, force: true });
   },
 
   async "search: the same paths as WebAssembly under node as natively, on the benchmark corpus"() {
