@@ -75,7 +75,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return lines;
 }
 
-record_reading refuse(int line, std::string reason) { return {std::nullopt, {line, std::move(reason)}}; }
+match_record_reading refuse(int line, std::string reason) { return {std::nullopt, {line, std::move(reason)}}; }
 
 // A line of text quoted for a message, shortened when long.
 std::string quoted(std::string_view l) {
@@ -120,7 +120,7 @@ std::optional<record_end> end_named(std::string_view w) {
 
 }  // namespace
 
-record_reading parse_match_record(std::string_view text) {
+match_record_reading parse_match_record(std::string_view text) {
     // 1. The whole text: not empty, not too large, and no line too long.
     if (text.empty()) return refuse(1, "the file is empty");
     if (text.size() > RECORD_SIZE_LIMIT)
@@ -219,7 +219,7 @@ std::string format_match_record(const recorded_match& m) {
     return text;
 }
 
-record_reading read_match_record(const std::string& path) {
+match_record_reading read_match_record(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return refuse(0, std::string("cannot open it: ") + std::strerror(errno));
     std::string text(RECORD_SIZE_LIMIT + 1, '\0');

@@ -45,7 +45,7 @@ struct record_error {
 };
 
 // What reading a record gives: the match, or why not.
-struct record_reading {
+struct match_record_reading {
     std::optional<recorded_match> match;
     record_error error;
 };
@@ -59,13 +59,13 @@ constexpr std::string_view RECORD_HEADER = "kalvora match record 1";
 
 // Reads a record's text: its header, the players, the turns (each played by the rule book
 // from the fresh board) and the end line, which must agree with how the turns ended.
-record_reading parse_match_record(std::string_view text);
+match_record_reading parse_match_record(std::string_view text);
 
 // The text of a record, as parse_match_record reads it back.
 std::string format_match_record(const recorded_match& m);
 
 // Reads the record file at `path` (at most RECORD_SIZE_LIMIT bytes).
-record_reading read_match_record(const std::string& path);
+match_record_reading read_match_record(const std::string& path);
 
 // Writes the record to `path` through a new file beside it and a rename, so a reader never
 // sees half a record; returns "" or why it could not.

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     // A record to replay is read before any window opens: a damaged one is refused so.
     std::optional<recorded_match> replay;
     if (line.replay) {
-        const record_reading r = read_match_record(*line.replay);
+        const match_record_reading r = read_match_record(*line.replay);
         if (!r.match) {
             std::fprintf(stderr, "kalvora: %s\n", record_error_message(*line.replay, r.error).c_str());
             return REPLAY_REFUSED;

@@ -48,7 +48,7 @@ struct command_case {
 
 #define USAGE                                                                               \
     "Usage: kalvora [--help] [--version] [--computer=LEVEL] [--server URL] [--join CODE]\n" \
-    "              [--ca-file FILE]\n"
+    "              [--ca-file FILE] [--replay FILE] [--save-match FILE]\n"
 
 TEST(command_line, help_and_version_answer_without_a_window_and_anything_else_is_refused) {
     const command_case cases[] = {

@@ -24,14 +24,14 @@ TEST(match_record, random_matches_come_back_unchanged_through_the_text_and_throu
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         recorded_match m = two_player_record(play_random_match(seed));
         if (seed % 2 == 0 && m.end == record_end::goal) m.players = record_players::against_computer;
-        const record_reading back = parse_match_record(format_match_record(m));
+        const match_record_reading back = parse_match_record(format_match_record(m));
         ASSERT_TRUE(back.match) << "seed " << seed << ": line " << back.error.line << ": "
                                 << back.error.reason;
         EXPECT_EQ(*back.match, m) << "seed " << seed;
 
         const std::string path = (folder / ("match" + std::to_string(seed) + ".txt")).string();
         ASSERT_EQ(write_match_record(path, m), "");
-        const record_reading read = read_match_record(path);
+        const match_record_reading read = read_match_record(path);
         ASSERT_TRUE(read.match) << read.error.reason;
         EXPECT_EQ(*read.match, m);
         EXPECT_FALSE(std::filesystem::exists(path + ".new"));
@@ -47,7 +47,7 @@ TEST(match_record, a_written_record_replaces_the_old_one_and_a_record_in_a_missi
     EXPECT_EQ(read_match_record(path).match, m);
     const std::string refused = write_match_record((folder / "no/such/match.txt").string(), m);
     EXPECT_NE(refused.find("cannot write"), std::string::npos) << refused;
-    const record_reading missing = read_match_record((folder / "none.txt").string());
+    const match_record_reading missing = read_match_record((folder / "none.txt").string());
     EXPECT_FALSE(missing.match);
     EXPECT_EQ(record_error_message("none.txt", missing.error).find("none.txt: cannot open it"), 0u);
 }
@@ -130,7 +130,7 @@ class damaged_record : public ::testing::TestWithParam<damaged_case> {};
 
 TEST_P(damaged_record, is_refused_with_its_line_and_reason) {
     const damaged_case& c = GetParam();
-    const record_reading r = parse_match_record(c.text);
+    const match_record_reading r = parse_match_record(c.text);
     ASSERT_FALSE(r.match);
     EXPECT_EQ(r.error.line, c.line) << r.error.reason;
     EXPECT_NE(r.error.reason.find(c.reason), std::string::npos) << r.error.reason;
@@ -143,13 +143,13 @@ TEST(match_record, the_ends_without_a_last_turn_and_other_line_ends_are_read) {
     // A side that left, or stayed away, before the match was decided: either may win.
     for (const char* end :
          {"end top resign\n", "end bottom resign\n", "end bottom forfeit\n", "end top stuck\n"}) {
-        const record_reading r = parse_match_record(with_turns("1\n", end));
+        const match_record_reading r = parse_match_record(with_turns("1\n", end));
         EXPECT_TRUE(r.match) << end << r.error.reason;
     }
     std::string crlf = SHORT_MATCH;
     for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
         crlf.insert(at, "\r");
-    const record_reading r = parse_match_record(crlf);
+    const match_record_reading r = parse_match_record(crlf);
     ASSERT_TRUE(r.match) << r.error.reason;
     EXPECT_EQ(r.match->turns.size(), 6u);
     std::string no_final_newline = SHORT_MATCH;

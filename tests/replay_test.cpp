@@ -89,7 +89,7 @@ protected:
         match();
         headless::on_waiting(nullptr);
         set_wait_hook(nullptr);
-        const record_reading r = read_match_record(path);
+        const match_record_reading r = read_match_record(path);
         EXPECT_TRUE(r.match) << record_error_message(path, r.error);
         return r.match.value_or(recorded_match{});
     }
@@ -291,7 +291,7 @@ TEST_F(replay, the_game_saves_a_match_with_save_match_and_shows_it_with_replay) 
         std::system(
             ("KALVORA_SCRIPT='" + match + "' " + game + " --save-match " + path + " 2>/dev/null").c_str()),
         0);
-    const record_reading saved = read_match_record(path);
+    const match_record_reading saved = read_match_record(path);
     ASSERT_TRUE(saved.match) << record_error_message(path, saved.error);
     EXPECT_EQ(saved.match->turns, (std::vector<std::vector<int>>(6, {1})));
     EXPECT_EQ(saved.match->winner, BOTTOM_SIDE);
