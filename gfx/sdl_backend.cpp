@@ -229,3 +229,6 @@ void backend_wake() {
     e.type = wake_event;
     SDL_PushEvent(&e);
 }
+
+// The desktop has its keyboard: text input is on the whole time the window is open.
+void backend_ask_for_text(bool /*asking*/) {}

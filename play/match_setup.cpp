@@ -5,6 +5,7 @@
 #include "board/pitch.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
+#include "play/leave_match.h"
 #include "play/match.h"
 
 namespace {
@@ -42,6 +43,7 @@ bool start_match() {
     ym = CENTRE_COL;
     // Drawn in the colours the pitch left set: white outline, near-white inside.
     fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
+    draw_menu_control();
     return true;
 }
 

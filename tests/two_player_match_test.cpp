@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/timing.h"
+#include "play/leave_match.h"
 #include "play/match.h"
 #include "shell/menu.h"
 #include "tests/match_folder.h"
@@ -210,7 +211,7 @@ int stray = 0;                  // waits at which something stood outside those 
 std::string first_stray;
 
 // The places a match may draw on: every point of play with the ball's radius around it,
-// every segment between two of them, and the boxes of the labels and of "Undo".
+// every segment between two of them, and the boxes of the labels, of "Undo" and of "Menu".
 const canvas& drawable() {
     static const std::unique_ptr<canvas> mask = [] {
         auto m = std::make_unique<canvas>();
@@ -228,6 +229,7 @@ const canvas& drawable() {
         canvas_bar(*m, 50, 620, 50 + label_w - 1, 620 + text_height(SERIF_FONT, 1) - 1, WHITE);
         canvas_bar(*m, 320, 50, 320 + text_width(SERIF_FONT, 4, "Undo") - 1,
                    50 + text_height(SERIF_FONT, 4) - 1, WHITE);
+        canvas_bar(*m, MENU_CONTROL.left, MENU_CONTROL.top, MENU_CONTROL.right, MENU_CONTROL.bottom, WHITE);
         return m;
     }();
     return *mask;
