@@ -91,8 +91,8 @@ bool to_canvas(long ex, long ey, int& x, int& y) {
 // or -1 off the picture, or -2 when the page has none (a page without that code).
 EM_JS(int, js_exact_point, (int id), {
     var p = id >= 0 ? (Module.touchesAt || {})[id] : Module.pointerAt;
-    if (p == = undefined) return -2;
-    return p == = null ? -1 : p.x * 1000 + p.y;
+    if (typeof p == "undefined") return -2;
+    return p ? p.x * 1000 + p.y : -1;
 });
 
 // Where a pointer event lands on the picture: the page's exact position when it has one,
@@ -163,7 +163,7 @@ EM_JS(void, js_text_asked, (bool asking), {
 
 // True while the page's text field has the focus: its printable keys are typed there.
 EM_JS(bool, js_typing_in_field, (),
-      { return document.activeElement && document.activeElement.id == = "typing"; });
+      { return document.activeElement && document.activeElement.id == "typing"; });
 
 // The code point of a key's text when it is exactly one character; -1 for named keys
 // such as "Shift" or "ArrowLeft", whose names are longer.

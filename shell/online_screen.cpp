@@ -216,6 +216,8 @@ bool type_and_join(std::string code, bool at_once) {
     for (;;) {
         if (!(at_once && code.size() == net::ROOM_CODE_LENGTH)) {
             show_message(note, code + std::string(net::ROOM_CODE_LENGTH - code.size(), '_'));
+            // On a phone a tap brings up its keyboard, or a paste types the code.
+            ask_for_text(true);
             int c = 0;
             for (;;) {
                 if (mouseup()) {
@@ -234,6 +236,7 @@ bool type_and_join(std::string code, bool at_once) {
                 }
                 show_message(note, code + std::string(net::ROOM_CODE_LENGTH - code.size(), '_'));
             }
+            ask_for_text(false);
             if (c == ESCAPE_KEY) return false;
         }
         at_once = false;

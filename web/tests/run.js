@@ -56,7 +56,7 @@ function desktopPictures(steps, args = []) {
   for (const s of steps) {
     if (s.pageOnly) continue;
     if (s.click) script.push(`click ${s.click[0]} ${s.click[1]}`);
-    else if (s.tap) script.push(`click ${s.tap[0]} ${s.tap[1]}`);
+    else if (s.tap) script.push(`tap ${s.tap[0]} ${s.tap[1]}`);
     else if (s.key !== undefined) script.push(`key ${s.key.code}`);
     else if (s.picture) {
       files[s.picture] = path.join(dir, `${s.picture}.ppm`);
@@ -113,10 +113,8 @@ async function play(page, name, steps, done = 0, args = []) {
     }
     await b.waitIdle(page);
     if (s.click) await b.click(page, s.click[0], s.click[1], s.button);
-    else if (s.tap) {
-      const p = await b.toPage(page, s.tap[0], s.tap[1]);
-      await page.touchscreen.tap(p.x, p.y);
-    } else if (s.key) await page.keyboard.press(s.key.name);
+    else if (s.tap) await b.tap(page, s.tap[0], s.tap[1]);
+    else if (s.key) await page.keyboard.press(s.key.name);
     else if (s.picture) expectSame(`${name}-${s.picture}`, await b.canvasRgb(page), desktop[s.picture]);
     else if (s.check) await s.check(await b.canvasRgb(page));
   }
