@@ -79,14 +79,17 @@ async function waitIdle(page, timeout = 30000) {
 // outward at the picture's own size, more where a picture pixel is under one CSS pixel).
 async function tap(page, x, y) {
   const p = await toPage(page, x, y);
-  const client = await page.target().createCDPSession();
-  try {
-    const point = { x: p.x, y: p.y, radiusX: 1, radiusY: 1, force: 1, id: 0 };
-    await client.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point] });
-    await client.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  } finally {
-    await client.detach();
-  }
+  const client = await devtools(page);
+  const point = { x: p.x, y: p.y, radiusX: 1, radiusY: 1, force: 1, id: 0 };
+  await client.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point] });
+  await client.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+// The page's own DevTools session of the tests, opened once: a session that ends takes the
+// page's emulated screen (its pixel ratio) with it.
+async function devtools(page) {
+  if (!page.kalvoraSession) page.kalvoraSession = await page.target().createCDPSession();
+  return page.kalvoraSession;
 }
 
 async function click(page, x, y, button = "left") {
@@ -94,4 +97,4 @@ async function click(page, x, y, button = "left") {
   await page.mouse.click(p.x, p.y, { button });
 }
 
-module.exports = { W, H, launch, close, canvasRgb, toPage, waitIdle, click, tap };
+module.exports = { W, H, launch, close, canvasRgb, toPage, waitIdle, click, tap, devtools };
