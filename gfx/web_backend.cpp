@@ -156,9 +156,9 @@ bool take_page_typing() {
 // Tells the page whether the game asks for a text now.
 EM_JS(void, js_text_asked, (bool asking), {
     if (Module.textAsked)
-        Module.textAsked(asking);
+        Module.textAsked(asking != 0);
     else
-        Module.textWanted = asking;
+        Module.textWanted = asking != 0;
 });
 
 // True while the page's text field has the focus: its printable keys are typed there.
