@@ -38,8 +38,12 @@ int idle_polls = 0;  // input polls in a row that found nothing new, with no wai
 bool woken = false;  // backend_wake was called since backend_wait_for_wake began
 
 // Tells the page how many input polls in a row found nothing: the game sits waiting
-// for input once there are a few.
-EM_JS(void, js_idle_polls, (int n), { Module.idlePolls = n; });
+// for input once there are a few. Every call is the game back in the browser: the page's
+// mark of a long wait starts its count again.
+EM_JS(void, js_idle_polls, (int n), {
+    Module.idlePolls = n;
+    if (Module.alive) Module.alive();
+});
 
 // Sleeps (yielding to the browser) for ms milliseconds or until input comes, whichever
 // is first. Input ends the sleep just after its handler has run. The game goes on
@@ -247,6 +251,7 @@ int backend_wait(int ms) {
     const double end = emscripten_get_now() + ms;
     for (double now = emscripten_get_now(); now < end; now = emscripten_get_now()) {
         emscripten_sleep(static_cast<unsigned>(std::min(std::ceil(end - now), double{IDLE_WAIT_MS})));
+        js_idle_polls(0);  // a wait is no long computation
         (void)take_page_typing();
         if (input.arrived) {
             const double left = std::ceil(end - emscripten_get_now());
@@ -263,6 +268,7 @@ int backend_wait_for_wake(int ms, bool /*may_wake*/) {
     const double end = emscripten_get_now() + ms;
     for (double now = emscripten_get_now(); now < end; now = emscripten_get_now()) {
         js_sleep_until_input(static_cast<int>(std::min(std::ceil(end - now), double{WAITING_SLEEP_MS})));
+        js_idle_polls(0);
         (void)take_page_typing();
         if (input.arrived || woken) {
             const double left = std::ceil(end - emscripten_get_now());

@@ -184,6 +184,22 @@ module.exports = function phoneTests(h) {
       }
     },
 
+    async "a long wait shows that it waits: the busy mark comes when the game has been away 700 ms, and goes when it is back"(browser, server) {
+      const page = await openGame(browser, server, PHONE);
+      const shown = () => page.evaluate(() => getComputedStyle(document.getElementById("busy")).opacity);
+      // Waiting for a tap the game comes back to the browser every 250 ms at most.
+      await new Promise((r) => setTimeout(r, 1000));
+      assert.strictEqual(await shown(), "0", "the mark shows while the game waits for input");
+      // The game away (its calls back kept from the mark, as a long search keeps them).
+      await page.evaluate(() => { Module.keptAlive = Module.alive; Module.alive = () => {}; });
+      await new Promise((r) => setTimeout(r, 1000));
+      assert.strictEqual(await shown(), "1", "no mark after a second away");
+      await page.evaluate(() => { Module.alive = Module.keptAlive; });
+      await page.waitForFunction(() => getComputedStyle(document.getElementById("busy")).opacity === "0",
+                                 { polling: 20, timeout: 5000 });
+      await page.close();
+    },
+
     async "by taps alone: a whole match against the computer, Help, the rules in words, and leaving a match"(browser, server) {
       const page = await openGame(browser, server, PHONE);
       // The match: each turn a tap on the lowest open neighbour (toward the computer's goal),
