@@ -22,6 +22,9 @@ int backend_wait(int ms);
 // Like backend_wait, but also ending when backend_wake is called. `may_wake` says whether
 // anything may call it meanwhile: when nothing may, the wait is a plain backend_wait.
 int backend_wait_for_wake(int ms, bool may_wake);
+// The game asks for a text (asking true) or no longer does: a front end without a keyboard
+// of its own brings up the device's one when the player taps the window.
+void backend_ask_for_text(bool asking);
 // Called from any thread (or a browser callback) once an event is queued for the game's
 // thread: wakes a wait of the game's thread (backend_poll_input or backend_wait_for_wake),
 // so that nothing has to spin.

@@ -20,6 +20,22 @@ int clamp_colour(int c) { return c >= 0 && c < PALETTE_SIZE ? c : WHITE; }
 void (*escape_handler)() = nullptr;
 bool sounds = true;  // the player may turn them off
 
+// Where a release answers as Escape does (both corners included); none when right < left.
+struct escape_area {
+    int left = 0, top = 0, right = -1, bottom = -1;
+};
+escape_area escape_at;
+
+// A release inside the Escape area becomes an Escape typed after the keys already queued.
+void release_in_escape_area_as_key() {
+    const escape_area& a = escape_at;
+    if (!input.released || input.last_x < a.left || input.last_x > a.right || input.last_y < a.top ||
+        input.last_y > a.bottom)
+        return;
+    input.released = false;
+    input_char(ESCAPE_CHAR);
+}
+
 // Takes the handler away while it runs and gives it back however the handler ends (a
 // handler may end the screen that waits by throwing).
 struct handler_lent {
@@ -45,6 +61,7 @@ struct escape_running_now {
 // that came before it kept aside and put back when the handler returns.
 void answer_escape() {
     if (escape_handler == nullptr) return;
+    release_in_escape_area_as_key();
     input_queue before;
     if (!input_split_at_escape(before)) return;
     {
@@ -143,12 +160,16 @@ int mouseclickx() { return input.last_x; }
 
 int mouseclicky() { return input.last_y; }
 
+bool mouseclick_by_touch() { return input.by_touch; }
+
 bool kbhit() {
     present_if_changed();
     backend_poll_input();
     answer_handlers();
     return input.key_count > 0;
 }
+
+void ask_for_text(bool asking) { backend_ask_for_text(asking); }
 
 bool release_pending() {
     if (!input.released) return false;
@@ -178,6 +199,7 @@ void handle_pending_events() {
 void set_escape_handler(void (*handler)()) { escape_handler = handler; }
 
 void take_named_keys(bool on) { named_keys_taken = on; }
+void set_escape_area(int l, int t, int r, int b) { escape_at = {l, t, r, b}; }
 
 int delay_until_input(int ms) { return wait(ms, true); }
 

@@ -58,8 +58,13 @@ bool mouseup();
 int mouseclickx();
 // Y of the latest button press or release.
 int mouseclicky();
+// True when the latest press or release was a finger on a touch screen, not a mouse button.
+bool mouseclick_by_touch();
 // Handles pending window events; true if a typed character is queued.
 bool kbhit();
+// While the game waits for a text to be typed (asking true until it says false): on a phone
+// a tap brings up its keyboard, whose typing and pasting come in as typed characters.
+void ask_for_text(bool asking);
 // mouseup without handling events: true, once, when a button was released; for a loop
 // that has just waited.
 bool release_pending();
@@ -114,6 +119,10 @@ void take_named_keys(bool on);
 // before it is back as it was and anything typed or clicked meanwhile is gone. The
 // handler is not called again while it runs. nullptr: Escape is a typed character.
 void set_escape_handler(void (*handler)());
+// While an Escape handler is set, a button release inside (l, t)-(r, b) (both corners
+// included) counts as an Escape typed at that moment: an on-screen key for a finger. An
+// area with r < l is none, as at start-up.
+void set_escape_area(int l, int t, int r, int b);
 // Waits up to ms milliseconds while handling window events, ending as soon as a character
 // is queued or a button released (nothing is taken from the input); returns the
 // milliseconds left, 0 when the whole wait has passed.

@@ -34,6 +34,8 @@ void reset();
 void click(int x, int y, std::int64_t at = WHEN_WAITING);
 // A button press at (x, y) without the release (moves the latest button position only).
 void press(int x, int y, std::int64_t at = WHEN_WAITING);
+// A finger's tap at (x, y): touched and lifted at one place.
+void tap(int x, int y, std::int64_t at = WHEN_WAITING);
 // A typed character.
 void key(int c, std::int64_t at = WHEN_WAITING);
 // The window's close button: the game ends with status 0.

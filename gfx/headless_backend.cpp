@@ -19,7 +19,7 @@
 namespace headless {
 namespace {
 
-enum class kind { release, press, typed, close, picture };
+enum class kind { release, press, tap, typed, close, picture };
 
 struct event {
     kind what;
@@ -55,6 +55,10 @@ void deliver(const event& e) {
     switch (e.what) {
     case kind::release: input_button_release(e.x, e.y); break;
     case kind::press: input_button_press(e.x, e.y); break;
+    case kind::tap:
+        input_touch(e.x, e.y, false);
+        input_touch(e.x, e.y, true);
+        break;
     case kind::typed: input_char(e.x); break;
     case kind::close: std::exit(0);
     case kind::picture:
@@ -94,6 +98,7 @@ void reset() {
 
 void click(int x, int y, std::int64_t at) { add(kind::release, x, y, at); }
 void press(int x, int y, std::int64_t at) { add(kind::press, x, y, at); }
+void tap(int x, int y, std::int64_t at) { add(kind::tap, x, y, at); }
 void key(int c, std::int64_t at) { add(kind::typed, c, 0, at); }
 void close_window(std::int64_t at) { add(kind::close, 0, 0, at); }
 
@@ -112,8 +117,8 @@ const std::vector<sound_event>& sounds_asked() { return s.sounds; }
 using headless::s;
 
 // The headless program reads its script from KALVORA_SCRIPT: events separated by ';',
-// each "click X Y", "press X Y", "key CODE", "close" or "picture PATH" (writes the window's
-// picture as a PPM file, for comparing with another front end), optionally preceded by
+// each "click X Y", "press X Y", "tap X Y" (a finger), "key CODE", "close" or "picture PATH" (writes the
+// window's picture as a PPM file, for comparing with another front end), optionally preceded by
 // "@MS" to arrive at a virtual time, e.g. "click 150 360; @500 key 120; click 160 480".
 void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {
     const char* text = std::getenv("KALVORA_SCRIPT");
@@ -134,6 +139,8 @@ void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {
             headless::click(a, b, at);
         else if (word == "press" && words >> a >> b)
             headless::press(a, b, at);
+        else if (word == "tap" && words >> a >> b)
+            headless::tap(a, b, at);
         else if (word == "key" && words >> a)
             headless::key(a, at);
         else if (word == "close")
@@ -244,3 +251,6 @@ void backend_wake() {
     }
     wake_signal.notify_one();
 }
+
+// Scripted keys need no keyboard brought up.
+void backend_ask_for_text(bool /*asking*/) {}

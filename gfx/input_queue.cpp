@@ -6,11 +6,13 @@ input_queue input;
 void input_button_press(int x, int y) {
     input.last_x = x;
     input.last_y = y;
+    input.by_touch = false;
 }
 
 void input_button_release(int x, int y) {
     input.last_x = x;
     input.last_y = y;
+    input.by_touch = false;
     input.released = true;
     input.arrived = true;
 }
@@ -21,6 +23,14 @@ bool input_named_key(int c) {
     if (!named_keys_taken) return false;
     input_char(c);
     return true;
+}
+
+void input_touch(int x, int y, bool released) {
+    if (released)
+        input_button_release(x, y);
+    else
+        input_button_press(x, y);
+    input.by_touch = true;
 }
 
 void input_char(int c) {
@@ -49,6 +59,7 @@ bool input_split_at_escape(input_queue& before) {
     before.released = input.released;
     before.last_x = input.last_x;
     before.last_y = input.last_y;
+    before.by_touch = input.by_touch;
     for (int i = 0; i < at; ++i) before.keys[i] = input.keys[(input.key_head + i) % KEY_QUEUE_SIZE];
     before.key_count = at;
     input.released = false;

@@ -18,6 +18,7 @@ constexpr int END_CHAR = 0xF72B;
 
 struct input_queue {
     bool released = false;  // a button was released since mouseup() last said so
+    bool by_touch = false;  // the latest press or release was a finger on a touch screen
     int last_x = 0;         // position of the latest button press or release
     int last_y = 0;
     int keys[KEY_QUEUE_SIZE] = {};
@@ -33,6 +34,9 @@ extern input_queue input;
 void input_button_press(int x, int y);
 // A button came up at (x, y): the position and the release flag.
 void input_button_release(int x, int y);
+// A finger touched (released false) or left (released true) the screen at (x, y): as a
+// button press or release, marked as a touch.
+void input_touch(int x, int y, bool released);
 // A key typed character c (dropping the oldest when the queue is full).
 void input_char(int c);
 // An arrow, Home or End key (one of the *_CHAR above) went down: queued as input_char does

@@ -140,6 +140,14 @@ void queue_text(const char* text) {
     while (*text) input_char(next_code_point(text));
 }
 
+// Full screen on the window's display (at the desktop's own resolution, so no mode
+// change), or back to the window it was.
+void toggle_full_screen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    show();
+}
+
 void handle(const SDL_Event& e) {
     int x = 0, y = 0;
     switch (e.type) {
@@ -160,6 +168,14 @@ void handle(const SDL_Event& e) {
         break;
     case SDL_TEXTINPUT: queue_text(e.text.text); break;
     case SDL_KEYDOWN: {
+        // F11, or Alt with Enter, turns full screen on and off: the picture then fills the
+        // screen by the largest whole factor that fits, as in any other size of window.
+        const bool alt_enter = (e.key.keysym.mod & KMOD_ALT) != 0 &&
+                               (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER);
+        if (e.key.keysym.sym == SDLK_F11 || alt_enter) {
+            if (e.key.repeat == 0) toggle_full_screen();
+            break;
+        }
         int c = control_char(e.key.keysym.sym);
         if (c < 0) c = keypad_digit(e.key.keysym);
         if (c >= 0)
@@ -304,3 +320,6 @@ void backend_play_sound(sound_event e) {
     SDL_PauseAudioDevice(audio, 0);
     sound_ends_at = now + queued_ms + samples.size() * 1000 / SOUND_RATE;
 }
+
+// The desktop has its keyboard: text input is on the whole time the window is open.
+void backend_ask_for_text(bool /*asking*/) {}

@@ -40,8 +40,12 @@ int idle_polls = 0;  // input polls in a row that found nothing new, with no wai
 bool woken = false;  // backend_wake was called since backend_wait_for_wake began
 
 // Tells the page how many input polls in a row found nothing: the game sits waiting
-// for input once there are a few.
-EM_JS(void, js_idle_polls, (int n), { Module.idlePolls = n; });
+// for input once there are a few. Every call is the game back in the browser: the page's
+// mark of a long wait starts its count again.
+EM_JS(void, js_idle_polls, (int n), {
+    Module.idlePolls = n;
+    if (Module.alive) Module.alive();
+});
 
 // Sleeps (yielding to the browser) for ms milliseconds or until input comes, whichever
 // is first. Input ends the sleep just after its handler has run. The game goes on
@@ -119,12 +123,31 @@ bool to_canvas(long ex, long ey, int& x, int& y) {
     return x < WINDOW_W && y < WINDOW_H;
 }
 
-// A button pressed or released at element position (ex, ey), as the game's input; false
-// off the canvas.
-bool pointer_at(long ex, long ey, bool released) {
+// The picture pixel the page worked out for the latest mouse event, or for the touch
+// `id` when id >= 0, from the event's exact position (the page's pictureAt): x * 1000 + y,
+// or -1 off the picture, or -2 when the page has none (a page without that code).
+EM_JS(int, js_exact_point, (int id), {
+    var p = id >= 0 ? (Module.touchesAt || {})[id] : Module.pointerAt;
+    if (typeof p == "undefined") return -2;
+    return p ? p.x * 1000 + p.y : -1;
+});
+
+// Where a pointer event lands on the picture: the page's exact position when it has one,
+// else the event's whole CSS pixels scaled; false off the picture.
+bool picture_point(int id, long ex, long ey, int& x, int& y) {
+    const int exact = js_exact_point(id);
+    if (exact == -2) return to_canvas(ex, ey, x, y);
+    if (exact < 0) return false;
+    x = exact / 1000;
+    y = exact % 1000;
+    return true;
+}
+
+EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
+    if (e->button != LEFT_BUTTON && e->button != RIGHT_BUTTON) return false;
     int x = 0, y = 0;
-    if (!to_canvas(ex, ey, x, y)) return false;
-    if (released)
+    if (!picture_point(-1, e->targetX, e->targetY, x, y)) return false;
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP)
         input_button_release(x, y);
     else
         input_button_press(x, y);
@@ -132,21 +155,52 @@ bool pointer_at(long ex, long ey, bool released) {
     return true;
 }
 
-EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
-    if (e->button != LEFT_BUTTON && e->button != RIGHT_BUTTON) return false;
-    return pointer_at(e->targetX, e->targetY, type == EMSCRIPTEN_EVENT_MOUSEUP);
-}
-
-// A finger down is a button press, lifted a release, where the finger was. Handling
-// them keeps the browser from also sending the mouse events it makes of a tap, which
-// would count the tap twice.
+// A finger down is a touch pressed, lifted a touch released, where the finger was; the
+// game knows it for a finger and lets it land near a point. Handling them keeps the
+// browser from also sending the mouse events it makes of a tap, which would count the
+// tap twice.
 EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void*) {
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
-        if (t.isChanged) pointer_at(t.targetX, t.targetY, type == EMSCRIPTEN_EVENT_TOUCHEND);
+        int x = 0, y = 0;
+        if (!t.isChanged || !picture_point(static_cast<int>(t.identifier), t.targetX, t.targetY, x, y))
+            continue;
+        input_touch(x, y, type == EMSCRIPTEN_EVENT_TOUCHEND);
+        arrive();
     }
     return true;
 }
+
+// The next character the page's text field typed (the phone's own keyboard, or a paste),
+// or -1 when none is waiting.
+EM_JS(int, js_take_typed, (), {
+    var typed = Module.typed;
+    return typed && typed.length > 0 ? typed.shift() : -1;
+});
+
+// What the page's text field typed, into the game's typed characters: its Backspace and
+// line ends as the keys'. True when it took any.
+bool take_page_typing() {
+    bool any = false;
+    for (int c = js_take_typed(); c >= 0; c = js_take_typed()) {
+        input_char(c == '\b' ? BACKSPACE_CHAR : c == '\n' || c == '\r' ? ENTER_CHAR : c);
+        any = true;
+    }
+    if (any) arrive();
+    return any;
+}
+
+// Tells the page whether the game asks for a text now.
+EM_JS(void, js_text_asked, (bool asking), {
+    if (Module.textAsked)
+        Module.textAsked(asking != 0);
+    else
+        Module.textWanted = asking != 0;
+});
+
+// True while the page's text field has the focus: its printable keys are typed there.
+EM_JS(bool, js_typing_in_field, (),
+      { return document.activeElement && document.activeElement.id == "typing"; });
 
 // The code point of a key's text when it is exactly one character; -1 for named keys
 // such as "Shift" or "ArrowLeft", whose names are longer.
@@ -187,6 +241,8 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     } else
         c = single_code_point(e->key);
     if (c < 0) return false;
+    // In the page's text field the character types into it, and reaches the game from there.
+    if (c >= ' ' && js_typing_in_field()) return false;
     input_char(c);
     arrive();
     return true;  // Tab must not move the focus off the game
@@ -227,9 +283,11 @@ void backend_present(const canvas& c) {
 }
 
 void backend_poll_input() {
+    if (take_page_typing()) return;
     ++idle_polls;
     js_idle_polls(idle_polls);
     js_sleep_until_input(idle_polls >= WAITING_POLLS ? WAITING_SLEEP_MS : IDLE_WAIT_MS);
+    (void)take_page_typing();
 }
 
 int backend_wait(int ms) {
@@ -240,6 +298,8 @@ int backend_wait(int ms) {
     const double end = emscripten_get_now() + ms;
     for (double now = emscripten_get_now(); now < end; now = emscripten_get_now()) {
         emscripten_sleep(static_cast<unsigned>(std::min(std::ceil(end - now), double{IDLE_WAIT_MS})));
+        js_idle_polls(0);  // a wait is no long computation
+        (void)take_page_typing();
         if (input.arrived) {
             const double left = std::ceil(end - emscripten_get_now());
             return left > 0 ? static_cast<int>(left) : 0;
@@ -255,6 +315,8 @@ int backend_wait_for_wake(int ms, bool /*may_wake*/) {
     const double end = emscripten_get_now() + ms;
     for (double now = emscripten_get_now(); now < end; now = emscripten_get_now()) {
         js_sleep_until_input(static_cast<int>(std::min(std::ceil(end - now), double{WAITING_SLEEP_MS})));
+        js_idle_polls(0);
+        (void)take_page_typing();
         if (input.arrived || woken) {
             const double left = std::ceil(end - emscripten_get_now());
             return left > 0 ? static_cast<int>(left) : 0;
@@ -282,3 +344,5 @@ void backend_play_sound(sound_event e) {
     if (samples.empty()) samples = sound_samples(e);
     js_play_sound(static_cast<int>(e), samples.data(), static_cast<int>(samples.size()), SOUND_RATE);
 }
+
+void backend_ask_for_text(bool asking) { js_text_asked(asking); }

@@ -1,6 +1,6 @@
 // One turn of a human side: labels, marks on the reachable neighbours, clicks snapped
-// to grid points or direction keys, steps drawn as they are made, take-backs through
-// "Undo" (or its keys), and the loss by a locked ball.
+// to grid points, touches taken for the nearest open neighbour, or direction keys, steps drawn as they are
+// made, take-backs through "Undo" (or its keys), and the loss by a locked ball.
 #include "play/human_move.h"
 
 #include <cassert>
@@ -21,6 +21,9 @@ constexpr int UNDO_LEFT = 320, UNDO_RIGHT = 440, UNDO_TOP = 50, UNDO_BOTTOM = 83
 
 // Click tests: a click counts as on a grid line (and on the ball) within this many pixels.
 constexpr int CLICK_SLACK = 10;
+// A finger is no pointer: a touch counts for the open neighbour nearest it when that one is
+// at most half a cell away.
+constexpr int TOUCH_REACH = CELL / 2;
 // Snapping: a remainder above this goes up to the next multiple of CELL...
 constexpr int SNAP_UP_ABOVE = 40;
 // ...and one up to this goes down to the multiple below; 10 to 40 stay where they are.
@@ -147,6 +150,23 @@ int step_direction(int mouseX, int mouseY) {
     return 0;
 }
 
+// The open neighbour of the ball nearest a touch at (x, y), when it is at most TOUCH_REACH
+// away; the lower direction number wins a tie. 0 when there is none (a touch on the ball
+// is half a cell or more from every neighbour, and only exactly half counts).
+int touched_direction(int x, int y) {
+    int best = 0;
+    int best_squared = TOUCH_REACH * TOUCH_REACH + 1;
+    for (int d = 1; d <= 8; ++d) {
+        if (!segment_free(d)) continue;
+        const int dx = neighbour(d).getX() - x, dy = neighbour(d).getY() - y;
+        if (dx * dx + dy * dy < best_squared) {
+            best = d;
+            best_squared = dx * dx + dy * dy;
+        }
+    }
+    return best;
+}
+
 // The step on the board and on screen; recording it for a take-back is the caller's.
 void make_step(int d, int mouseX, int mouseY) {
     int altX = mingeX, altY = mingeY;
@@ -267,6 +287,15 @@ turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& of
                   : offers.hint && inside(HINT_BOX, mouseX, mouseY)              ? turn_input::hint
                   : cati == AGAINST_COMPUTER && inside(BACK_BOX, mouseX, mouseY) ? turn_input::back
                                                                                  : turn_input::click;
+            // A touch is the click right on the neighbour it selects, or nothing at all.
+            if (got == turn_input::click && mouseclick_by_touch()) {
+                const int d = touched_direction(mouseX, mouseY);
+                got = d != 0 ? turn_input::click : turn_input::nothing;
+                if (d != 0) {
+                    mouseX = neighbour(d).getX();
+                    mouseY = neighbour(d).getY();
+                }
+            }
         } else if (key_queued()) {
             const int c = getch();
             const int d = key_direction(c);

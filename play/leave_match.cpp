@@ -65,9 +65,27 @@ void on_escape() {
 
 }  // namespace
 
-leave_on_escape::leave_on_escape() { set_escape_handler(on_escape); }
+leave_on_escape::leave_on_escape() {
+    set_escape_handler(on_escape);
+    set_escape_area(MENU_CONTROL.left, MENU_CONTROL.top, MENU_CONTROL.right, MENU_CONTROL.bottom);
+}
 
-leave_on_escape::~leave_on_escape() { set_escape_handler(nullptr); }
+leave_on_escape::~leave_on_escape() {
+    set_escape_handler(nullptr);
+    set_escape_area(0, 0, -1, -1);
+}
+
+void draw_menu_control() {
+    const int colour = getcolor(), fill = getfillcolor(), background = getbkcolor();
+    const int font = gettextfont(), size = gettextsize();
+    setcolor(WHITE);
+    settextstyle(SERIF_FONT, HORIZ_DIR, TEXT_SIZE);
+    draw_button(MENU_CONTROL, "Menu");
+    setcolor(colour);
+    setfillstyle(SOLID_FILL, fill);
+    setbkcolor(background);
+    settextstyle(font, HORIZ_DIR, size);
+}
 
 bool ask_to_leave() {
     // 1. Keep what the box covers and the drawing state, then draw the box.

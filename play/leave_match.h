@@ -7,7 +7,8 @@
 // Thrown out of a match, from wherever it stood, when the player has chosen to leave it.
 struct match_left {};
 
-// For as long as it lives, an Escape typed anywhere in the match shows the leave box: on
+// For as long as it lives, an Escape typed anywhere in the match (or a click or tap on the
+// "Menu" control) shows the leave box: on
 // "Yes" (Y or a click on it) match_left is thrown; on "No" (N, Escape or a click on it)
 // the box goes and the match carries on exactly where it was.
 struct leave_on_escape {
@@ -35,3 +36,10 @@ constexpr leave_box_layout LEAVE_BOX{75, 125, 425, 209};
 constexpr leave_box_layout LEAVE_YES{150, 169, 230, 197};
 constexpr leave_box_layout LEAVE_NO{270, 169, 350, 197};
 constexpr int LEAVE_QUESTION_Y = 137;  // the question's first row
+
+// "Menu", the on-screen control that opens the leave box where a finger has no Escape key:
+// in the free band above the pitch's left corner, answering anywhere inside.
+constexpr leave_box_layout MENU_CONTROL{8, 6, 80, 40};
+
+// Draws the "Menu" control in the drawing state it finds, and sets that state back.
+void draw_menu_control();

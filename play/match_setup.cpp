@@ -6,6 +6,7 @@
 #include "board/pitch.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
+#include "play/leave_match.h"
 #include "play/match.h"
 #include "play/match_transcript.h"
 #include "play/match_vs_computer.h"
@@ -103,6 +104,7 @@ bool start_match(match_mode mode) {
     // Drawn in the colours the pitch left set: white outline, near-white inside.
     fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
     draw_goal_labels(mode);
+    draw_menu_control();
     return true;
 }
 

@@ -20,8 +20,10 @@ libboost-dev libsqlite3-dev libsodium-dev libssl-dev ca-certificates"
 # configurations in front of the server.
 TEST="openssl nginx haproxy clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
 x11-utils python3 python3-matplotlib clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils devscripts"
-# emcc's link step needs acorn (node-acorn); the browser tests drive Chromium with puppeteer-core.
-WEB="emscripten node-acorn"
+# emcc's link step needs acorn (node-acorn); the page's icons are drawn by rsvg-convert
+# (librsvg2-bin) and its files compressed ahead by gzip and brotli; the browser tests drive
+# Chromium with puppeteer-core.
+WEB="emscripten node-acorn librsvg2-bin gzip brotli"
 WEBTEST="chromium"
 
 case "${1:-all}" in

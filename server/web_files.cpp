@@ -2,6 +2,7 @@
 #include "server/web_files.h"
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -36,6 +37,32 @@ std::optional<std::string> decoded(std::string_view path) {
         out.push_back(c);
     }
     return out;
+}
+
+// A list item's text without the blanks around it.
+std::string_view trimmed(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+
+// Whether an Accept-Encoding list takes `coding`: named (or "*") with a weight above 0.
+bool takes_encoding(std::string_view list, std::string_view coding) {
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+        const std::size_t semi = item.find(';');
+        const std::string_view name = trimmed(item.substr(0, semi));
+        double weight = 1;
+        if (semi != std::string_view::npos) {
+            const std::string_view param = trimmed(item.substr(semi + 1));
+            if (param.size() > 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=')
+                weight = std::strtod(std::string(param.substr(2)).c_str(), nullptr);
+        }
+        if ((name == coding || name == "*") && weight > 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -76,6 +103,17 @@ std::optional<std::string> file_for_target(const std::string& root, std::string_
     const fs::path rel = real.lexically_relative(real_root);
     if (rel.empty() || rel.begin()->string() == "..") return std::nullopt;
     return real.string();
+}
+
+std::optional<precompressed_file> precompressed_for(const std::string& file,
+                                                    std::string_view accept_encoding) {
+    std::error_code ec;
+    for (const auto& [coding, suffix] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
+        if (!takes_encoding(accept_encoding, coding)) continue;
+        const std::string copy = file + suffix;
+        if (std::filesystem::is_regular_file(copy, ec)) return precompressed_file{coding, copy};
+    }
+    return std::nullopt;
 }
 
 std::string_view content_type(std::string_view name) {

@@ -15,6 +15,16 @@ namespace server {
 // byte. A query ("?...") is ignored. Symbolic links that lead out of root are refused too.
 std::optional<std::string> file_for_target(const std::string& root, std::string_view target);
 
+// A copy of `file` compressed ahead, to send when the browser takes its encoding: file.br
+// when accept_encoding (a request's Accept-Encoding) takes "br", else file.gz when it takes
+// "gzip" (an encoding with q=0 is refused). The encoding's name and the copy, or nothing
+// when no such copy is there beside the file.
+struct precompressed_file {
+    std::string encoding, path;
+};
+std::optional<precompressed_file> precompressed_for(const std::string& file,
+                                                    std::string_view accept_encoding);
+
 // The Content-Type for a file name by its extension; application/octet-stream when unknown.
 std::string_view content_type(std::string_view name);
 

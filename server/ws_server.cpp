@@ -436,8 +436,13 @@ private:
         }
         const std::optional<std::string> file = file_for_target(
             hub_.options.web_root, std::string_view(req.target().data(), req.target().size()));
+        // The copy compressed ahead of time when the browser takes its encoding.
+        const std::optional<precompressed_file> packed =
+            file ? precompressed_for(*file, std::string_view(req[http::field::accept_encoding].data(),
+                                                             req[http::field::accept_encoding].size()))
+                 : std::nullopt;
         http::file_body::value_type body;
-        if (file) body.open(file->c_str(), beast::file_mode::scan, ec);
+        if (file) body.open(packed ? packed->path.c_str() : file->c_str(), beast::file_mode::scan, ec);
         if (!file || ec) {
             respond(http::status::not_found, "Not found.\n", req);
             return;
@@ -445,6 +450,8 @@ private:
         auto res = std::make_shared<http::response<http::file_body>>(http::status::ok, req.version());
         res->set(http::field::server, SERVER_NAME);
         res->set(http::field::content_type, std::string(content_type(*file)));
+        res->set(http::field::vary, "Accept-Encoding");
+        if (packed) res->set(http::field::content_encoding, packed->encoding);
         res->set("X-Content-Type-Options", "nosniff");
         res->keep_alive(false);
         const std::uint64_t size = body.size();

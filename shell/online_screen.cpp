@@ -8,6 +8,7 @@
 #include "gfx/graphics2.h"
 #include "link/link.h"
 #include "net/protocol.h"
+#include "play/leave_match.h"
 #include "play/online_match.h"
 
 namespace {
@@ -38,6 +39,12 @@ bool inside(const text_box& b, int x, int y) {
     return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
 }
 
+// A click or tap on "Menu", which does what Escape does here: a finger has no Escape key.
+bool on_menu_control(int x, int y) {
+    return x >= MENU_CONTROL.left && x <= MENU_CONTROL.right && y >= MENU_CONTROL.top &&
+           y <= MENU_CONTROL.bottom;
+}
+
 void write_centred(const char* text, int font, int size, int y, int background) {
     const text_box b = centred_box(text, font, size, y);
     settextstyle(font, HORIZ_DIR, size);
@@ -56,6 +63,7 @@ void draw_screen(const char* keys) {
     write_centred(JOIN_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, JOIN_Y, SEA_GREEN);
     const std::string at = "Server: " + server;
     write_centred(at.c_str(), SERIF_FONT, LINE_SIZE, SERVER_LINE_Y, SLATE);
+    draw_menu_control();
     write_centred(keys, SERIF_FONT, LINE_SIZE, KEYS_LINE_Y, SLATE);
 }
 
@@ -78,13 +86,13 @@ struct waited {
     std::optional<link_event> event;  // nothing when Escape was typed
 };
 
-// Waits for the next link event; Escape ends the wait with nothing. Other keys and clicks
-// are dropped.
+// Waits for the next link event; Escape (or "Menu") ends the wait with nothing. Other keys
+// and clicks are dropped.
 waited wait_for_server() {
     for (;;) {
         if (std::optional<link_event> e = link_next()) return {e};
         (void)delay_until_link(WAIT_SLICE_MS);
-        (void)release_pending();
+        if (release_pending() && on_menu_control(mouseclickx(), mouseclicky())) return {};
         while (key_queued())
             if (getch() == ESCAPE_KEY) return {};
     }
@@ -217,11 +225,13 @@ bool type_and_join(std::string code, bool at_once) {
     for (;;) {
         if (!(at_once && code.size() == net::ROOM_CODE_LENGTH)) {
             show_message(note, code + std::string(net::ROOM_CODE_LENGTH - code.size(), '_'));
+            // On a phone a tap brings up its keyboard, or a paste types the code.
+            ask_for_text(true);
             int c = 0;
             for (;;) {
-                if (mouseup()) {
-                    (void)mouseclickx();
-                    (void)mouseclicky();
+                if (mouseup() && on_menu_control(mouseclickx(), mouseclicky())) {
+                    c = ESCAPE_KEY;
+                    break;
                 }
                 if (!key_queued()) continue;
                 c = getch();
@@ -235,6 +245,7 @@ bool type_and_join(std::string code, bool at_once) {
                 }
                 show_message(note, code + std::string(net::ROOM_CODE_LENGTH - code.size(), '_'));
             }
+            ask_for_text(false);
             if (c == ESCAPE_KEY) return false;
         }
         at_once = false;
@@ -268,7 +279,10 @@ void online_screen() {
         enum { none, creating, joining, leaving } chosen = none;
         if (mouseup()) {
             const int x = mouseclickx(), y = mouseclicky();
-            chosen = inside(create, x, y) ? creating : inside(join, x, y) ? joining : none;
+            chosen = inside(create, x, y)    ? creating
+                     : inside(join, x, y)    ? joining
+                     : on_menu_control(x, y) ? leaving
+                                             : none;
         } else if (key_queued()) {
             const int c = getch();
             chosen = c == 'c' || c == 'C'   ? creating

@@ -1,7 +1,7 @@
 // The rules screen: the rules as fixed text beside four small pictures that replay a
 // normal move, a continuous move, a loss by a goal and a loss by locking the ball,
-// over and over until a key is typed; and the page of the rules in words that a click on
-// its bottom line opens.
+// over and over until a key is typed or the screen is clicked or tapped; and the page of the
+// rules in words that a click on its bottom line opens.
 #include "shell/rules_screen.h"
 
 #include <algorithm>
@@ -245,7 +245,7 @@ constexpr const char* WORDS_PARAGRAPHS[] = {
 };
 
 // The rules in words: the sentences in font 1, the same prompt as the pictures' screen;
-// any key ends it, clicks do nothing.
+// any key ends it, and so does a click or a tap anywhere (a phone has no key to press).
 void show_rules_in_words() {
     setcolor(SLATE);
     setfillstyle(SOLID_FILL, SLATE);
@@ -259,7 +259,11 @@ void show_rules_in_words() {
     for (const words_line& l : lines) outtextxy(WORDS_LEFT, l.y, l.text.c_str());
     settextstyle(BOLD_MONO_FONT, HORIZ_DIR, PROMPT_SIZE);
     outtextxy(60, 630, "Press any key to continue!");
-    (void)getch();
+    while (!mouseup())
+        if (key_queued()) {
+            (void)getch();
+            return;
+        }
 }
 
 enum class stage_end { waited, key, words };
@@ -271,8 +275,8 @@ bool goes_on(stage_end e) {
     return e == stage_end::waited;
 }
 
-// One stage's wait: its full time unless a key is typed (the screen ends at once, the key
-// consumed) or the bottom line is clicked; other clicks are dropped and the wait goes on.
+// One stage's wait: its full time unless a key is typed or the screen clicked (it ends at
+// once, the key consumed), or the bottom line is clicked, which opens the rules in words.
 stage_end wait_stage(int ms) {
     int left = ms;
     while (left > 0) {
@@ -281,7 +285,8 @@ stage_end wait_stage(int ms) {
             (void)getch();
             return stage_end::key;
         }
-        if (release_pending() && on_words_line(mouseclickx(), mouseclicky())) return stage_end::words;
+        if (release_pending())
+            return on_words_line(mouseclickx(), mouseclicky()) ? stage_end::words : stage_end::key;
     }
     return stage_end::waited;
 }

@@ -110,6 +110,84 @@ INSTANTIATE_TEST_SUITE_P(
                       click_case{"diagonal_remainder_40", 290, 309, true, std::nullopt}),
     [](const ::testing::TestParamInfo<click_case>& i) { return std::string(i.param.name); });
 
+// ---- Taps ------------------------------------------------------------------------------
+
+// A finger selects the open neighbour nearest it within half a cell: each of the eight
+// neighbours of balls in the middle and near the edges, tapped on its centre and 12 px off
+// it each way, steps there.
+using touch_steps = headless_test;
+
+TEST_F(touch_steps, a_tap_on_or_12_px_off_each_neighbour_steps_to_it) {
+    const cell balls[] = {CENTRE, {3, 2}, {11, 8}};
+    const int offsets[][2] = {{0, 0}, {12, 0}, {-12, 0}, {0, 12}, {0, -12}};
+    for (cell ball : balls)
+        for (int d = 1; d <= 8; ++d)
+            for (const auto& off : offsets) {
+                const cell to{ball.row + dl[d], ball.col + dc[d]};
+                SCOPED_TRACE("ball " + std::to_string(ball.row) + "," + std::to_string(ball.col) +
+                             ", direction " + std::to_string(d) + ", off by " + std::to_string(off[0]) + "," +
+                             std::to_string(off[1]));
+                headless::reset();
+                int gd = 0, gm = 0;
+                initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
+                open_pitch();
+                ASSERT_TRUE(is_point_of_play(to.row, to.col));
+                place_ball(ball);
+                draw_board();
+                headless::tap(px_x(to) + off[0], px_y(to) + off[1]);
+                EXPECT_EQ(click_turn(TOP_SIDE, TWO_PLAYERS), outcome::ended);
+                expect_ball_at(to);
+            }
+}
+
+struct tap_case {
+    const char* name;
+    int x, y;
+    int closed;                 // a direction whose segment is used first, or 0
+    std::optional<cell> lands;  // where the tap steps, if anywhere
+};
+
+class tap_reach : public headless_test, public ::testing::WithParamInterface<tap_case> {};
+
+// Taps between neighbours, on the ball, far from every open one; a mouse click at the same
+// place keeps the exact acceptance of clicks (none of these but the dots' centres steps).
+TEST_P(tap_reach, steps_to_the_nearest_open_neighbour_within_half_a_cell) {
+    const tap_case& k = GetParam();
+    open_pitch();
+    if (k.closed != 0) set_segment(CENTRE.row, CENTRE.col, k.closed, 1);
+    place_ball(CENTRE);
+    draw_board();
+    headless::tap(k.x, k.y);
+    const outcome o = click_turn(TOP_SIDE, TWO_PLAYERS);
+    EXPECT_EQ(o, k.lands ? outcome::ended : outcome::waiting);
+    expect_ball_at(k.lands ? *k.lands : CENTRE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    from_the_centre, tap_reach,
+    ::testing::Values(tap_case{"halfway_up_and_up_right_the_lower_direction_wins", 275, 300, 0, cell{6, 5}},
+                      tap_case{"halfway_with_up_used_goes_up_right", 275, 300, 1, cell{6, 6}},
+                      tap_case{"one_px_beyond_the_right_dot", 301, 351, 0, cell{7, 6}},
+                      tap_case{"25_px_beyond_the_down_dot", 250, 425, 0, cell{8, 5}},
+                      tap_case{"26_px_beyond_the_down_dot", 250, 426, 0, std::nullopt},
+                      tap_case{"on_the_ball", 250, 350, 0, std::nullopt},
+                      tap_case{"between_ball_and_two_dots", 275, 325, 0, std::nullopt},
+                      tap_case{"on_a_used_neighbour", 300, 350, 3, std::nullopt}),
+    [](const ::testing::TestParamInfo<tap_case>& i) { return std::string(i.param.name); });
+
+// The mouse is a pointer: where a tap steps, a click one pixel beyond the dot or between two
+// neighbours does not.
+TEST_F(touch_steps, a_mouse_click_keeps_the_exact_acceptance_where_a_tap_steps) {
+    for (const auto& at : {std::pair{301, 351}, std::pair{275, 300}}) {
+        open_pitch();
+        place_ball(CENTRE);
+        draw_board();
+        headless::click(at.first, at.second);
+        EXPECT_EQ(click_turn(TOP_SIDE, TWO_PLAYERS), outcome::waiting);
+        expect_ball_at(CENTRE);
+    }
+}
+
 // ---- Steps and their drawing ---------------------------------------------------------
 
 using human_move = headless_test;

@@ -195,6 +195,52 @@ void computer_walks_into_the_top_goal() {
     set_segment(goal.row, goal.col, 3, 0);
 }
 
+// ---- The "Menu" control ---------------------------------------------------------------
+
+// "Menu" stands in the band above the pitch from the match's first picture; a tap or a click
+// anywhere inside it is an Escape (its corners count, the pixel beyond does not), and the
+// box's answers take taps as they take clicks.
+TEST_F(leave_match, the_menu_control_opens_the_box_by_tap_or_click_anywhere_inside_it) {
+    use_shipped_board();
+    const leave_box_layout& m = MENU_CONTROL;
+    const run_result r = run(joc, [&m] {
+        headless::tap(m.right + 1, m.bottom);  // just beside it: nothing
+        headless::tap(m.left, m.top);
+        headless::tap(LEAVE_NO.left, LEAVE_NO.top);
+        headless::click(m.right, m.bottom);
+        headless::tap(LEAVE_YES.right, LEAVE_YES.bottom);
+    });
+    ASSERT_EQ(r.seen.size(), 6u);  // and the menu's "Exit"
+    const screen_shot& kick_off = r.seen[0].screen;
+    EXPECT_TRUE(shows_text(kick_off, m.left + (m.right - m.left + 1 - text_width(SERIF_FONT, 1, "Menu")) / 2,
+                           m.top + (m.bottom - m.top + 1 - text_height(SERIF_FONT, 1)) / 2, "Menu", WHITE,
+                           SEA_GREEN, SERIF_FONT, 1));
+    EXPECT_EQ(at(kick_off, m.left, m.top), SEA_GREEN);
+    EXPECT_EQ(at(kick_off, m.right, m.bottom), SEA_GREEN);
+    EXPECT_EQ(at(kick_off, m.right + 1, m.bottom), SLATE);
+    EXPECT_FALSE(shows_box(r.seen[1].screen)) << "a tap beside \"Menu\" opened the box";
+    EXPECT_TRUE(shows_box(r.seen[2].screen));
+    EXPECT_TRUE(same_picture(kick_off, r.seen[3].screen)) << "\"No\" by a tap leaves no trace";
+    EXPECT_TRUE(shows_box(r.seen[4].screen));
+    EXPECT_TRUE(shows_menu(r.seen[5].screen)) << "\"Yes\" by a tap went back to the menu";
+    EXPECT_EQ(r.ball, (cell{CENTRE_ROW, CENTRE_COL}));
+}
+
+// While the computer replays its path, a tap on "Menu" brings the box up as Escape does.
+TEST_F(leave_match, a_tap_on_menu_while_the_computer_replays_leaves_on_yes) {
+    computer_walks_into_the_top_goal();
+    write_board();
+    const run_result r = run(joc_PvC, [] {
+        click_at(BELOW_CENTRE);
+        headless::tap(MENU_CONTROL.left + 10, MENU_CONTROL.top + 10, 2 * STEP_PAUSE_MS + STEP_PAUSE_MS / 2);
+        headless::tap(LEAVE_YES.left, LEAVE_YES.top);
+    });
+    ASSERT_EQ(r.seen.size(), 4u);
+    EXPECT_TRUE(shows_box(r.seen[2].screen));
+    EXPECT_EQ(r.returned_ms, r.seen[2].ms) << "no more steps and no banner after \"Yes\"";
+    EXPECT_TRUE(shows_menu(r.seen[3].screen));
+}
+
 TEST_F(leave_match, no_while_the_computer_replays_resumes_its_pacing_and_its_path) {
     computer_walks_into_the_top_goal();
     write_board();

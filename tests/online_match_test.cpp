@@ -398,6 +398,56 @@ TEST_F(online_screen_test, the_menu_s_online_line_opens_the_screen_and_escape_co
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
+// "Menu", at the screen's top left, does what Escape does at each of its waits, so a finger
+// can always go back: from the choices to the menu, from typing a code or from waiting for
+// the friend back to the choices (the link closed).
+struct menu_tap_case {
+    const char* name;
+    void (*script)();  // the taps and keys after "O", which end on the menu
+};
+
+class online_screen_menu : public online_screen_test, public ::testing::WithParamInterface<menu_tap_case> {};
+
+constexpr int MENU_X = MENU_CONTROL.left + 3, MENU_Y = MENU_CONTROL.bottom - 3;
+
+TEST_P(online_screen_menu, goes_back_as_escape_does) {
+    link_script::on_send([](const std::string& sent) {
+        if (sent == "create") link_script::notice(std::string("created ") + CODE + " " + TOKEN);
+    });
+    record_deliveries();
+    headless::key('o');
+    GetParam().script();
+    headless::click(EXIT_X, EXIT_Y);
+    meniu();
+    ASSERT_GE(deliveries.size(), 2u);
+    EXPECT_TRUE(shows_text(
+        deliveries[1].screen,
+        MENU_CONTROL.left +
+            (MENU_CONTROL.right - MENU_CONTROL.left + 1 - text_width(SERIF_FONT, 1, "Menu")) / 2,
+        MENU_CONTROL.top + (MENU_CONTROL.bottom - MENU_CONTROL.top + 1 - text_height(SERIF_FONT, 1)) / 2,
+        "Menu", WHITE, SEA_GREEN, SERIF_FONT, 1));
+    EXPECT_FALSE(link_script::connected());
+    EXPECT_EQ(headless::pending_events(), 0) << "the menu did not take \"Exit\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    waits, online_screen_menu,
+    ::testing::Values(menu_tap_case{"the_choices", [] { headless::tap(MENU_X, MENU_Y); }},
+                      menu_tap_case{"typing_a_code",
+                                    [] {
+                                        headless::key('j');
+                                        headless::key('a');
+                                        headless::tap(MENU_X, MENU_Y);
+                                        headless::tap(MENU_X, MENU_Y);
+                                    }},
+                      menu_tap_case{"waiting_for_the_friend",
+                                    [] {
+                                        headless::key('c');
+                                        headless::tap(MENU_X, MENU_Y, 5000);
+                                        headless::click(MENU_X, MENU_Y);
+                                    }}),
+    [](const ::testing::TestParamInfo<menu_tap_case>& i) { return std::string(i.param.name); });
+
 TEST(online_texts, the_status_lines_and_the_screen_s_lines_fit_the_window) {
     for (const char* text : {FRIEND_AWAY_TEXT, FRIEND_BACK_TEXT, LINK_LOST_TEXT, LINK_BACK_TEXT})
         EXPECT_LE(ONLINE_STATUS_X + text_width(SERIF_FONT, 1, text), WINDOW_W - 10) << text;

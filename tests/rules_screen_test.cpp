@@ -433,26 +433,53 @@ TEST_F(rules_screen, key_queued_before_opening_ends_it_at_the_first_check) {
     EXPECT_EQ(left, (std::vector<int>{'b', 'c'}));
 }
 
-// Clicks, even where the menu's boxes are, neither end nor change the screen, and the
-// menu that follows drops the last one and waits for a new click.
-TEST_F(rules_screen, clicks_do_nothing_and_the_next_menu_drops_them) {
-    on_delivery = [] { sightings.push_back({headless::now_ms(), shown_now()}); };
-    headless::click(PVP_CLICK.x, PVP_CLICK.y, 500);
-    probe(600);
-    headless::click(EXIT_CLICK.x, EXIT_CLICK.y, 1500);
-    probe(1600);
-    probe(3000);
-    headless::key('x', 3500);
-    run_help_then_exit();  // a click left pending would choose "Exit" and leave this script's click over
+// A click or a tap anywhere but the bottom line ends the screen as a key does, in whichever
+// stage it comes, within 50 ms; it is not taken again as a choice of the menu after it,
+// even where the menu's "PvP" box is (the menu then takes the script's "Exit" instead).
+TEST_F(rules_screen, a_click_or_a_tap_anywhere_ends_the_screen_as_a_key_does) {
+    struct end_case {
+        std::int64_t at;
+        shown last_shown;
+        bool tap;
+        xy where;
+    };
+    settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+    const int beside_line = (WINDOW_W - textwidth(WORDS_LINE)) / 2 - WORDS_LINE_SLACK - 1;
+    const end_case cases[] = {
+        {500, STAGE1, false, PVP_CLICK},
+        {1500, STAGE2, true, PVP_CLICK},
+        {3000, STAGE3, true, {250, 350}},
+        {600, STAGE1, false, {beside_line, WORDS_LINE_Y}},
+    };
+    constexpr std::int64_t CLICK_RESPONSE_MS = 50;
+    for (const end_case& c : cases) {
+        SCOPED_TRACE("at " + std::to_string(c.at) + " ms" + (c.tap ? ", a tap" : ", a click"));
+        headless::reset();
+        int gd = 0, gm = 0;
+        initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
+        headless::on_event(&run_on_delivery);
+        sightings.clear();
+        on_delivery = [] { sightings.push_back({headless::now_ms(), shown_now()}); };
+        if (c.tap)
+            headless::tap(c.where.x, c.where.y, c.at);
+        else
+            headless::click(c.where.x, c.where.y, c.at);
+        for (std::int64_t t = c.at + 1; t <= c.at + 60; ++t) probe(t);
+        run_help_then_exit();
 
-    const sighting expected[] = {
-        {500, STAGE1}, {600, STAGE1}, {1500, STAGE2}, {1600, STAGE2}, {3000, STAGE3}};
-    ASSERT_GE(sightings.size(), std::size(expected) + 1);
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(sightings[i].at, expected[i].at);
-        EXPECT_EQ(sightings[i].what, expected[i].what) << "at " << expected[i].at << " ms";
+        std::int64_t menu_from = -1;
+        shown before_menu = OTHER;
+        for (const sighting& seen : sightings) {
+            if (seen.what == MENU) {
+                menu_from = seen.at;
+                break;
+            }
+            before_menu = seen.what;
+        }
+        EXPECT_EQ(before_menu, c.last_shown);
+        EXPECT_GE(menu_from, c.at);
+        EXPECT_LE(menu_from, c.at + CLICK_RESPONSE_MS);
     }
-    EXPECT_GE(sightings.back().at, 3500) << "the screen ended before the key";
 }
 
 // The texts stand in their fonts, sizes, places and background colours: outside the
@@ -559,39 +586,51 @@ std::vector<screen_shot> shots;
 
 }  // namespace
 
-// A click on the bottom line (its box's corner) opens the page in words at once; clicks
-// there do nothing, and a key ends it within 50 ms, back to the menu. A click just beside
-// the line is one more click that does nothing.
-TEST_F(rules_screen, the_bottom_line_opens_the_rules_in_words_which_a_key_ends) {
-    shots.clear();
-    on_delivery = [] {
-        sightings.push_back({headless::now_ms(), shown_now()});
-        shots.push_back(take_shot());
-    };
-    settextstyle(SERIF_FONT, HORIZ_DIR, 1);
-    const int left = (WINDOW_W - textwidth(WORDS_LINE)) / 2 - WORDS_LINE_SLACK;
-    headless::click(left - 1, WORDS_LINE_Y, 300);  // beside it
-    headless::click(left, WORDS_LINE_Y - WORDS_LINE_SLACK, 1200);
-    probe(1201);
-    headless::click(left, WORDS_LINE_Y, 5000);  // on the page: nothing
-    probe(9000);                                // long after: still the page, no animation
-    headless::key('k', 9500);
-    for (std::int64_t t = 9501; t <= 9560; ++t) probe(t);
-    run_help_then_exit();
+// A click on the bottom line (its box's corner) opens the page in words at once; it stays,
+// with no animation, until a key, a click or a tap anywhere on it ends it within 50 ms,
+// back to the menu (which does not take that click as its own).
+TEST_F(rules_screen, the_bottom_line_opens_the_rules_in_words_which_a_key_or_a_click_ends) {
+    enum class ending { key, click, tap };
+    for (ending end : {ending::key, ending::click, ending::tap}) {
+        SCOPED_TRACE(end == ending::key ? "a key" : end == ending::click ? "a click" : "a tap");
+        headless::reset();
+        int gd = 0, gm = 0;
+        initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
+        headless::on_event(&run_on_delivery);
+        sightings.clear();
+        shots.clear();
+        on_delivery = [] {
+            sightings.push_back({headless::now_ms(), shown_now()});
+            shots.push_back(take_shot());
+        };
+        settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+        const int left = (WINDOW_W - textwidth(WORDS_LINE)) / 2 - WORDS_LINE_SLACK;
+        headless::click(left, WORDS_LINE_Y - WORDS_LINE_SLACK, 1200);
+        probe(1201);
+        probe(9000);  // long after: still the page, no animation
+        if (end == ending::key)
+            headless::key('k', 9500);
+        else if (end == ending::click)
+            headless::click(PVP_CLICK.x, PVP_CLICK.y, 9500);
+        else
+            headless::tap(left, WORDS_LINE_Y, 9500);
+        for (std::int64_t t = 9501; t <= 9560; ++t) probe(t);
+        run_help_then_exit();
 
-    ASSERT_GE(sightings.size(), 6u);
-    EXPECT_EQ(sightings[0].what, STAGE1) << "the click beside the line did nothing";
-    EXPECT_TRUE(words_page_shown(shots[2])) << "the page, 1 ms after the click";
-    EXPECT_TRUE(words_page_shown(shots[4])) << "the page, 7.8 s after it opened";
-    EXPECT_TRUE(same_picture(shots[2], shots[4]));
-    std::int64_t menu_from = -1;
-    for (const sighting& s : sightings)
-        if (s.at > 9500 && s.what == MENU) {
-            menu_from = s.at;
-            break;
-        }
-    EXPECT_GT(menu_from, 9500);
-    EXPECT_LE(menu_from, 9550) << "the key ended the page within 50 ms";
+        ASSERT_GE(sightings.size(), 4u);
+        EXPECT_EQ(sightings[0].what, STAGE2) << "the click on the line came in the second stage";
+        EXPECT_TRUE(words_page_shown(shots[1])) << "the page, 1 ms after the click";
+        EXPECT_TRUE(words_page_shown(shots[2])) << "the page, 7.8 s after it opened";
+        EXPECT_TRUE(same_picture(shots[1], shots[2]));
+        std::int64_t menu_from = -1;
+        for (const sighting& seen : sightings)
+            if (seen.at >= 9500 && seen.what == MENU) {
+                menu_from = seen.at;
+                break;
+            }
+        EXPECT_GE(menu_from, 9500);
+        EXPECT_LE(menu_from, 9550) << "the page ended within 50 ms";
+    }
 }
 
 // Every line fits across the window and stands clear of the next and of the prompt; the

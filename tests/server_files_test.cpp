@@ -17,12 +17,14 @@ namespace fs = std::filesystem;
 namespace {
 
 struct response {
-    std::string status, content_type, content_length, body;
+    std::string status, content_type, content_length, content_encoding, body;
 };
 
-response get(unsigned short port, const std::string& target, const char* method = "GET") {
-    const std::string raw =
-        http_exchange(port, std::string(method) + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+response get(unsigned short port, const std::string& target, const char* method = "GET",
+             const std::string& accept_encoding = "") {
+    const std::string asked = accept_encoding.empty() ? "" : "Accept-Encoding: " + accept_encoding + "\r\n";
+    const std::string raw = http_exchange(
+        port, std::string(method) + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + asked + "\r\n");
     response r;
     const std::size_t head_end = raw.find("\r\n\r\n");
     if (head_end == std::string::npos) return r;
@@ -37,6 +39,7 @@ response get(unsigned short port, const std::string& target, const char* method 
     };
     r.content_type = field("Content-Type");
     r.content_length = field("Content-Length");
+    r.content_encoding = field("Content-Encoding");
     return r;
 }
 
@@ -90,6 +93,39 @@ TEST_F(served_files, each_with_its_type_and_nothing_outside) {
     peer p(server.port());
     p.send(resign_request());
     EXPECT_EQ(p.next_text(), "refused not-in-match");
+}
+
+// A copy compressed ahead (name.br, name.gz beside the file) goes to a browser that takes
+// its encoding, with the file's own type; any other gets the file as it is.
+TEST_F(served_files, the_copies_compressed_ahead_to_a_browser_that_takes_them) {
+    for (const char* copy : {"kalvora.wasm.br", "kalvora.wasm.gz", "kalvora.js.gz"})
+        std::ofstream(fs::path(page()) / copy, std::ios::binary) << "packed " << copy;
+    server_process server({"--web-root", page()}, folder());
+    struct encoding_case {
+        const char* target;
+        const char* accepts;
+        const char* encoding;  // "" for the file itself
+        const char* body;
+    };
+    for (const encoding_case& c : {
+             encoding_case{"/kalvora.wasm", "gzip, deflate, br", "br", "packed kalvora.wasm.br"},
+             encoding_case{"/kalvora.wasm", "gzip", "gzip", "packed kalvora.wasm.gz"},
+             encoding_case{"/kalvora.wasm", "br;q=0, gzip;q=0.5", "gzip", "packed kalvora.wasm.gz"},
+             encoding_case{"/kalvora.wasm", "br;q=0, gzip;q=0", "", "contents of kalvora.wasm"},
+             encoding_case{"/kalvora.wasm", "", "", "contents of kalvora.wasm"},
+             encoding_case{"/kalvora.wasm", "identity", "", "contents of kalvora.wasm"},
+             encoding_case{"/kalvora.js", "br, gzip", "gzip", "packed kalvora.js.gz"},
+             encoding_case{"/index.html", "br, gzip", "", "contents of index.html"},
+         }) {
+        const response r = get(server.port(), c.target, "GET", c.accepts);
+        SCOPED_TRACE(std::string(c.target) + " with \"" + c.accepts + "\"");
+        EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
+        EXPECT_EQ(r.content_encoding, c.encoding);
+        EXPECT_EQ(r.body.substr(0, std::string(c.body).size()), c.body);
+        EXPECT_EQ(r.content_type, std::string(c.target) == "/kalvora.wasm" ? "application/wasm"
+                                  : std::string(c.target) == "/kalvora.js" ? "text/javascript; charset=utf-8"
+                                                                           : "text/html; charset=utf-8");
+    }
 }
 
 TEST_F(served_files, none_without_a_web_root) {

@@ -10,6 +10,7 @@
 #include "board/match_texts.h"
 #include "board/timing.h"
 #include "play/human_move.h"
+#include "play/leave_match.h"
 #include "play/match.h"
 #include "shell/menu.h"
 #include "tests/match_folder.h"
@@ -208,7 +209,7 @@ std::string first_stray;
 
 // The places a match may draw on: every point of play with the ball's radius around it,
 // every segment between two of them, and the boxes of the labels, of the goals' names, of
-// "Hint" and of "Undo".
+// "Hint", of "Undo" and of "Menu".
 const canvas& drawable() {
     static const std::unique_ptr<canvas> mask = [] {
         auto m = std::make_unique<canvas>();
@@ -233,6 +234,7 @@ const canvas& drawable() {
                        y + text_height(SERIF_FONT, 1) - 1, WHITE);
         }
         canvas_bar(*m, HINT_BOX.left, HINT_BOX.top, HINT_BOX.right, HINT_BOX.bottom, WHITE);
+        canvas_bar(*m, MENU_CONTROL.left, MENU_CONTROL.top, MENU_CONTROL.right, MENU_CONTROL.bottom, WHITE);
         return m;
     }();
     return *mask;

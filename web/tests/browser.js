@@ -75,9 +75,28 @@ async function waitIdle(page, timeout = 30000) {
                              { timeout, polling: 10 });
 }
 
+// A finger's tap on canvas pixel (x, y), at the pixel's centre to a fraction of a CSS pixel.
+// Sent through the DevTools protocol as it is: puppeteer's own taps round to whole CSS
+// pixels, which puts a tap half a pixel beyond the picture pixel aimed at (one picture pixel
+// outward at the picture's own size, more where a picture pixel is under one CSS pixel).
+async function tap(page, x, y) {
+  const p = await toPage(page, x, y);
+  const client = await devtools(page);
+  const point = { x: p.x, y: p.y, radiusX: 1, radiusY: 1, force: 1, id: 0 };
+  await client.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point] });
+  await client.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+// The page's own DevTools session of the tests, opened once: a session that ends takes the
+// page's emulated screen (its pixel ratio) with it.
+async function devtools(page) {
+  if (!page.kalvoraSession) page.kalvoraSession = await page.target().createCDPSession();
+  return page.kalvoraSession;
+}
+
 async function click(page, x, y, button = "left") {
   const p = await toPage(page, x, y);
   await page.mouse.click(p.x, p.y, { button });
 }
 
-module.exports = { W, H, launch, close, canvasRgb, toPage, waitIdle, click };
+module.exports = { W, H, launch, close, canvasRgb, toPage, waitIdle, click, tap, devtools };

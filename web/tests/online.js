@@ -17,6 +17,8 @@ const DOWN = { name: "x", code: 120 };  // a step straight down
 const BANNER = [111, 301];              // a corner of a result banner
 const BOTTOM_GOAL_BALL = [254, 650];    // inside the ball on the bottom goal's middle point
 const PATIENCE_MS = 20000;
+const ONLINE_LINE = [250, 676];  // the menu's "Play a friend online"
+const JOIN = [250, 250];         // the online screen's "Join"
 
 module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
   const serverBin = path.join(nativeDir, "bin", "kalvora-server");
@@ -79,11 +81,11 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
 
   // The page opened from the server, without waiting for it to wait for input: a page that
   // joins waits for the network first.
-  async function openPage(browser, server, query = "") {
+  async function openPage(browser, server, query = "", viewport = { width: 500, height: 700 }) {
     const page = await browser.newPage();
     page.errors = [];
     page.on("pageerror", (e) => page.errors.push(e.message));
-    await page.setViewport({ width: 500, height: 700 });
+    await page.setViewport(viewport);
     await page.goto(server.url + query);
     await page.waitForFunction(() => window.Module && Module.started, { timeout: PATIENCE_MS });
     return page;
@@ -172,6 +174,63 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     }
   }
 
+  // The desktop game creates the match as above; a phone's page joins it with taps alone:
+  // the menu's online line, "Join" (which brings up the phone's keyboard), the code typed
+  // on it (half letter by letter, half pasted; a tap brings the keyboard back once it is put
+  // away) and its Enter; then each of its turns a tap
+  // on the point below the ball, the third into its own goal.
+  async function phoneJoinsByTaps(browser, served) {
+    const server = await startServer(served.site);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-creator-"));
+    try {
+      const picture = path.join(dir, "code.ppm");
+      const down = `key ${DOWN.code}`;
+      const script = `key 111; key 99; @1500 picture ${picture}; ${down}; ${down}; ${down}; click 160 480`;
+      const creator = spawn(headlessBin, ["--server", `ws://127.0.0.1:${server.port}/play`],
+                            { cwd: dir, stdio: "ignore",
+                              env: { ...process.env, KALVORA_SCRIPT: script, XDG_CONFIG_HOME: path.join(dir, "config") } });
+      const exited = new Promise((r) => creator.on("exit", (code) => r(code)));
+      const phone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+      const page = await openPage(browser, server, "", phone);
+      await b.waitIdle(page, PATIENCE_MS);
+      await b.tap(page, ...ONLINE_LINE);
+      await b.waitIdle(page, PATIENCE_MS);
+      await b.tap(page, ...JOIN);
+      await b.waitIdle(page, PATIENCE_MS);
+      assert.strictEqual(await page.evaluate(() => Module.textWanted), true, "the code's screen asks for no text");
+      // The tap on "Join" brings up the keyboard; put away, a tap brings it back.
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), "typing", "no keyboard after \"Join\"");
+      await page.evaluate(() => document.activeElement.blur());
+      await b.tap(page, 250, 400);
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), "typing", "a tap did not bring up the keyboard");
+      let code = null;
+      for (const until = Date.now() + PATIENCE_MS; !code && Date.now() < until;) {
+        await new Promise((r) => setTimeout(r, 100));
+        if (fs.existsSync(picture) && fs.statSync(picture).size >= pic.W * pic.H * 3) code = codeOn(picture);
+      }
+      assert.ok(code, "no code could be read off the desktop game's screen");
+      const client = await b.devtools(page);
+      for (const letter of code.slice(0, 4).toLowerCase()) await client.send("Input.insertText", { text: letter });
+      await client.send("Input.insertText", { text: code.slice(4) });  // as a paste brings it
+      await b.waitIdle(page, PATIENCE_MS);
+      await page.keyboard.press("Enter");
+      for (const y of [450, 550, 650]) {
+        await b.waitIdle(page, PATIENCE_MS);
+        await b.tap(page, 250, y);
+      }
+      await waitForBanner(page);
+      expectBallInBottomGoal(await b.canvasRgb(page), "the phone");
+      assert.strictEqual(await page.evaluate(() => [Module.textWanted, document.activeElement.id].join()), "false,kalvora",
+                         "the keyboard stayed after the code was sent");
+      assert.strictEqual(await exited, 0, "the desktop game did not end its match and exit");
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    } finally {
+      server.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
   // One page creates (the menu's key O, then C) and plays the top side; a second joins
   // with the code the first shows and plays the bottom side, into its own goal.
   async function twoPages(browser, served) {
@@ -211,5 +270,6 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     "online: the page joins a desktop game's match through the server and plays it to the end": pageAgainstDesktop,
     "online: two pages play a whole match through the server": twoPages,
     "online: the page loaded over https plays a desktop game's match over wss": pageOverHttps,
+    "online: a phone joins by taps, typing the code on its own keyboard": phoneJoinsByTaps,
   };
 };

@@ -88,4 +88,66 @@ function writePng(file, rgb) {
   ]));
 }
 
-module.exports = { W, H, COLOURS, readPpm, rgbAt, compare, differenceImage, writePng };
+// A PNG as the browser's screenshots give it (8 bits a channel, RGB or RGBA, not
+// interlaced): { width, height, rgb } with 3 bytes a pixel, row by row.
+function readPng(data) {
+  const width = data.readUInt32BE(16), height = data.readUInt32BE(20);
+  const depth = data[24], type = data[25], interlace = data[28];
+  if (depth !== 8 || (type !== 2 && type !== 6) || interlace !== 0) throw new Error(`a PNG of type ${type}, depth ${depth}`);
+  const idat = [];
+  for (let at = 8; at < data.length;) {
+    const length = data.readUInt32BE(at), kind = data.toString("latin1", at + 4, at + 8);
+    if (kind === "IDAT") idat.push(data.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const channels = type === 6 ? 4 : 3, stride = width * channels;
+  const rows = Buffer.alloc(height * stride);
+  // Each row's filter undone against the row above (0 above the first).
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
+      let v = line[i];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += up;
+      else if (filter === 3) v += (a + up) >> 1;
+      else if (filter === 4) {
+        const p = a + up - c, pa = Math.abs(p - a), pb = Math.abs(p - up), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? up : c;
+      }
+      rows[y * stride + i] = v & 0xff;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0, j = 0; i < rgb.length; i += 3, j += channels) {
+    rgb[i] = rows[j];
+    rgb[i + 1] = rows[j + 1];
+    rgb[i + 2] = rows[j + 2];
+  }
+  return { width, height, rgb };
+}
+
+// The rectangle (left, top) of size w by h of a bigger RGB picture `from`, each of its
+// pixels scaled down by `factor` (the top-left one of each factor-by-factor square kept),
+// and whether every square is of one colour: a whole-factor picture gives back the game's.
+function unscale(from, left, top, factor) {
+  const rgb = Buffer.alloc(W * H * 3);
+  let uneven = 0;
+  for (let y = 0; y < H; ++y)
+    for (let x = 0; x < W; ++x) {
+      const at = (fx, fy) => ((top + y * factor + fy) * from.width + left + x * factor + fx) * 3;
+      const first = at(0, 0);
+      for (let fy = 0; fy < factor; ++fy)
+        for (let fx = 0; fx < factor; ++fx) {
+          const i = at(fx, fy);
+          if (from.rgb[i] !== from.rgb[first] || from.rgb[i + 1] !== from.rgb[first + 1] || from.rgb[i + 2] !== from.rgb[first + 2]) ++uneven;
+        }
+      from.rgb.copy(rgb, (y * W + x) * 3, first, first + 3);
+    }
+  return { rgb, uneven };
+}
+
+module.exports = { W, H, COLOURS, readPpm, rgbAt, compare, differenceImage, writePng, readPng, unscale };

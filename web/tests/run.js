@@ -65,7 +65,7 @@ function desktopPictures(steps, args = []) {
     // (an event waiting for a poll would only come in the menu after it).
     const at = s.at !== undefined ? `@${s.at} ` : "";
     if (s.click) script.push(`${at}click ${s.click[0]} ${s.click[1]}`);
-    else if (s.tap) script.push(`click ${s.tap[0]} ${s.tap[1]}`);
+    else if (s.tap) script.push(`${at}tap ${s.tap[0]} ${s.tap[1]}`);
     else if (s.key !== undefined) script.push(`${at}key ${s.key.code}`);
     else if (s.picture) {
       files[s.picture] = path.join(dir, `${s.picture}.ppm`);
@@ -126,10 +126,8 @@ async function play(page, name, steps, done = 0, args = []) {
     if (s.at !== undefined) await waitForColour(page, BANNER, COLOURS.RED);
     else await b.waitIdle(page);
     if (s.click) await b.click(page, s.click[0], s.click[1], s.button);
-    else if (s.tap) {
-      const p = await b.toPage(page, s.tap[0], s.tap[1]);
-      await page.touchscreen.tap(p.x, p.y);
-    } else if (s.key) await page.keyboard.press(s.key.name);
+    else if (s.tap) await b.tap(page, s.tap[0], s.tap[1]);
+    else if (s.key) await page.keyboard.press(s.key.name);
     else if (s.picture) expectSame(`${name}-${s.picture}`, await b.canvasRgb(page), desktop[s.picture]);
     else if (s.check) await s.check(await b.canvasRgb(page));
     if (s.hint) await waitForAnyColour(page, COLOURS.LIGHT_CYAN);
@@ -638,7 +636,7 @@ const tests = {
     assert.match(asFile, /served over HTTP/);
     // A server that has the page but not its WebAssembly.
     const partial = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-partial-"));
-    for (const f of SITE_FILES) if (f !== "kalvora.wasm") fs.copyFileSync(path.join(server.site, f), path.join(partial, f));
+    for (const f of SITE_FILES) if (!f.startsWith("kalvora.wasm")) fs.copyFileSync(path.join(server.site, f), path.join(partial, f));
     const other = await serve(partial);
     try {
       const missing = await said(other.url);
@@ -650,34 +648,79 @@ const tests = {
     }
   },
 
-  async "installable: a manifest with the icon, the canvas named, zoom allowed, files sent compressed"(browser, server) {
+  async "installable: full screen and upright, icons drawn from the game's SVG, the canvas named, zoom allowed, files sent compressed"(browser, server) {
     const page = await openGame(browser, server);
     const head = await page.evaluate(async () => {
       const manifest = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
       const icon = await fetch(document.querySelector("link[rel=icon]").href);
+      const touchIcon = await fetch(document.querySelector("link[rel=apple-touch-icon]").href);
       return { manifest, icon: { ok: icon.ok, type: icon.headers.get("content-type") },
+               touchIcon: { ok: touchIcon.ok, type: touchIcon.headers.get("content-type") },
                viewport: document.querySelector("meta[name=viewport]").content,
                label: document.getElementById("kalvora").getAttribute("aria-label") };
     });
     assert.strictEqual(head.manifest.name, "Kalvora!");
     assert.strictEqual(head.manifest.start_url, "./");
-    assert.strictEqual(head.manifest.display, "standalone");
-    assert.deepStrictEqual(head.manifest.icons.map((i) => i.src), ["kalvora.svg"]);
+    assert.strictEqual(head.manifest.display, "fullscreen");
+    assert.strictEqual(head.manifest.orientation, "portrait");
+    assert.deepStrictEqual(head.manifest.icons.map((i) => [i.src, i.sizes]),
+                           [["kalvora.svg", "any"], ["kalvora-192.png", "192x192"], ["kalvora-512.png", "512x512"]]);
     assert.deepStrictEqual(head.icon, { ok: true, type: "image/svg+xml" });
+    assert.deepStrictEqual(head.touchIcon, { ok: true, type: "image/png" });
     assert.strictEqual(fs.readFileSync(path.join(server.site, "kalvora.svg"), "utf8"),
                        fs.readFileSync(path.join(sourceDir, "data", "kalvora.svg"), "utf8"));
+    // Each PNG icon is of its size and shows the icon: the pitch's slate in the middle.
+    for (const size of [180, 192, 512]) {
+      const png = pic.readPng(fs.readFileSync(path.join(server.site, `kalvora-${size}.png`)));
+      assert.deepStrictEqual([png.width, png.height], [size, size]);
+      const i = (Math.floor(size * 0.3) * size + Math.floor(size * 0.3)) * 3;
+      assert.strictEqual(png.rgb.readUIntBE(i, 3), COLOURS.SLATE, `the ${size}-pixel icon`);
+    }
     assert.doesNotMatch(head.viewport, /user-scalable|maximum-scale/);
     assert.match(head.label || "", /^Kalvora!/);
-    // Sent gzipped to a browser that takes it, as they are otherwise.
+    // The copies compressed ahead to a browser that takes them (brotli before gzip), the
+    // files as they are otherwise.
+    const zlib = require("zlib");
     for (const file of ["/", "/kalvora.js", "/kalvora.wasm"]) {
-      const plain = await get(server, file), packed = await get(server, file, { "Accept-Encoding": "gzip, br" });
+      const plain = await get(server, file);
       assert.strictEqual(plain.headers["content-encoding"], undefined, file);
-      assert.strictEqual(packed.headers["content-encoding"], "gzip", file);
-      assert.ok(packed.body.length < plain.body.length, file);
-      assert.ok(require("zlib").gunzipSync(packed.body).equals(plain.body), file);
+      for (const [accepts, encoding, unpack] of [["gzip, br", "br", zlib.brotliDecompressSync],
+                                                 ["gzip", "gzip", zlib.gunzipSync]]) {
+        const packed = await get(server, file, { "Accept-Encoding": accepts });
+        assert.strictEqual(packed.headers["content-encoding"], encoding, `${file} for ${accepts}`);
+        assert.ok(packed.body.length < plain.body.length, file);
+        assert.ok(unpack(packed.body).equals(plain.body), `${file} for ${accepts}`);
+      }
     }
     assert.strictEqual((await get(server, "/kalvora.wasm")).headers["content-type"], "application/wasm");
     await page.close();
+  },
+
+  async "first visit: each file over the network once, and what it weighs"(browser, server) {
+    // A browser profile and a server of its own, so nothing is cached and every byte counted.
+    const own = await serve(server.site);
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+      await page.goto(own.url);
+      await b.waitIdle(page);
+      // Until the service worker has kept every file it keeps.
+      await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+      const counts = {};
+      for (const r of own.stats.requests) counts[r.name] = (counts[r.name] || 0) + 1;
+      const wasm = fs.statSync(path.join(server.site, "kalvora.wasm")).size;
+      const sent = own.stats.requests.map((r) => `${r.name} ${r.bytes}`).join(", ");
+      console.log(`    first visit: ${own.stats.bytes} bytes over the network (${sent}); kalvora.wasm ${wasm} bytes`);
+      for (const [name, n] of Object.entries(counts)) assert.strictEqual(n, 1, `${name} was fetched ${n} times: ${sent}`);
+      for (const name of ["/", "/kalvora.js", "/kalvora.wasm", "/service-worker.js"])
+        assert.ok(counts[name] === 1, `${name} was not fetched: ${sent}`);
+      assert.ok(own.stats.bytes <= FIRST_VISIT_LIMIT, `the first visit brought ${own.stats.bytes} bytes`);
+      assert.ok(wasm <= WASM_LIMIT, `kalvora.wasm has ${wasm} bytes`);
+    } finally {
+      await context.close();
+      own.server.close();
+    }
   },
 
   async "offline: once loaded, the page plays with its server gone, from a cache named by the version"(browser, server) {
@@ -768,10 +811,15 @@ const tests = {
 };
 
 Object.assign(tests, require("./online")(nativeDir, headlessBin, picturesDir));
+Object.assign(tests, require("./phone")({ desktopPictures, play, openGame, expectSame, PVP, PVC, HELP, WORDS_LINE, PVP_STEPS }));
 
 // What `cmake --install` of the web build gives, and nothing else.
-const SITE_FILES = ["index.html", "kalvora.js", "kalvora.svg", "kalvora.wasm", "kalvora.webmanifest",
-                    "service-worker.js"];
+const PACKED = ["index.html", "kalvora.js", "kalvora.svg", "kalvora.wasm", "kalvora.webmanifest", "service-worker.js"];
+const SITE_FILES = [...PACKED, "kalvora-180.png", "kalvora-192.png", "kalvora-512.png",
+                    ...PACKED.flatMap((f) => [`${f}.br`, `${f}.gz`])].sort();
+// The most a first visit may bring over the network, and kalvora.wasm's own limit (which
+// the build checks as well).
+const FIRST_VISIT_LIMIT = 1000000, WASM_LIMIT = 500000;
 const sourceDir = path.resolve(__dirname, "..", "..");
 
 // The game's version, as CMakeLists.txt's project() gives it.

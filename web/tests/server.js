@@ -1,6 +1,7 @@
 // A static file server for the page, as a web host would serve it: the types browsers
 // insist on (WebAssembly must come as application/wasm), files sent compressed to a
-// browser that takes them, a bad address answered with 400 and never a crash, and a count
+// browser that takes them (the copies compressed ahead, name.br or name.gz, when the
+// folder has them), a bad address answered with 400 and never a crash, and a count
 // of the bytes it sent. By default only this machine can reach it (127.0.0.1).
 "use strict";
 const http = require("http");
@@ -15,6 +16,7 @@ const TYPES = {
   ".wasm": "application/wasm",
   ".webmanifest": "application/manifest+json",
   ".svg": "image/svg+xml",
+  ".png": "image/png",
   ".data": "application/octet-stream",
 };
 // Sent gzipped to a browser that accepts it; these shrink well.
@@ -73,7 +75,13 @@ function serve(root, port = 0, host = "127.0.0.1") {
           "Cache-Control": "no-cache",
           "Vary": "Accept-Encoding",
         };
-        if (COMPRESSED.has(ext) && /\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
+        const accepts = req.headers["accept-encoding"] || "";
+        const ahead = COMPRESSED.has(ext) && [["br", ".br"], ["gzip", ".gz"]].find(([coding, suffix]) =>
+          new RegExp(`\\b${coding}\\b(?!;q=0(\\.0*)?\\b)`).test(accepts) && fs.existsSync(file + suffix));
+        if (ahead) {
+          body = fs.readFileSync(file + ahead[1]);
+          headers["Content-Encoding"] = ahead[0];
+        } else if (COMPRESSED.has(ext) && /\bgzip\b/.test(accepts)) {
           let cached = gzipped.get(file);
           if (!cached || cached.mtimeMs !== info.mtimeMs) {
             cached = { mtimeMs: info.mtimeMs, body: zlib.gzipSync(body, { level: 9 }) };
