@@ -402,7 +402,8 @@ TEST_F(failing_disk_test, writes_that_fail_are_refused_and_the_matches_go_on_whe
         EXPECT_EQ(a.of(other_side(mover)).next_text(), played) << "the refused turn was never relayed";
         EXPECT_EQ(a.of(mover).next_text(), played);
         turns.push_back(turn);
-        EXPECT_TRUE(server->wait_for_log("database: writing again"));
+        // Each failure's end is told once: wait for this one's line, not an earlier one's.
+        EXPECT_TRUE(server->wait_for_log("database: writing again", PATIENCE, k + 1));
         if (HasFailure()) return;
     }
     EXPECT_EQ(lines_with(*server, "database: writing again"), 3u);

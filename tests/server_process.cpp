@@ -120,12 +120,14 @@ std::vector<std::string> server_process::log() const {
     return lines_;
 }
 
-bool server_process::wait_for_log(std::string_view text, std::chrono::milliseconds patience) const {
+bool server_process::wait_for_log(std::string_view text, std::chrono::milliseconds patience,
+                                  std::size_t times) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, patience, [&] {
+        std::size_t seen = 0;
         for (const std::string& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
+            if (l.find(text) != std::string::npos) ++seen;
+        return seen >= times;
     });
 }
 

@@ -48,8 +48,9 @@ public:
     int wait();
     // Every line the program logged so far.
     std::vector<std::string> log() const;
-    // Waits until a logged line contains `text`; false when none did in time.
-    bool wait_for_log(std::string_view text, std::chrono::milliseconds patience = PATIENCE) const;
+    // Waits until `times` logged lines contain `text`; false when fewer did in time.
+    bool wait_for_log(std::string_view text, std::chrono::milliseconds patience = PATIENCE,
+                      std::size_t times = 1) const;
 
 private:
     void start(std::vector<std::string> args);
