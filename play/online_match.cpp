@@ -190,6 +190,9 @@ void handle_notice(const net::notice& n) {
     case net::notice_kind::back:
         if (n.who == friend_side()) show_status(FRIEND_BACK_TEXT);
         break;
+    case net::notice_kind::countdown:
+        if (n.who == friend_side()) show_status(friend_countdown_text(n.seconds).c_str());
+        break;
     case net::notice_kind::refused:
         // This game sends only what the rules allow when they allow it: a turn refused
         // means the two matches differ. Other refusals (slow-down) change nothing.
@@ -283,6 +286,10 @@ void play_online_match() {
 }
 
 }  // namespace
+
+std::string friend_countdown_text(int seconds) {
+    return "Friend is away: they forfeit in " + std::to_string(seconds) + " s.";
+}
 
 void joc_online(const grid_board& board, const online_seat& seat) {
     m = match_state{};

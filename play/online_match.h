@@ -37,6 +37,8 @@ constexpr int LINK_ANSWER_MS = 10000;
 // The texts of that line, and the reasons under a result banner the server's end gives.
 constexpr const char* FRIEND_AWAY_TEXT = "Friend is away: waiting...";
 constexpr const char* FRIEND_BACK_TEXT = "Friend is back.";
+// The line while the friend is away and the server counts down to their forfeit.
+std::string friend_countdown_text(int seconds);
 constexpr const char* LINK_LOST_TEXT = "Connection lost: trying again...";
 constexpr const char* LINK_BACK_TEXT = "Connected again.";
 constexpr const char* LINK_GONE_REASON = "The connection did not come back: match lost.";
