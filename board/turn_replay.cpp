@@ -2,10 +2,9 @@
 #include "board/turn_replay.h"
 
 #include "board/pitch.h"
-#include "board/timing.h"
 #include "gfx/graphics2.h"
 
-void replay_turn(const grid_board& board, std::span<const int> steps) {
+void replay_turn(const grid_board& board, std::span<const int> steps, int pause_ms) {
     const punct_grid grid = board.grid();
     int at = board.ball();
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -14,6 +13,6 @@ void replay_turn(const grid_board& board, std::span<const int> steps) {
         draw_replayed_step(from.getX(), from.getY(), grid.at(at).getX(), grid.at(at).getY());
         // The ball's position moves with the last step, before its pause.
         if (i + 1 == steps.size()) board.put_ball(at);
-        delay(STEP_PAUSE_MS);
+        delay(pause_ms);
     }
 }

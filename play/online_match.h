@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "board/grid.h"
 #include "board/sides.h"
+#include "net/protocol.h"
 
 // This game's seat in a match the server has started: where the server is, the side this
 // game plays and the secret token that lets it back in after a lost connection.
@@ -22,6 +24,13 @@ struct online_seat {
 // closed on return. The match is played on `board`, which the game's own turns play on too
 // (the game's shared board).
 void joc_online(const grid_board& board, const online_seat& seat);
+
+// Plays on a match this game rejoined at start-up (its window was closed mid-match): the
+// link is open and the server's "state" has been read, `turns` being every turn so far.
+// They are played back on a fresh pitch; the match then goes on (or ends, when the server's
+// next notice is its end) as joc_online's does.
+void joc_online_resumed(const grid_board& board, const online_seat& seat,
+                        const std::vector<net::turn_steps>& turns);
 
 // The line below the pitch where an online match says that the friend is away or back, or
 // that the link is being tried again: free space, clear of the labels and the goal.

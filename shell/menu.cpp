@@ -79,7 +79,7 @@ bool on_online_line(int x, int y) { return on_line(ONLINE_LINE, ONLINE_LINE_Y, x
 
 // The next level, weakest to strongest and then round, kept for the next runs too.
 void switch_computer() {
-    settings s;
+    settings s = kept_settings();
     s.computer = next_level(chosen_computer_level());
     set_computer_level(s.computer);
     save_settings(s);

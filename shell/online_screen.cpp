@@ -9,6 +9,7 @@
 #include "link/link.h"
 #include "net/protocol.h"
 #include "play/online_match.h"
+#include "shell/online_record.h"
 
 namespace {
 
@@ -175,10 +176,13 @@ std::optional<net::notice> await_notice(net::notice_kind wanted, const std::stri
     }
 }
 
-// Waits for "start" and plays the match; false with a message when the wait ends first.
-bool start_and_play(const online_seat& seat) {
+// Waits for "start" and plays the match, kept on disk while it is played so that a closed
+// window can come back to it; false with a message when the wait ends first.
+bool start_and_play(const online_seat& seat, const std::string& code) {
     if (!await_notice(net::notice_kind::start)) return false;
+    (void)save_online_record({seat.server, code, seat.token});
     joc_online(shared_board(), seat);
+    forget_online_record();
     return true;
 }
 
@@ -193,7 +197,7 @@ bool create_match() {
     if (!created) return false;
     show_message("Your match's code: read it out to your friend", created->code,
                  "Waiting for your friend to join...");
-    return start_and_play({server, TOP_SIDE, created->token});
+    return start_and_play({server, TOP_SIDE, created->token}, created->code);
 }
 
 // Joins the room of `code`; true when a match was played.
@@ -205,7 +209,7 @@ bool join_match(const std::string& code) {
     const std::optional<net::notice> joined = await_notice(net::notice_kind::joined, code);
     if (!joined) return false;
     show_message("Joined: the match starts.", code);
-    return start_and_play({server, BOTTOM_SIDE, joined->token});
+    return start_and_play({server, BOTTOM_SIDE, joined->token}, code);
 }
 
 // "Join": the code typed (starting from `code`), joined on Enter, or at once when `at_once`.

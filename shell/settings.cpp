@@ -3,9 +3,6 @@
 // does not know are skipped when read and kept when written; a write replaces the file whole.
 #include "shell/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +13,13 @@
 #include <sstream>
 #include <vector>
 
+#include "shell/server_address.h"
+#include "shell/whole_file.h"
+
 namespace {
 
 constexpr const char* COMPUTER_KEY = "computer";
+constexpr const char* SERVER_KEY = "server";
 // Lines skipped that are told one by one; a file with more (not a settings file at all,
 // most likely) gets one line for the rest.
 constexpr int MOST_SKIPPED_LINES_TOLD = 5;
@@ -67,65 +68,24 @@ std::string read_line(const std::string& line, settings& s) {
         s.computer = *level;
         return "";
     }
+    if (*name == SERVER_KEY) {
+        const std::string problem = server_address_problem(value);
+        if (!problem.empty()) return "server '" + shown(value) + "': " + problem;
+        s.server = value;
+        return "";
+    }
     return "unknown setting '" + shown(*name) + "'";
 }
 
-// True when `path` names a file that could be read into `text`.
-bool read_whole_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream read;
-    read << in.rdbuf();
-    if (in.bad()) return false;
-    text = read.str();
-    return true;
-}
+}  // namespace
 
-// Writes all of `text` to the descriptor and flushes it to the disk; false, errno set, when
-// any of it fails.
-bool write_to_disk(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ::fsync(fd) == 0;
-}
+namespace {
 
-// Writes `text` as the file `path` through a new file in the same folder and a rename;
-// "" when done, otherwise why not (the new file is then removed).
-std::string replace_file(const std::string& path, const std::string& text) {
-    std::string fresh = path + ".new-XXXXXX";
-    const int fd = ::mkstemp(fresh.data());
-    if (fd < 0) return std::strerror(errno);
-    bool done = write_to_disk(fd, text);
-    int why = done ? 0 : errno;
-    if (::close(fd) != 0 && done) {
-        done = false;
-        why = errno;
-    }
-    if (done && std::rename(fresh.c_str(), path.c_str()) != 0) {
-        done = false;
-        why = errno;
-    }
-    if (!done) {
-        ::unlink(fresh.c_str());
-        return std::strerror(why);
-    }
-    // The rename itself reaches the disk with the folder's entry.
-    const int folder = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
-    return "";
-}
+settings kept;  // as last read or written
 
 }  // namespace
+
+const settings& kept_settings() { return kept; }
 
 std::string settings_path() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -136,19 +96,27 @@ std::string settings_path() {
 }
 
 std::string settings_text(const settings& s, const std::string& old_text) {
-    const std::string computer_line = std::string(COMPUTER_KEY) + "=" + level_name(s.computer) + "\n";
+    // Each setting's line; none for a server left at the game's own default.
+    const std::string own[] = {
+        std::string(COMPUTER_KEY) + "=" + level_name(s.computer) + "\n",
+        s.server.empty() ? std::string() : std::string(SERVER_KEY) + "=" + s.server + "\n",
+    };
+    const char* keys[] = {COMPUTER_KEY, SERVER_KEY};
+    bool written[] = {false, false};
     std::string text;
-    bool computer_written = false;
     for (const std::string& line : text_lines(old_text)) {
-        if (name_of(line) == COMPUTER_KEY) {
+        const std::optional<std::string> name = name_of(line);
+        bool known = false;
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (name != keys[k]) continue;
             // The setting's own line takes the place of its first mention; later ones go.
-            if (!computer_written) text += computer_line;
-            computer_written = true;
-            continue;
+            if (!written[k]) text += own[k];
+            written[k] = known = true;
         }
-        text += line + "\n";
+        if (!known) text += line + "\n";
     }
-    if (!computer_written) text += computer_line;
+    for (std::size_t k = 0; k < 2; ++k)
+        if (!written[k]) text += own[k];
     return text;
 }
 
@@ -194,6 +162,7 @@ settings read_settings() {
         return s;
     }
     const settings_reading r = parse_settings(text.str());
+    kept = r.values;
     const int skipped = static_cast<int>(r.skipped.size());
     for (int i = 0; i < skipped && i < MOST_SKIPPED_LINES_TOLD; ++i)
         std::fprintf(stderr, "kalvora: %s:%d: %s; the line is skipped\n", path.c_str(), r.skipped[i].line,
@@ -222,5 +191,6 @@ bool save_settings(const settings& s) {
                      path.c_str(), why.c_str());
         return false;
     }
+    kept = s;
     return true;
 }

@@ -1,0 +1,70 @@
+// Reading and replacing the game's small files: the new text goes to a new file beside the
+// old one (mkstemp makes it 0600), reaches the disk, and only then takes the old one's name.
+#include "shell/whole_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Writes all of `text` to the descriptor and flushes it to the disk; false, errno set, when
+// any of it fails.
+bool write_to_disk(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+bool read_whole_file(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream read;
+    read << in.rdbuf();
+    if (in.bad()) return false;
+    text = read.str();
+    return true;
+}
+
+std::string replace_file(const std::string& path, const std::string& text) {
+    std::string fresh = path + ".new-XXXXXX";
+    const int fd = ::mkstemp(fresh.data());
+    if (fd < 0) return std::strerror(errno);
+    bool done = write_to_disk(fd, text);
+    int why = done ? 0 : errno;
+    if (::close(fd) != 0 && done) {
+        done = false;
+        why = errno;
+    }
+    if (done && std::rename(fresh.c_str(), path.c_str()) != 0) {
+        done = false;
+        why = errno;
+    }
+    if (!done) {
+        ::unlink(fresh.c_str());
+        return std::strerror(why);
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int folder = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return "";
+}
