@@ -15,6 +15,15 @@ target_compile_definitions(online_play_test PRIVATE KALVORA_SOURCE_DIR="${CMAKE_
 add_dependencies(online_play_test kalvora_headless)
 gtest_discover_tests(online_play_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
+# A desktop game killed mid-match and started again resumes the match (label server).
+add_executable(online_resume_test online_resume_test.cpp)
+target_link_libraries(online_resume_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
+target_include_directories(online_resume_test PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(online_resume_test PRIVATE KALVORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                      KALVORA_HEADLESS_PATH="$<TARGET_FILE:kalvora_headless>")
+add_dependencies(online_resume_test kalvora_headless)
+gtest_discover_tests(online_resume_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
 # The real window plays online (label window): it creates a match through the real server,
 # the headless program joins with the code read off the window.
 window_tests(test_online Online.test_the_window_creates_a_match_a_friend_joins_and_it_is_played_to_the_end)
