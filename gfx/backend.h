@@ -3,6 +3,8 @@
 // SDL window for the game, the scripted headless one for tests.
 #pragma once
 
+#include <string>
+
 struct canvas;
 
 // Opens the window; on failure prints why and exits with status 1.
@@ -21,6 +23,12 @@ int backend_wait(int ms);
 // Like backend_wait, but also ending when backend_wake is called. `may_wake` says whether
 // anything may call it meanwhile: when nothing may, the wait is a plain backend_wait.
 int backend_wait_for_wake(int ms, bool may_wake);
+// Puts text on the system's clipboard (the page: offers it in the browser's share sheet
+// where there is one); what became of it.
+enum class handed_over;
+handed_over backend_hand_over(const std::string& text);
+// The clipboard's text; "" when it holds none or cannot be read.
+std::string backend_clipboard_text();
 // Called from any thread (or a browser callback) once an event is queued for the game's
 // thread: wakes a wait of the game's thread (backend_poll_input or backend_wait_for_wake),
 // so that nothing has to spin.

@@ -220,3 +220,7 @@ int delay_until_woken(int ms, bool (*pending)(), bool (*may_wake)()) {
     }
     return left > 0 ? left : 0;
 }
+
+handed_over hand_over_text(const std::string& text) { return backend_hand_over(text); }
+
+std::string clipboard_text() { return backend_clipboard_text(); }

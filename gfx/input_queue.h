@@ -8,6 +8,8 @@ constexpr int ESCAPE_CHAR = 27;
 constexpr int ENTER_CHAR = 13;
 constexpr int BACKSPACE_CHAR = 8;
 constexpr int TAB_CHAR = 9;
+constexpr int COPY_CHAR = 3;    // Ctrl+C, as a terminal types it
+constexpr int PASTE_CHAR = 22;  // Ctrl+V
 
 struct input_queue {
     bool released = false;  // a button was released since mouseup() last said so

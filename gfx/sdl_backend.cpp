@@ -13,6 +13,7 @@
 
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
+#include "gfx/graphics2.h"
 #include "gfx/input_queue.h"
 #include "gfx/picture_scale.h"
 #include "gfx/window_icon.h"
@@ -135,6 +136,11 @@ void handle(const SDL_Event& e) {
     case SDL_TEXTINPUT: queue_text(e.text.text); break;
     case SDL_KEYDOWN: {
         int c = control_char(e.key.keysym.sym);
+        // Ctrl+C and Ctrl+V type no text: they copy and paste where a screen offers it.
+        if ((e.key.keysym.mod & KMOD_CTRL) != 0 && (e.key.keysym.mod & KMOD_ALT) == 0) {
+            if (e.key.keysym.sym == SDLK_c) c = COPY_CHAR;
+            if (e.key.keysym.sym == SDLK_v) c = PASTE_CHAR;
+        }
         if (c < 0) c = keypad_digit(e.key.keysym);
         if (c >= 0) input_char(c);
         break;
@@ -228,4 +234,15 @@ void backend_wake() {
     SDL_Event e{};
     e.type = wake_event;
     SDL_PushEvent(&e);
+}
+
+handed_over backend_hand_over(const std::string& text) {
+    return SDL_SetClipboardText(text.c_str()) == 0 ? handed_over::copied : handed_over::failed;
+}
+
+std::string backend_clipboard_text() {
+    char* text = SDL_GetClipboardText();  // "" (never null) when there is none
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
 }

@@ -48,11 +48,9 @@ std::string server_address_problem(std::string_view text) {
             return "it holds a space or a character no address holds";
     // 2. The scheme.
     const split_address a = split(text);
-    if (a.scheme.empty()) return "it must start with ws:// (or wss://)";
-    if (a.scheme == "http" || a.scheme == "https")
-        return "a game server's address starts with ws:// (or wss://), not " + a.scheme + "://";
+    if (a.scheme.empty()) return "it must start with ws:// or wss://";
     if (a.scheme != "ws" && a.scheme != "wss")
-        return "it must start with ws:// (or wss://), not " + a.scheme + "://";
+        return "it must start with ws:// or wss://, not " + a.scheme + "://";
     // 3. What follows it.
     if (text.find('#') != std::string_view::npos) return "a fragment (#...) has no place in it";
     const std::string_view authority = a.rest.substr(0, a.rest.find_first_of("/?"));
