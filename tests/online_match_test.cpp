@@ -19,6 +19,7 @@
 #include "shell/online_screen.h"
 #include "tests/match_folder.h"
 #include "tests/play_fixture.h"
+#include "tests/state_home.h"
 
 using namespace play_test;
 
@@ -82,6 +83,7 @@ protected:
     }
 
     match_folder folder_{"online"};
+    state_home state_;  // the screen's matches are kept here
 };
 
 // The banner and its reason as end_match writes them (the reason fits under the banner).

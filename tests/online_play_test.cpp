@@ -25,6 +25,7 @@
 #include "tests/play_fixture.h"
 #include "tests/scratch_folder.h"
 #include "tests/server_process.h"
+#include "tests/state_home.h"
 #include "tools/online_code.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,7 @@ protected:
         fs::current_path(old_);
     }
     scratch_folder dir_{"online_play"};
+    state_home state_;  // where this process's game keeps its match
     fs::path old_;
 };
 

@@ -17,6 +17,7 @@
 #include "tests/match_folder.h"
 #include "tests/play_fixture.h"
 #include "tests/scratch_folder.h"
+#include "tests/state_home.h"
 
 using namespace play_test;
 
@@ -62,6 +63,7 @@ protected:
 
     match_folder folder_{"online_screen"};
     scratch_folder config_{"online_config"};
+    state_home state_;
     std::string old_config_;
 };
 

@@ -20,6 +20,7 @@
 #include "tests/match_folder.h"
 #include "tests/play_fixture.h"
 #include "tests/scratch_folder.h"
+#include "tests/state_home.h"
 
 using namespace play_test;
 
@@ -30,28 +31,6 @@ constexpr const char* TOKEN = "0123456789abcdef0123456789abcdef";
 constexpr const char* CODE = "ABCDEFGH";
 constexpr int ENTER = 13;
 constexpr int ESC = 27;
-
-// XDG_STATE_HOME pointed at a scratch folder for as long as it lives.
-class state_home {
-public:
-    state_home() {
-        if (const char* old = std::getenv("XDG_STATE_HOME")) old_ = old;
-        setenv("XDG_STATE_HOME", folder_.path().c_str(), 1);
-    }
-    ~state_home() {
-        if (old_.empty())
-            unsetenv("XDG_STATE_HOME");
-        else
-            setenv("XDG_STATE_HOME", old_.c_str(), 1);
-    }
-    state_home(const state_home&) = delete;
-    state_home& operator=(const state_home&) = delete;
-    std::filesystem::path file() const { return folder_.path() / "kalvora" / "online"; }
-
-private:
-    scratch_folder folder_{"state"};
-    std::string old_;
-};
 
 TEST(online_record, is_kept_under_the_state_home_readable_by_the_user_alone) {
     state_home home;

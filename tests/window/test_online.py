@@ -86,6 +86,67 @@ class Online(unittest.TestCase):
                 server.terminate()
                 server.wait(10)
 
+    def test_ctrl_c_copies_the_invitation_and_ctrl_v_pastes_it_as_the_server_s_address(self):
+        """The invitation goes to the real clipboard on Ctrl+C; pasted back with Ctrl+V as a
+        server's address, it is refused as an http:// address, the same words the headless
+        game shows for one typed."""
+        with xwin.Session() as s:
+            server, port = start_server(s.workdir)
+            try:
+                # What the refusal of an http:// address looks like, from the headless game.
+                ref_dir = tempfile.mkdtemp(dir=s.workdir)
+                ref_picture = os.path.join(ref_dir, "refused.ppm")
+                typed = "; ".join("key %d" % ord(c) for c in "http://a")
+                script = "key 111; key 115; %s; key 13; picture %s; key 27; key 27; click 160 480" % (typed, ref_picture)
+                env = dict(os.environ, KALVORA_SCRIPT=script, XDG_CONFIG_HOME=os.path.join(ref_dir, "config"),
+                           XDG_STATE_HOME=os.path.join(ref_dir, "state"))
+                subprocess.run([os.environ["KALVORA_HEADLESS_BIN"]], cwd=ref_dir, env=env, check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=xwin.DEFAULT_TIMEOUT)
+                with open(ref_picture, "rb") as f:
+                    refused = xwin.parse_ppm(f.read())
+
+                wrapper = os.path.join(s.workdir, "kalvora-online")
+                with open(wrapper, "w") as f:
+                    f.write('#!/bin/sh\nexec "%s" --server "ws://127.0.0.1:%d/play" "$@"\n' % (xwin.game_binary(), port))
+                os.chmod(wrapper, os.stat(wrapper).st_mode | stat.S_IXUSR)
+                game = s.launch(binary=wrapper)
+                game.wait_for_menu()
+                game.key("o")
+                game.key("c")
+                picture = os.path.join(s.workdir, "code.ppm")
+
+                def code_on_screen():
+                    game.screenshot().save(picture)
+                    p = subprocess.run([os.environ["KALVORA_READ_CODE_BIN"], picture], capture_output=True)
+                    return p.stdout.decode().strip() if p.returncode == 0 else None
+
+                xwin.wait_until("the match's code on the window", code_on_screen)
+                # The link's line under the invitation's is empty until Ctrl+C.
+                link_line = (10, 545, 489, 562)
+                self.assertEqual(game.screenshot().count(xwin.WHITE, link_line), 0)
+                game.key("ctrl+c")
+                xwin.wait_until("the invitation link said on the window",
+                                lambda: game.screenshot().count(xwin.WHITE, link_line) > 0)
+                game.key("Escape")  # back to the choices: the room is given up
+                game.key("s")
+                game.key("ctrl+v")
+                game.key("Return")
+                band = [(x, y) for y in range(470, 520) for x in range(0, 500)]
+
+                def refusal_shown():
+                    shot = game.screenshot()
+                    return all(shot.pixel(x, y) == refused.pixel(x, y) for x, y in band)
+
+                xwin.wait_until("the pasted invitation refused as an http:// address", refusal_shown)
+                game.key("Escape")
+                game.key("Escape")
+                game.wait_for_menu()
+                game.click(*xwin.MENU_EXIT)
+                game.expect_exit(0)
+            finally:
+                server.terminate()
+                server.wait(10)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -301,6 +301,8 @@ class Session:
         env["DISPLAY"] = self.display
         # The game keeps its settings here, never in the user's own configuration.
         env["XDG_CONFIG_HOME"] = self.config_dir()
+        # And the online match it plays, never in the user's own state directory.
+        env["XDG_STATE_HOME"] = os.path.join(self.workdir, "state")
         return env
 
     def config_dir(self):

@@ -115,7 +115,8 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
       const script = `key 111; key 99; @1500 picture ${picture}; ${down}; ${down}; ${down}; click 160 480`;
       const creator = spawn(headlessBin, ["--server", `ws://127.0.0.1:${server.port}/play`],
                             { cwd: dir, stdio: "ignore",
-                              env: { ...process.env, KALVORA_SCRIPT: script, XDG_CONFIG_HOME: path.join(dir, "config") } });
+                              env: { ...process.env, KALVORA_SCRIPT: script, XDG_CONFIG_HOME: path.join(dir, "config"),
+                                     XDG_STATE_HOME: path.join(dir, "state") } });
       const exited = new Promise((r) => creator.on("exit", (code) => r(code)));
       let code = null;
       for (const until = Date.now() + PATIENCE_MS; !code && Date.now() < until;) {

@@ -67,7 +67,8 @@ function desktopPictures(steps, args = []) {
   // From a directory without a board file, so it reads the copy installed beside it, and
   // with no settings file (the classic computer unless args choose), as a fresh page has.
   execFileSync(headlessBin, args, { cwd: dir, env: { ...process.env, KALVORA_SCRIPT: script.join("; "),
-                                                     XDG_CONFIG_HOME: path.join(dir, "config") },
+                                                     XDG_CONFIG_HOME: path.join(dir, "config"),
+                                                     XDG_STATE_HOME: path.join(dir, "state") },
                                   stdio: ["ignore", "ignore", "inherit"], timeout: 60000 });
   const pictures = {};
   for (const [name, file] of Object.entries(files)) pictures[name] = pic.readPpm(file);
