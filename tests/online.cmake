@@ -28,9 +28,11 @@ gtest_discover_tests(online_resume_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS s
 # The real window plays online (label window): it creates a match through the real server,
 # the headless program joins with the code read off the window.
 window_tests(test_online Online.test_the_window_creates_a_match_a_friend_joins_and_it_is_played_to_the_end
-             Online.test_ctrl_c_copies_the_invitation_and_ctrl_v_pastes_it_as_the_server_s_address)
+             Online.test_ctrl_c_copies_the_invitation_and_ctrl_v_pastes_it_as_the_server_s_address
+             Online.test_a_window_closed_mid_match_ends_at_once_and_the_next_start_resumes_the_match)
 foreach(online_window_test the_window_creates_a_match_a_friend_joins_and_it_is_played_to_the_end
-                           ctrl_c_copies_the_invitation_and_ctrl_v_pastes_it_as_the_server_s_address)
+                           ctrl_c_copies_the_invitation_and_ctrl_v_pastes_it_as_the_server_s_address
+                           a_window_closed_mid_match_ends_at_once_and_the_next_start_resumes_the_match)
   if(TARGET kalvora-server AND TEST window.test_online.${online_window_test})
     set_property(TEST window.test_online.${online_window_test}
                  APPEND PROPERTY ENVIRONMENT "KALVORA_SERVER_BIN=$<TARGET_FILE:kalvora-server>"
