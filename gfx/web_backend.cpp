@@ -128,7 +128,7 @@ int single_code_point(const char* text) {
 // True when no text of the page is selected: Ctrl+C then has nothing of the browser's to copy.
 EM_JS(int, js_nothing_selected, (), {
     var s = window.getSelection();
-    return s && s.toString() !== "" ? 0 : 1;
+    return s && s.toString().length > 0 ? 0 : 1;
 });
 
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
