@@ -26,8 +26,9 @@ constexpr int SERVER_SHOWN_WIDTH = WINDOW_W - 90;
 
 std::string server = DEFAULT_SERVER;
 // The invitation link of the room whose code is up, while a friend may still join it ("" at
-// other times), and the code's box, where a click hands it over.
+// other times), and that code, where a click hands the link over.
 std::string invitation;
+std::string invitation_code;
 
 // A text's box, centred across the window.
 struct text_box {
@@ -125,9 +126,7 @@ waited wait_for_server() {
         if (std::optional<link_event> e = link_next()) return {e};
         (void)delay_until_link(WAIT_SLICE_MS);
         if (release_pending() && !invitation.empty()) {
-            const std::size_t at = invitation.rfind('=');
-            if (inside(code_box(invitation.substr(at + 1)), mouseclickx(), mouseclicky()))
-                hand_over_invitation();
+            if (inside(code_box(invitation_code), mouseclickx(), mouseclicky())) hand_over_invitation();
         }
         while (key_queued()) {
             const int c = getch();
@@ -246,6 +245,7 @@ bool create_match() {
     show_message("Your match's code: read it out to your friend", created->code,
                  "Waiting for your friend to join...");
     invitation = invitation_link(server, created->code);
+    invitation_code = created->code;
     show_invitation(INVITE_HINT);
     return start_and_play({server, TOP_SIDE, created->token}, created->code);
 }
