@@ -10,6 +10,7 @@
 #include "link/ws_url.h"
 #include "net/protocol.h"
 #include "play/online_match.h"
+#include "shell/centred_text.h"
 #include "shell/online_record.h"
 #include "shell/server_address.h"
 #include "shell/settings.h"
@@ -29,31 +30,6 @@ std::string server = DEFAULT_SERVER;
 // other times), and that code, where a click hands the link over.
 std::string invitation;
 std::string invitation_code;
-
-// A text's box, centred across the window.
-struct text_box {
-    int left, top, right, bottom;
-};
-
-text_box centred_box(const char* text, int font, int size, int y) {
-    const int f = gettextfont(), s = gettextsize();
-    settextstyle(font, HORIZ_DIR, size);
-    const int w = textwidth(text), h = textheight(text);
-    settextstyle(f, HORIZ_DIR, s);
-    const int left = (WINDOW_W - w) / 2;
-    return {left, y, left + w - 1, y + h - 1};
-}
-
-bool inside(const text_box& b, int x, int y) {
-    return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
-}
-
-void write_centred(const char* text, int font, int size, int y, int background) {
-    const text_box b = centred_box(text, font, size, y);
-    settextstyle(font, HORIZ_DIR, size);
-    setbkcolor(background);
-    outtextxy(b.left, y, text);
-}
 
 // The keys' line of the choices: S too where the server may be changed.
 const char* choice_keys() { return link_server_choosable() ? CHOICE_AND_SERVER_KEYS : CHOICE_KEYS; }

@@ -13,6 +13,7 @@
 #include "link/link.h"
 #include "net/protocol.h"
 #include "play/online_match.h"
+#include "shell/centred_text.h"
 #include "shell/online_record.h"
 
 namespace {
@@ -23,32 +24,10 @@ constexpr int CODE_TEXT_SIZE = 3;
 constexpr int WAIT_SLICE_MS = 250;
 constexpr int ENTER = 13;
 
-// A text's box, centred across the window (bounds inclusive).
-struct text_box {
-    int left, top, right, bottom;
-};
-
-text_box centred(const char* text, int font, int size, int y) {
-    settextstyle(font, HORIZ_DIR, size);
-    const int w = textwidth(text), h = textheight(text);
-    const int left = (WINDOW_W - w) / 2;
-    return {left, y, left + w - 1, y + h - 1};
-}
-
-void write_centred(const char* text, int font, int size, int y, int background) {
-    const text_box b = centred(text, font, size, y);
-    setbkcolor(background);
-    setcolor(WHITE);
-    outtextxy(b.left, y, text);
-}
-
-bool inside(const text_box& b, int x, int y) {
-    return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
-}
-
 void draw_screen(const online_record& r) {
     setfillstyle(SOLID_FILL, SLATE);
     bar(0, 0, WINDOW_W - 1, WINDOW_H - 1);
+    setcolor(WHITE);
     write_centred(STILL_ON_TEXT, SERIF_FONT, LINE_SIZE, STILL_ON_Y, SLATE);
     write_centred(r.code.c_str(), BOLD_MONO_FONT, CODE_TEXT_SIZE, KEPT_CODE_Y, SLATE);
     write_centred(RESUME_TEXT, SERIF_FONT, CHOICE_SIZE, RESUME_Y, SEA_GREEN);
@@ -60,6 +39,7 @@ void draw_screen(const online_record& r) {
 void show_message(const std::string& first, const std::string& second = {}) {
     setfillstyle(SOLID_FILL, SLATE);
     bar(0, RESUME_MESSAGE_Y, WINDOW_W - 1, RESUME_KEYS_Y - 1);
+    setcolor(WHITE);
     if (!first.empty()) write_centred(first.c_str(), SERIF_FONT, LINE_SIZE, RESUME_MESSAGE_Y, SLATE);
     if (!second.empty()) write_centred(second.c_str(), SERIF_FONT, LINE_SIZE, RESUME_MESSAGE2_Y, SLATE);
 }
@@ -173,8 +153,8 @@ void resume_kept_match() {
     const std::optional<online_record> kept = read_online_record();
     if (!kept) return;
     draw_screen(*kept);
-    const text_box resume = centred(RESUME_TEXT, SERIF_FONT, CHOICE_SIZE, RESUME_Y);
-    const text_box resign = centred(RESIGN_TEXT, SERIF_FONT, CHOICE_SIZE, RESIGN_Y);
+    const text_box resume = centred_box(RESUME_TEXT, SERIF_FONT, CHOICE_SIZE, RESUME_Y);
+    const text_box resign = centred_box(RESIGN_TEXT, SERIF_FONT, CHOICE_SIZE, RESIGN_Y);
     for (;;) {
         // 1. A choice: a click on one, Enter or R; Escape leaves the match kept for later.
         enum { none, resuming, resigning } chosen = none;
