@@ -3,10 +3,9 @@
 
 #include "board/last_turn.h"
 #include "board/pitch.h"
-#include "board/timing.h"
 #include "gfx/graphics2.h"
 
-void replay_turn(const grid_board& board, std::span<const int> steps) {
+void replay_turn(const grid_board& board, std::span<const int> steps, int pause_ms) {
     const punct_grid grid = board.grid();
     int at = board.ball();
     remember_turn(at, steps);
@@ -17,7 +16,7 @@ void replay_turn(const grid_board& board, std::span<const int> steps) {
         play_sound(sound_event::step);
         // The ball's position moves with the last step, before its pause.
         if (i + 1 == steps.size()) board.put_ball(at);
-        delay(STEP_PAUSE_MS);
+        delay(pause_ms);
     }
     if (!steps.empty()) play_sound(sound_event::turn_over);
 }

@@ -5,9 +5,11 @@
 #include <span>
 
 #include "board/grid.h"
+#include "board/timing.h"
 
 // Plays the steps (directions 1..8, a legal turn from the ball) on the board and on
 // screen: each step is made by the rules, drawn as a replayed step and followed by the
 // step pause. The ball's position moves once, to the landing point, with the last step
-// (before its pause).
-void replay_turn(const grid_board& board, std::span<const int> steps);
+// (before its pause). A match played back whole (rejoined after a restart) passes a
+// shorter pause.
+void replay_turn(const grid_board& board, std::span<const int> steps, int pause_ms = STEP_PAUSE_MS);

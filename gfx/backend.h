@@ -3,6 +3,8 @@
 // SDL window for the game, the scripted headless one for tests.
 #pragma once
 
+#include <string>
+
 struct canvas;
 enum class sound_event;
 
@@ -25,6 +27,12 @@ int backend_wait_for_wake(int ms, bool may_wake);
 // The game asks for a text (asking true) or no longer does: a front end without a keyboard
 // of its own brings up the device's one when the player taps the window.
 void backend_ask_for_text(bool asking);
+// Puts text on the system's clipboard (the page: offers it in the browser's share sheet
+// where there is one); what became of it.
+enum class handed_over;
+handed_over backend_hand_over(const std::string& text);
+// The clipboard's text; "" when it holds none or cannot be read.
+std::string backend_clipboard_text();
 // Called from any thread (or a browser callback) once an event is queued for the game's
 // thread: wakes a wait of the game's thread (backend_poll_input or backend_wait_for_wake),
 // so that nothing has to spin.

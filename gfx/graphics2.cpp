@@ -257,3 +257,7 @@ void play_sound(sound_event e) {
 void set_sound_on(bool on) { sounds = on; }
 
 bool sound_on() { return sounds; }
+
+handed_over hand_over_text(const std::string& text) { return backend_hand_over(text); }
+
+std::string clipboard_text() { return backend_clipboard_text(); }

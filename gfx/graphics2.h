@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Colour numbers the game uses.
@@ -127,6 +128,23 @@ void set_escape_area(int l, int t, int r, int b);
 // is queued or a button released (nothing is taken from the input); returns the
 // milliseconds left, 0 when the whole wait has passed.
 int delay_until_input(int ms);
+
+// The characters Ctrl+C and Ctrl+V type on the desktop (the page leaves them to the browser).
+constexpr int COPY_KEY = 3;
+constexpr int PASTE_KEY = 22;
+// What became of a text handed to the player to pass on.
+enum class handed_over {
+    copied,  // it is on the clipboard
+    shared,  // the browser's share sheet was offered with it
+    failed,  // neither could be done
+};
+// Hands a text (an invitation link) to the player: on the desktop, onto the system's
+// clipboard; in the page, into the browser's share sheet where there is one, otherwise onto
+// the clipboard.
+handed_over hand_over_text(const std::string& text);
+// The text on the clipboard, for a paste; "" when it holds none or cannot be read (the page
+// never reads it).
+std::string clipboard_text();
 
 // The colour numbers of a rectangle of the window, to be drawn back as they were.
 struct screen_area {

@@ -41,6 +41,11 @@ void key(int c, std::int64_t at = WHEN_WAITING);
 // The window's close button: the game ends with status 0.
 void close_window(std::int64_t at = WHEN_WAITING);
 
+// The clipboard of the scripted window: what the game put on it, or what a test put there to
+// be pasted; reset() empties it.
+const std::string& clipboard();
+void set_clipboard(const std::string& text);
+
 // Virtual milliseconds since reset().
 std::int64_t now_ms();
 // Scripted events not yet delivered.

@@ -13,6 +13,7 @@
 
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
+#include "gfx/graphics2.h"
 #include "gfx/headless.h"
 #include "gfx/input_queue.h"
 
@@ -91,6 +92,7 @@ void add(kind what, int x, int y, std::int64_t at) { s.script.push_back({what, x
 
 void reset() {
     s = state{};
+    set_clipboard("");
     canvas_reset(screen);
     input_clear();
     set_sound_on(true);
@@ -254,3 +256,20 @@ void backend_wake() {
 
 // Scripted keys need no keyboard brought up.
 void backend_ask_for_text(bool /*asking*/) {}
+
+namespace {
+
+std::string clipboard_held;  // the scripted window's clipboard
+
+}  // namespace
+
+const std::string& headless::clipboard() { return clipboard_held; }
+
+void headless::set_clipboard(const std::string& text) { clipboard_held = text; }
+
+handed_over backend_hand_over(const std::string& text) {
+    clipboard_held = text;
+    return handed_over::copied;
+}
+
+std::string backend_clipboard_text() { return clipboard_held; }

@@ -16,6 +16,9 @@ constexpr int RIGHT_ARROW_CHAR = 0xF703;
 constexpr int HOME_CHAR = 0xF729;
 constexpr int END_CHAR = 0xF72B;
 
+constexpr int COPY_CHAR = 3;    // Ctrl+C, as a terminal types it
+constexpr int PASTE_CHAR = 22;  // Ctrl+V
+
 struct input_queue {
     bool released = false;  // a button was released since mouseup() last said so
     bool by_touch = false;  // the latest press or release was a finger on a touch screen

@@ -14,6 +14,7 @@
 
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
+#include "gfx/graphics2.h"
 #include "gfx/input_queue.h"
 #include "gfx/picture_scale.h"
 #include "gfx/sound_synth.h"
@@ -177,6 +178,11 @@ void handle(const SDL_Event& e) {
             break;
         }
         int c = control_char(e.key.keysym.sym);
+        // Ctrl+C and Ctrl+V type no text: they copy and paste where a screen offers it.
+        if ((e.key.keysym.mod & KMOD_CTRL) != 0 && (e.key.keysym.mod & KMOD_ALT) == 0) {
+            if (e.key.keysym.sym == SDLK_c) c = COPY_CHAR;
+            if (e.key.keysym.sym == SDLK_v) c = PASTE_CHAR;
+        }
         if (c < 0) c = keypad_digit(e.key.keysym);
         if (c >= 0)
             input_char(c);
@@ -323,3 +329,14 @@ void backend_play_sound(sound_event e) {
 
 // The desktop has its keyboard: text input is on the whole time the window is open.
 void backend_ask_for_text(bool /*asking*/) {}
+
+handed_over backend_hand_over(const std::string& text) {
+    return SDL_SetClipboardText(text.c_str()) == 0 ? handed_over::copied : handed_over::failed;
+}
+
+std::string backend_clipboard_text() {
+    char* text = SDL_GetClipboardText();  // "" (never null) when there is none
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}

@@ -14,6 +14,7 @@
 
 #include "gfx/backend.h"
 #include "gfx/canvas.h"
+#include "gfx/graphics2.h"
 #include "gfx/input_queue.h"
 #include "gfx/sound_synth.h"
 
@@ -220,7 +221,20 @@ int named_key_char(const char* key) {
     return -1;
 }
 
+// True when no text of the page is selected: Ctrl+C then has nothing of the browser's to copy.
+EM_JS(int, js_nothing_selected, (), {
+    var s = window.getSelection();
+    return s && s.toString().length > 0 ? 0 : 1;
+});
+
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
+    // Ctrl+C with nothing selected is the game's: it hands an invitation link over where the
+    // screen offers one, as on the desktop.
+    if (e->ctrlKey && !e->altKey && !e->metaKey && std::strcmp(e->key, "c") == 0 && js_nothing_selected()) {
+        input_char(COPY_CHAR);
+        arrive();
+        return true;
+    }
     // Shortcuts of the browser (Ctrl or Cmd with a key) stay the browser's; AltGr, which
     // some systems report as Ctrl and Alt, still types.
     if (e->metaKey || (e->ctrlKey && !e->altKey)) return false;
@@ -346,3 +360,31 @@ void backend_play_sound(sound_event e) {
 }
 
 void backend_ask_for_text(bool asking) { js_text_asked(asking); }
+
+namespace {
+
+// The browser's share sheet with the link where the browser has one (1), otherwise the
+// clipboard (0); -1 when neither is there. Both answer later: what the player does with the
+// sheet, or a clipboard the page may not write, is the browser's to say.
+EM_JS(int, js_hand_over, (const char* text), {
+    var t = UTF8ToString(text);
+    if (navigator.share) {
+        navigator.share({url : t}).catch(function(e) { console.log("share: " + e); });
+        return 1;
+    }
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(t).catch(function(e) { console.log("clipboard: " + e); });
+        return 0;
+    }
+    return -1;
+});
+
+}  // namespace
+
+handed_over backend_hand_over(const std::string& text) {
+    const int how = js_hand_over(text.c_str());
+    return how == 1 ? handed_over::shared : how == 0 ? handed_over::copied : handed_over::failed;
+}
+
+// The page never reads the clipboard: the browser would ask the player first.
+std::string backend_clipboard_text() { return ""; }

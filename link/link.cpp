@@ -46,6 +46,8 @@ void link_send(const std::string& text) { link_backend_send(text); }
 
 std::optional<link_event> link_next() { return link_backend_take(); }
 
+bool link_server_choosable() { return link_backend_server_choosable(); }
+
 void link_close() { link_backend_close(); }
 
 void set_link_handler(void (*handler)()) {

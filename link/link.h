@@ -31,6 +31,9 @@ void set_link_ca_file(const std::string& file);
 void link_send(const std::string& text);
 // Takes the next link event, without waiting; nothing when none is pending.
 std::optional<link_event> link_next();
+// True when the player may change the server online matches connect to (the desktop); the
+// page always plays on the origin it came from.
+bool link_server_choosable();
 // Closes the link; no event of it follows, and events not yet taken are dropped.
 void link_close();
 // While a handler is set, a link event pending during any of mouseup, kbhit, getch, delay,

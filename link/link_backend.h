@@ -23,6 +23,9 @@ std::optional<link_event> link_backend_take();
 bool link_backend_pending();
 // Ends the link and drops its queued events.
 void link_backend_close();
+// True when the player may choose the server on the online screen: the desktop's link, and
+// the tests'; the page always plays on the origin it came from.
+bool link_backend_server_choosable();
 // True while a thread of the link (or the browser) may still queue an event and wake the
 // window's wait with wake_waits.
 bool link_backend_live();

@@ -302,3 +302,5 @@ void link_backend_close() {
 }
 
 bool link_backend_live() { return current && !current->ended(); }
+
+bool link_backend_server_choosable() { return true; }

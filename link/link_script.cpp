@@ -86,3 +86,5 @@ void link_backend_close() {
 }
 
 bool link_backend_live() { return false; }
+
+bool link_backend_server_choosable() { return true; }

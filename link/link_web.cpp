@@ -103,3 +103,6 @@ void link_backend_close() {
 }
 
 bool link_backend_live() { return socket_handle != 0 && !reported; }
+
+// The page's server is the origin it came from: a page served by one server plays on it.
+bool link_backend_server_choosable() { return false; }

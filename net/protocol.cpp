@@ -66,6 +66,18 @@ constexpr std::array<std::pair<end_reason, std::string_view>, 6> END_REASONS{{
     {end_reason::expired, "expired"},
 }};
 
+// A count of seconds written in decimal, 1..MAX_COUNTDOWN_SECONDS without a leading zero.
+std::optional<int> seconds_of(std::string_view word) {
+    if (word.empty() || word.size() > 5 || word[0] == '0') return std::nullopt;
+    int n = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n > MAX_COUNTDOWN_SECONDS) return std::nullopt;
+    return n;
+}
+
 template <typename E, std::size_t N>
 std::optional<E> find_word(const std::array<std::pair<E, std::string_view>, N>& table,
                            std::string_view word) {
@@ -197,6 +209,13 @@ std::optional<notice> parse_notice(std::string_view text) {
         if (!who) return std::nullopt;
         n.kind = head == "away" ? notice_kind::away : notice_kind::back;
         n.who = *who;
+    } else if (head == "countdown" && w.size() == 3) {
+        auto who = side_of(w[1]);
+        auto seconds = seconds_of(w[2]);
+        if (!who || !seconds) return std::nullopt;
+        n.kind = notice_kind::countdown;
+        n.who = *who;
+        n.seconds = *seconds;
     } else if (head == "end" && w.size() == 3) {
         // A room that expired has no winner ("-"); every other end has one.
         auto reason = find_word(END_REASONS, w[2]);
@@ -236,6 +255,8 @@ std::string format_notice(const notice& n) {
         return "played " + std::string(side_word(n.who)) + " " + format_turn_steps(n.steps);
     case notice_kind::away: return "away " + std::string(side_word(n.who));
     case notice_kind::back: return "back " + std::string(side_word(n.who));
+    case notice_kind::countdown:
+        return "countdown " + std::string(side_word(n.who)) + " " + std::to_string(n.seconds);
     case notice_kind::end:
         if (n.reason == end_reason::expired) return "end - expired";
         return "end " + std::string(side_word(n.who)) + " " + std::string(end_reason_word(n.reason));

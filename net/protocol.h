@@ -26,6 +26,8 @@ constexpr std::size_t ROOM_CODE_LENGTH = 8;
 constexpr std::string_view ROOM_CODE_LETTERS = "ABCDEFGHJKMNPQRSTUVWXYZ";
 // A side's secret token: 128 random bits as 32 lower-case hexadecimal digits.
 constexpr std::size_t TOKEN_LENGTH = 32;
+// The most seconds a countdown notice says: the longest the server may wait for a side.
+constexpr int MAX_COUNTDOWN_SECONDS = 86400;
 
 // One turn as sent: its steps, each a direction 1..8 (clockwise from up, as on the board).
 using turn_steps = std::vector<int>;
@@ -82,6 +84,9 @@ enum class notice_kind {
     played,   // "played SIDE STEPS": a side's turn was accepted, sent to both sides
     away,     // "away SIDE": that side lost its connection; it may come back for a while
     back,     // "back SIDE": that side is connected again
+    // "countdown SIDE SECONDS": that side, away, forfeits in SECONDS (1..MAX_COUNTDOWN_SECONDS,
+    // no leading zero) unless it comes back; sent to the side still connected
+    countdown,
     end,      // "end SIDE REASON": the match is over and SIDE won it; "end - expired": no result
     refused,  // "refused WHY": the last request was refused
 };
@@ -89,13 +94,14 @@ enum class notice_kind {
 // A notice, parsed.
 struct notice {
     notice_kind kind = notice_kind::start;
-    std::string code;                      // created
-    std::string token;                     // created, joined
-    side who = NO_SIDE;                    // state (this game's side), played, away, back, end (the winner)
+    std::string code;    // created
+    std::string token;   // created, joined
+    side who = NO_SIDE;  // state (this game's side), played, away, back, countdown, end (the winner)
     std::vector<turn_steps> turns;         // state: every accepted turn so far, top side's first
     turn_steps steps;                      // played
     end_reason reason = end_reason::goal;  // end
     refusal why = refusal::malformed;      // refused
+    int seconds = 0;                       // countdown
 };
 
 // A turn's steps written as digits 1..8 ("3418"), as requests, notices and the server's

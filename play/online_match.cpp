@@ -25,6 +25,9 @@ namespace {
 
 // One wait for the friend between two looks at the match.
 constexpr int WAIT_SLICE_MS = 250;
+// The pause after each step of a resumed match's earlier turns: quick, since they are the
+// match as it was, not moves coming in.
+constexpr int PLAY_BACK_PAUSE_MS = 40;
 constexpr int STATUS_SIZE = 1;
 
 // Thrown out of the match, from the link handler, when it is over.
@@ -45,8 +48,9 @@ struct match_state {
     std::vector<net::turn_steps> turns;  // every turn the server accepted, the top side's first
     net::turn_steps sent;                // this game's turn sent and not yet accepted
     bool waiting_for_acceptance = false;
-    bool in_turn = false;   // this game's turn is being played
-    bool finished = false;  // the match has its end (or cannot go on)
+    bool in_turn = false;                  // this game's turn is being played
+    bool finished = false;                 // the match has its end (or cannot go on)
+    std::vector<net::turn_steps> earlier;  // a resumed match's turns, played back at its start
 };
 
 match_state m;
@@ -77,18 +81,18 @@ void drop_input() {
     while (key_queued()) (void)getch();
 }
 
-// True when `steps` are a whole legal turn of the friend's from the ball's point, by the
-// rules the server judges with. The server has checked the turn; this keeps a faulty one
-// from reaching the board.
-bool playable(const net::turn_steps& steps) {
+// True when `steps` are a whole legal turn of side `s` from the ball's point, by the rules
+// the server judges with. The server has checked the turn; this keeps a faulty one from
+// reaching the board.
+bool playable(const net::turn_steps& steps, side s) {
     value_board b = value_board_of(m.board);
-    return play_turn(b, friend_side(), steps).verdict != turn_verdict::illegal;
+    return play_turn(b, s, steps).verdict != turn_verdict::illegal;
 }
 
 // The friend's turn on the board and on screen, with its label on the highlight and a
 // pause after every step, as the computer's turn is played.
 void replay_friend_turn(const net::turn_steps& steps) {
-    if (!playable(steps)) throw match_broken{};
+    if (!playable(steps, friend_side())) throw match_broken{};
     draw_side_labels(friend_side(), m.mode);
     replay_turn(m.board, steps);
 }
@@ -190,6 +194,9 @@ void handle_notice(const net::notice& n) {
     case net::notice_kind::back:
         if (n.who == friend_side()) show_status(FRIEND_BACK_TEXT);
         break;
+    case net::notice_kind::countdown:
+        if (n.who == friend_side()) show_status(friend_countdown_text(n.seconds).c_str());
+        break;
     case net::notice_kind::refused:
         // This game sends only what the rules allow when they allow it: a turn refused
         // means the two matches differ. Other refusals (slow-down) change nothing.
@@ -244,11 +251,23 @@ bool decided_on_board() {
     return goal_line_side(*m.board.row) != NO_SIDE || ball_locked(m.board.grid(), m.board.ball());
 }
 
-// 1. A fresh pitch; the top side moves first. 2. This game's turns played and sent, the
-// friend's waited for (the handler replays them). 3. The end as the server says it.
+// A resumed match's turns so far, both sides', played back quickly on the fresh pitch.
+void play_back_earlier_turns() {
+    for (const net::turn_steps& steps : m.earlier) {
+        if (!playable(steps, to_move())) throw match_broken{};
+        draw_side_labels(to_move(), m.mode);
+        replay_turn(m.board, steps, PLAY_BACK_PAUSE_MS);
+        m.turns.push_back(steps);
+    }
+}
+
+// 1. A fresh pitch (with a resumed match's turns on it); the top side moves first. 2. This
+// game's turns played and sent, the friend's waited for (the handler replays them). 3. The
+// end as the server says it.
 void play_online_match() {
     if (!start_match(m.mode)) return;
     try {
+        play_back_earlier_turns();
         link_handler_set handler;
         for (;;) {
             if (to_move() == mine() && !m.waiting_for_acceptance && !decided_on_board()) {
@@ -286,13 +305,15 @@ void play_online_match() {
     }
 }
 
-}  // namespace
-
-void joc_online(const grid_board& board, const online_seat& seat) {
+// Plays the match of `seat` from the turns in `earlier`, as joc_online and
+// joc_online_resumed say.
+void play_from(const grid_board& board, const online_seat& seat,
+               const std::vector<net::turn_steps>& earlier) {
     m = match_state{};
     m.board = board;
     m.seat = seat;
     m.mode = seat.mine == TOP_SIDE ? ONLINE_AS_TOP : ONLINE_AS_BOTTOM;
+    m.earlier = earlier;
     play_leavable_match(play_online_match, m.mode);
     // Left with Escape before the end: the match is resigned.
     if (!m.finished) {
@@ -301,4 +322,17 @@ void joc_online(const grid_board& board, const online_seat& seat) {
         link_send(net::format_request(r));
     }
     link_close();
+}
+
+}  // namespace
+
+std::string friend_countdown_text(int seconds) {
+    return "Friend is away: they forfeit in " + std::to_string(seconds) + " s.";
+}
+
+void joc_online(const grid_board& board, const online_seat& seat) { play_from(board, seat, {}); }
+
+void joc_online_resumed(const grid_board& board, const online_seat& seat,
+                        const std::vector<net::turn_steps>& turns) {
+    play_from(board, seat, turns);
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "board/grid.h"
 #include "board/sides.h"
+#include "net/protocol.h"
 
 // This game's seat in a match the server has started: where the server is, the side this
 // game plays and the secret token that lets it back in after a lost connection.
@@ -23,6 +25,13 @@ struct online_seat {
 // (the game's shared board).
 void joc_online(const grid_board& board, const online_seat& seat);
 
+// Plays on a match this game rejoined at start-up (its window was closed mid-match): the
+// link is open and the server's "state" has been read, `turns` being every turn so far.
+// They are played back on a fresh pitch; the match then goes on (or ends, when the server's
+// next notice is its end) as joc_online's does.
+void joc_online_resumed(const grid_board& board, const online_seat& seat,
+                        const std::vector<net::turn_steps>& turns);
+
 // The line below the pitch where an online match says that the friend is away or back, or
 // that the link is being tried again: free space, clear of the labels and the goal.
 constexpr int ONLINE_STATUS_X = 50;
@@ -37,6 +46,8 @@ constexpr int LINK_ANSWER_MS = 10000;
 // The texts of that line, and the reasons under a result banner the server's end gives.
 constexpr const char* FRIEND_AWAY_TEXT = "Friend is away: waiting...";
 constexpr const char* FRIEND_BACK_TEXT = "Friend is back.";
+// The line while the friend is away and the server counts down to their forfeit.
+std::string friend_countdown_text(int seconds);
 constexpr const char* LINK_LOST_TEXT = "Connection lost: trying again...";
 constexpr const char* LINK_BACK_TEXT = "Connected again.";
 constexpr const char* LINK_GONE_REASON = "The connection did not come back: match lost.";

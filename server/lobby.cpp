@@ -2,12 +2,17 @@
 // told, and when a side that stays away forfeits.
 #include "server/lobby.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "server/store.h"
 
 namespace server {
 namespace {
+
+// Seconds between two countdown notices about a side away: the seconds left before it
+// forfeits are told at each whole multiple of this, never at the forfeit itself.
+constexpr std::chrono::seconds COUNTDOWN_STEP{10};
 
 std::string side_name(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
 std::size_t seat_of(side s) { return s == TOP_SIDE ? 0 : 1; }
@@ -437,6 +442,7 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
     m.conn[seat_of(who)] = 0;
     m.away_since[seat_of(who)] = now;
     deadlines_.emplace(now + limits_.rejoin_window, m.id);
+    schedule_countdown(m, seat_of(who));
     const conn_id other = m.conn[1 - seat_of(who)];
     if (other != 0) out.push_back({other, notice_with_side(net::notice_kind::away, who)});
     event_log("match " + std::to_string(m.id) + ": " + side_name(who) + " side away");
@@ -491,7 +497,10 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
                                : close_empty_room(m, out, "expired: its creator left before anyone joined");
         if (!ended) deadlines_.emplace(now + STORE_RETRY, id);
     }
-    // 4. Finished matches no late rejoin can ask for any more.
+    // 4. The side still there told how long an away side has left, where it is due.
+    for (std::int64_t id : due)
+        if (auto it = live_.find(id); it != live_.end()) count_down(*it->second, out);
+    // 5. Finished matches no late rejoin can ask for any more.
     if (due.contains(FORGET_FINISHED))
         std::erase_if(finished_, [&](const auto& f) {
             if (f.second.until > now) return false;
@@ -506,6 +515,7 @@ std::optional<clock::time_point> lobby::next_deadline() const {
 }
 
 void lobby::restore(std::vector<match> matches, clock::time_point now) {
+    now_ = now;
     for (match& loaded : matches) {
         auto m = std::make_unique<match>(std::move(loaded));
         m->conn = {0, 0};
@@ -528,6 +538,8 @@ void lobby::restore(std::vector<match> matches, clock::time_point now) {
             continue;
         }
         m->to_move = mover;
+        for (std::size_t i = 0; i < 2; ++i)
+            if (m->joined[i]) schedule_countdown(*m, i);
         index_match(*m);
         if (m->id >= next_id_) next_id_ = m->id + 1;
         live_[m->id] = std::move(m);
@@ -576,6 +588,41 @@ bool lobby::close_empty_room(match& m, std::vector<outgoing>& out, const std::st
 void lobby::to_both(const match& m, const std::string& text, std::vector<outgoing>& out) {
     for (conn_id c : m.conn)
         if (c != 0) out.push_back({c, text});
+}
+
+void lobby::schedule_countdown(match& m, std::size_t i) {
+    const clock::time_point forfeit_at = m.away_since[i] + limits_.rejoin_window;
+    const clock::duration left = forfeit_at - now_;
+    // The next whole multiple of the step strictly below the time left; none when the time
+    // left is a step or less.
+    const auto steps = left > clock::duration::zero() ? (left - clock::duration(1)) / COUNTDOWN_STEP : 0;
+    if (steps <= 0) {
+        m.countdown_at[i] = clock::time_point::max();
+        return;
+    }
+    m.countdown_at[i] = forfeit_at - steps * COUNTDOWN_STEP;
+    deadlines_.emplace(m.countdown_at[i], m.id);
+}
+
+void lobby::count_down(match& m, std::vector<outgoing>& out) {
+    for (side s : {TOP_SIDE, BOTTOM_SIDE}) {
+        const std::size_t i = seat_of(s);
+        // A deadline left over from an earlier absence, or from one that ended, finds
+        // nothing due here.
+        if (!m.joined[i] || m.conn[i] != 0 || m.countdown_at[i] > now_) continue;
+        const auto left =
+            std::chrono::ceil<std::chrono::seconds>(m.away_since[i] + limits_.rejoin_window - now_);
+        const conn_id other = m.conn[1 - i];
+        if (other != 0 && left.count() > 0) {
+            net::notice n;
+            n.kind = net::notice_kind::countdown;
+            n.who = s;
+            n.seconds = static_cast<int>(
+                std::min<std::chrono::seconds::rep>(left.count(), net::MAX_COUNTDOWN_SECONDS));
+            out.push_back({other, net::format_notice(n)});
+        }
+        schedule_countdown(m, i);
+    }
 }
 
 void lobby::drop(std::int64_t id) {

@@ -61,6 +61,8 @@ struct match {
     std::array<bool, 2> joined{};
     std::array<conn_id, 2> conn{};  // 0 while the side is away
     std::array<clock::time_point, 2> away_since{};
+    // When the side still there is next told how long an away side has left; max() when never.
+    std::array<clock::time_point, 2> countdown_at{clock::time_point::max(), clock::time_point::max()};
     clock::time_point opened{};  // when its room was created (or restored)
     value_board board = fresh_board();
     side to_move = TOP_SIDE;
@@ -142,6 +144,10 @@ private:
     // Ends the match; false, with nothing changed, when `record` asks for a write that failed.
     bool finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record);
     void to_both(const match& m, const std::string& text, std::vector<outgoing>& out);
+    // Sets when the side still there next hears how long side i of m, away, has left.
+    void schedule_countdown(match& m, std::size_t i);
+    // Tells the side still there how long each away side of m has left, where it is due.
+    void count_down(match& m, std::vector<outgoing>& out);
     void drop(std::int64_t id);
     // Runs a write to the store; false when it failed or the store is not writable now (the
     // first failure logged, not every one).

@@ -1,8 +1,9 @@
 // Start-up: answers --help and --version without a window; otherwise takes the computer
 // the settings file keeps (or the command line chooses for this run) and the server of
 // online matches, opens the window, loads the record of results, marks the centre point
-// touched, joins the match the command line names, if any, and enters the menu; or reads
-// the match record --replay names (refused with status 2 when damaged) and shows it alone.
+// touched, offers the online match a closed window left, joins the match the command line
+// names, if any, and enters the menu; or reads the match record --replay names (refused
+// with status 2 when damaged) and shows it alone.
 #include <cstdio>
 #include <optional>
 
@@ -16,6 +17,7 @@
 #include "shell/online_screen.h"
 #include "shell/record.h"
 #include "shell/replay_screen.h"
+#include "shell/resume_screen.h"
 #include "shell/settings.h"
 
 namespace {
@@ -36,12 +38,15 @@ int main(int argc, char** argv) {
         replay = r.match;
     }
     if (line.save_match) save_next_match_to(*line.save_match);
-    // --computer= chooses for this run only; otherwise the saved choice counts.
+    // --computer= and --server choose for this run only; otherwise the saved choices count.
     const settings saved = read_settings();
     set_computer_level(line.computer.value_or(saved.computer));
     set_computer_starts(saved.computer_starts);
     set_sound_on(saved.sound);
-    if (line.server) set_online_server(*line.server);
+    if (line.server)
+        set_online_server(*line.server);
+    else if (!saved.server.empty())
+        set_online_server(saved.server);
     if (line.ca_file) set_link_ca_file(*line.ca_file);
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "", WINDOW_W, WINDOW_H);
@@ -52,7 +57,9 @@ int main(int argc, char** argv) {
         replay_screen(*replay);
         return 0;
     }
-    // A match to join goes first; the menu follows it as it follows every screen.
+    // An online match a closed window left goes first, then a match to join; the menu
+    // follows them as it follows every screen.
+    resume_kept_match();
     if (line.join) join_online(*line.join);
     meniu();
     return 0;

@@ -99,7 +99,7 @@ bool on_sound_line(int x, int y) { return on_line(sound_line(), SOUND_LINE_Y, x,
 
 // The settings as the menu has them now.
 settings current_settings() {
-    settings s;
+    settings s = kept_settings();  // the server's line, chosen on the online screen, stays
     s.computer = chosen_computer_level();
     s.computer_starts = computer_starts();
     s.sound = sound_on();

@@ -7,9 +7,14 @@
 
 #include "gfx/graphics2.h"
 #include "link/link.h"
+#include "link/ws_url.h"
 #include "net/protocol.h"
 #include "play/leave_match.h"
 #include "play/online_match.h"
+#include "shell/centred_text.h"
+#include "shell/online_record.h"
+#include "shell/server_address.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -18,26 +23,14 @@ constexpr int LINE_SIZE = 1;
 constexpr int WAIT_SLICE_MS = 250;
 constexpr int ENTER = 13;
 constexpr int BACKSPACE = 8;
+// The pixels the server's address may take on its line, "Server: " and the margins aside.
+constexpr int SERVER_SHOWN_WIDTH = WINDOW_W - 90;
 
 std::string server = DEFAULT_SERVER;
-
-// A text's box, centred across the window.
-struct text_box {
-    int left, top, right, bottom;
-};
-
-text_box centred_box(const char* text, int font, int size, int y) {
-    const int f = gettextfont(), s = gettextsize();
-    settextstyle(font, HORIZ_DIR, size);
-    const int w = textwidth(text), h = textheight(text);
-    settextstyle(f, HORIZ_DIR, s);
-    const int left = (WINDOW_W - w) / 2;
-    return {left, y, left + w - 1, y + h - 1};
-}
-
-bool inside(const text_box& b, int x, int y) {
-    return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
-}
+// The invitation link of the room whose code is up, while a friend may still join it ("" at
+// other times), and that code, where a click hands the link over.
+std::string invitation;
+std::string invitation_code;
 
 // A click or tap on "Menu", which does what Escape does here: a finger has no Escape key.
 bool on_menu_control(int x, int y) {
@@ -45,12 +38,8 @@ bool on_menu_control(int x, int y) {
            y <= MENU_CONTROL.bottom;
 }
 
-void write_centred(const char* text, int font, int size, int y, int background) {
-    const text_box b = centred_box(text, font, size, y);
-    settextstyle(font, HORIZ_DIR, size);
-    setbkcolor(background);
-    outtextxy(b.left, y, text);
-}
+// The keys' line of the choices: S too where the server may be changed.
+const char* choice_keys() { return link_server_choosable() ? CHOICE_AND_SERVER_KEYS : CHOICE_KEYS; }
 
 // The screen without messages: title, both choices, the server and the keys.
 void draw_screen(const char* keys) {
@@ -61,7 +50,7 @@ void draw_screen(const char* keys) {
     write_centred("Play a friend", SERIF_FONT, TITLE_SIZE, ONLINE_TITLE_Y, SLATE);
     write_centred(CREATE_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, CREATE_Y, SEA_GREEN);
     write_centred(JOIN_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, JOIN_Y, SEA_GREEN);
-    const std::string at = "Server: " + server;
+    const std::string at = "Server: " + fitted_address(server, SERVER_SHOWN_WIDTH);
     write_centred(at.c_str(), SERIF_FONT, LINE_SIZE, SERVER_LINE_Y, SLATE);
     draw_menu_control();
     write_centred(keys, SERIF_FONT, LINE_SIZE, KEYS_LINE_Y, SLATE);
@@ -81,20 +70,56 @@ void show_message(const std::string& first, const std::string& code = {}, const 
     if (!second.empty()) write_centred(second.c_str(), SERIF_FONT, LINE_SIZE, MESSAGE2_Y, SLATE);
 }
 
+// The code's box on "Create a match", where a click hands the invitation over.
+text_box code_box(const std::string& code) {
+    return centred_box(code.c_str(), BOLD_MONO_FONT, CODE_SIZE, CODE_Y);
+}
+
+// The invitation's lines under the waiting line: the hint, or what became of the link.
+void show_invitation(const char* said, const std::string& link = {}) {
+    setfillstyle(SOLID_FILL, SLATE);
+    bar(0, INVITE_Y, WINDOW_W - 1, SERVER_LINE_Y - 1);
+    setcolor(WHITE);
+    write_centred(said, SERIF_FONT, LINE_SIZE, INVITE_Y, SLATE);
+    if (!link.empty()) {
+        settextstyle(SERIF_FONT, HORIZ_DIR, LINE_SIZE);
+        write_centred(fitted_address(link, WINDOW_W - 20).c_str(), SERIF_FONT, LINE_SIZE, INVITE_LINK_Y,
+                      SLATE);
+    }
+}
+
+// Hands the invitation link to the player (the clipboard, or the page's share sheet) and
+// says what became of it.
+void hand_over_invitation() {
+    const handed_over how = hand_over_text(invitation);
+    show_invitation(how == handed_over::copied   ? INVITE_COPIED
+                    : how == handed_over::shared ? INVITE_SHARED
+                                                 : INVITE_FAILED,
+                    invitation);
+}
+
 // What a wait on the server ended with.
 struct waited {
     std::optional<link_event> event;  // nothing when Escape was typed
 };
 
-// Waits for the next link event; Escape (or "Menu") ends the wait with nothing. Other keys
-// and clicks are dropped.
+// Waits for the next link event; Escape (or "Menu") ends the wait with nothing. While an
+// invitation is up, a click on the code or Ctrl+C hands it over; other keys and clicks are
+// dropped.
 waited wait_for_server() {
     for (;;) {
         if (std::optional<link_event> e = link_next()) return {e};
         (void)delay_until_link(WAIT_SLICE_MS);
-        if (release_pending() && on_menu_control(mouseclickx(), mouseclicky())) return {};
-        while (key_queued())
-            if (getch() == ESCAPE_KEY) return {};
+        if (release_pending()) {
+            const int x = mouseclickx(), y = mouseclicky();
+            if (on_menu_control(x, y)) return {};
+            if (!invitation.empty() && inside(code_box(invitation_code), x, y)) hand_over_invitation();
+        }
+        while (key_queued()) {
+            const int c = getch();
+            if (c == ESCAPE_KEY) return {};
+            if (c == COPY_KEY && !invitation.empty()) hand_over_invitation();
+        }
     }
 }
 
@@ -184,10 +209,15 @@ std::optional<net::notice> await_notice(net::notice_kind wanted, const std::stri
     }
 }
 
-// Waits for "start" and plays the match; false with a message when the wait ends first.
-bool start_and_play(const online_seat& seat) {
-    if (!await_notice(net::notice_kind::start)) return false;
+// Waits for "start" and plays the match, kept on disk while it is played so that a closed
+// window can come back to it; false with a message when the wait ends first.
+bool start_and_play(const online_seat& seat, const std::string& code) {
+    const bool started = await_notice(net::notice_kind::start).has_value();
+    invitation.clear();
+    if (!started) return false;
+    (void)save_online_record({seat.server, code, seat.token});
     joc_online(shared_board(), seat);
+    forget_online_record();
     return true;
 }
 
@@ -202,7 +232,10 @@ bool create_match() {
     if (!created) return false;
     show_message("Your match's code: read it out to your friend", created->code,
                  "Waiting for your friend to join...");
-    return start_and_play({server, TOP_SIDE, created->token});
+    invitation = invitation_link(server, created->code);
+    invitation_code = created->code;
+    show_invitation(INVITE_HINT);
+    return start_and_play({server, TOP_SIDE, created->token}, created->code);
 }
 
 // Joins the room of `code`; true when a match was played.
@@ -214,7 +247,7 @@ bool join_match(const std::string& code) {
     const std::optional<net::notice> joined = await_notice(net::notice_kind::joined, code);
     if (!joined) return false;
     show_message("Joined: the match starts.", code);
-    return start_and_play({server, BOTTOM_SIDE, joined->token});
+    return start_and_play({server, BOTTOM_SIDE, joined->token}, code);
 }
 
 // "Join": the code typed (starting from `code`), joined on Enter, or at once when `at_once`.
@@ -256,7 +289,83 @@ bool type_and_join(std::string code, bool at_once) {
     }
 }
 
+// The typing line of the server's address: the prompt, the address with a cursor, and why
+// the last one given cannot be used, if it cannot.
+void show_typed_address(const std::string& typed, const std::string& why) {
+    show_message(SERVER_PROMPT);
+    settextstyle(SERIF_FONT, HORIZ_DIR, LINE_SIZE);
+    write_centred(fitted_address(typed + "_", WINDOW_W - 20).c_str(), SERIF_FONT, LINE_SIZE, CODE_Y, SLATE);
+    if (why.empty()) return;
+    write_centred(SERVER_REFUSED, SERIF_FONT, LINE_SIZE, MESSAGE2_Y, SLATE);
+    write_centred(why.c_str(), SERIF_FONT, LINE_SIZE, REFUSED_WHY_Y, SLATE);
+}
+
+// The first line of a pasted text, its printable ASCII characters only.
+std::string pasted_line(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') break;
+        if (c > ' ' && c < 127) line += c;
+    }
+    return line;
+}
+
+// "S": a new server typed or pasted, taken on Enter when it is one the game can use, and
+// kept in the settings file for the next runs; Escape leaves the server as it was. The
+// choices' screen is drawn again under what happened.
+void choose_server() {
+    draw_screen(SERVER_KEYS);
+    std::string typed, why;
+    for (;;) {
+        show_typed_address(typed, why);
+        int c = 0;
+        for (;;) {
+            if (mouseup()) {
+                (void)mouseclickx();
+                (void)mouseclicky();
+            }
+            if (key_queued()) break;
+        }
+        c = getch();
+        if (c == ESCAPE_KEY) break;
+        if (c == ENTER) {
+            why = server_address_problem(typed);
+            if (!why.empty()) continue;
+            server = typed;
+            settings kept = kept_settings();
+            kept.server = typed == DEFAULT_SERVER ? "" : typed;
+            const bool saved = save_settings(kept);
+            draw_screen(choice_keys());
+            show_message(saved ? SERVER_CHANGED : SERVER_CHANGED_NOT_KEPT);
+            return;
+        }
+        if (c == BACKSPACE) {
+            if (!typed.empty()) typed.pop_back();
+        } else if (c == PASTE_KEY) {
+            typed += pasted_line(clipboard_text());
+        } else if (c >= ' ' && c < 127) {
+            typed += static_cast<char>(c);
+        } else {
+            continue;
+        }
+        if (typed.size() > MAX_URL_LENGTH) typed.resize(MAX_URL_LENGTH);
+        why.clear();
+    }
+    draw_screen(choice_keys());
+    show_message({});
+}
+
 }  // namespace
+
+std::string fitted_address(const std::string& address, int width) {
+    const int f = gettextfont(), s = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, LINE_SIZE);
+    std::string shown = address;
+    for (std::size_t cut = 0; textwidth(shown.c_str()) > width && cut < address.size(); ++cut)
+        shown = "..." + address.substr(cut + 1);
+    settextstyle(f, HORIZ_DIR, s);
+    return shown;
+}
 
 std::string code_after_key(const std::string& code, int c) {
     if (code.size() >= net::ROOM_CODE_LENGTH) return {};
@@ -272,25 +381,34 @@ const std::string& online_server() { return server; }
 
 void online_screen() {
     // 1. The choices, until one is taken or Escape goes back to the menu.
-    draw_screen(CHOICE_KEYS);
+    draw_screen(choice_keys());
     const text_box create = centred_box(CREATE_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, CREATE_Y);
     const text_box join = centred_box(JOIN_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, JOIN_Y);
+    const bool choosable = link_server_choosable();
     for (;;) {
-        enum { none, creating, joining, leaving } chosen = none;
+        enum { none, creating, joining, changing, leaving } chosen = none;
         if (mouseup()) {
             const int x = mouseclickx(), y = mouseclicky();
-            chosen = inside(create, x, y)    ? creating
-                     : inside(join, x, y)    ? joining
-                     : on_menu_control(x, y) ? leaving
-                                             : none;
+            // The server's line, across the window.
+            const bool on_server = y >= SERVER_LINE_Y && y < KEYS_LINE_Y;
+            chosen = inside(create, x, y)     ? creating
+                     : inside(join, x, y)     ? joining
+                     : on_menu_control(x, y)  ? leaving
+                     : choosable && on_server ? changing
+                                              : none;
         } else if (key_queued()) {
             const int c = getch();
-            chosen = c == 'c' || c == 'C'   ? creating
-                     : c == 'j' || c == 'J' ? joining
-                     : c == ESCAPE_KEY      ? leaving
-                                            : none;
+            chosen = c == 'c' || c == 'C'                  ? creating
+                     : c == 'j' || c == 'J'                ? joining
+                     : choosable && (c == 's' || c == 'S') ? changing
+                     : c == ESCAPE_KEY                     ? leaving
+                                                           : none;
         }
         if (chosen == leaving) return;
+        if (chosen == changing) {
+            choose_server();
+            continue;
+        }
         // 2. A match played ends the screen; a wait left with Escape or an error comes back
         // here, its message kept on screen.
         if (chosen == creating && create_match()) return;
@@ -298,7 +416,7 @@ void online_screen() {
         if (chosen != none) {
             // The choices again, under the message the attempt left.
             const screen_area message = save_area(0, MESSAGE_Y, WINDOW_W - 1, SERVER_LINE_Y - 1);
-            draw_screen(CHOICE_KEYS);
+            draw_screen(choice_keys());
             restore_area(message);
         }
     }

@@ -39,6 +39,31 @@ constexpr int KEYS_LINE_Y = 650;
 constexpr const char* CREATE_TEXT = "Create a match";
 // The keys' line at each moment: choosing, waiting for the server or the friend, typing.
 constexpr const char* CHOICE_KEYS = "C: create   J: join   Escape: menu";
+// The same where the player may change the server (the desktop): S, or a click on the
+// server's line.
+constexpr const char* CHOICE_AND_SERVER_KEYS = "C: create   J: join   S: server   Escape: menu";
 constexpr const char* WAIT_KEYS = "Escape: back";
 constexpr const char* TYPE_KEYS = "Enter: join   Backspace: erase   Escape: back";
 constexpr const char* JOIN_TEXT = "Join";
+
+// Changing the server: the address typed (or pasted) on the code's line, why it cannot be
+// used on the two lines from MESSAGE2_Y, and the keys.
+constexpr const char* SERVER_PROMPT = "Type or paste (Ctrl+V) the server's address:";
+constexpr const char* SERVER_KEYS = "Enter: use it   Backspace: erase   Escape: back";
+constexpr const char* SERVER_REFUSED = "That address cannot be used:";
+constexpr int REFUSED_WHY_Y = 495;  // the second line, under MESSAGE2_Y
+constexpr const char* SERVER_CHANGED = "Server changed, and kept for the next runs.";
+constexpr const char* SERVER_CHANGED_NOT_KEPT = "Server changed for this run only.";
+
+// The invitation on "Create a match": the hint under the waiting line, then what became of
+// the link (copied, or offered to share) with the link itself under it.
+constexpr const char* INVITE_HINT = "Click the code or Ctrl+C: invitation link";
+constexpr const char* INVITE_COPIED = "Invitation link copied to the clipboard:";
+constexpr const char* INVITE_SHARED = "Invitation link offered for sharing:";
+constexpr const char* INVITE_FAILED = "The clipboard cannot be used; the link is:";
+constexpr int INVITE_Y = 520;
+constexpr int INVITE_LINK_Y = 545;
+
+// The address as the server line or the typing line shows it: whole when it fits in
+// `width` pixels of font 1 size 1, otherwise its end after "...".
+std::string fitted_address(const std::string& address, int width);

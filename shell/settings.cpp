@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/server_address.h"
 #include "shell/whole_file.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr const char* STARTS_KEY = "starts";  // who plays the first turn agains
 constexpr const char* YOU_START = "you";
 constexpr const char* COMPUTER_STARTS = "computer";
 constexpr const char* SOUND_KEY = "sound";
+constexpr const char* SERVER_KEY = "server";
 // Lines skipped that are told one by one; a file with more (not a settings file at all,
 // most likely) gets one line for the rest.
 constexpr int MOST_SKIPPED_LINES_TOLD = 5;
@@ -83,10 +85,20 @@ std::string read_line(const std::string& line, settings& s) {
         s.sound = value == "on";
         return "";
     }
+    if (*name == SERVER_KEY) {
+        const std::string problem = server_address_problem(value);
+        if (!problem.empty()) return "server '" + shown(value) + "': " + problem;
+        s.server = value;
+        return "";
+    }
     return "unknown setting '" + shown(*name) + "'";
 }
 
+settings kept;  // as last read or written
+
 }  // namespace
+
+const settings& kept_settings() { return kept; }
 
 std::string settings_path() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -111,6 +123,9 @@ std::string settings_text(const settings& s, const std::string& old_text) {
         {STARTS_KEY, std::string(STARTS_KEY) + "=" + (s.computer_starts ? COMPUTER_STARTS : YOU_START) + "\n",
          s.computer_starts, false},
         {SOUND_KEY, std::string(SOUND_KEY) + "=" + (s.sound ? "on" : "off") + "\n", !s.sound, false},
+        // none for a server left at the game's own default: a line naming one goes
+        {SERVER_KEY, s.server.empty() ? std::string() : std::string(SERVER_KEY) + "=" + s.server + "\n",
+         !s.server.empty(), false},
     };
     std::string text;
     for (const std::string& line : text_lines(old_text)) {
@@ -172,6 +187,7 @@ settings read_settings() {
         return s;
     }
     const settings_reading r = parse_settings(text.str());
+    kept = r.values;
     const int skipped = static_cast<int>(r.skipped.size());
     for (int i = 0; i < skipped && i < MOST_SKIPPED_LINES_TOLD; ++i)
         std::fprintf(stderr, "kalvora: %s:%d: %s; the line is skipped\n", path.c_str(), r.skipped[i].line,
@@ -200,5 +216,6 @@ bool save_settings(const settings& s) {
                      path.c_str(), why.c_str());
         return false;
     }
+    kept = s;
     return true;
 }

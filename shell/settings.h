@@ -12,6 +12,7 @@ struct settings {
     computer_level computer = DEFAULT_LEVEL;  // the level "PvC" plays against
     bool computer_starts = false;             // "PvC" lets the computer play the first turn
     bool sound = true;                        // the match's sounds, "sound=on" or "sound=off"
+    std::string server;                       // the online matches' server; "" for the default
 };
 
 // Where the settings file is; empty when neither XDG_CONFIG_HOME nor HOME says.
@@ -45,6 +46,10 @@ std::string settings_text(const settings& s, const std::string& old_text = "");
 // line on standard error saying why; each line skipped gives one line naming the file and
 // the line. It never stops the game.
 settings read_settings();
+
+// The settings as the file held them when last read or written in this run (the defaults
+// before either): what a change of one setting starts from, so that it keeps the others.
+const settings& kept_settings();
 
 // Writes the settings file, making its directory when needed: the new text goes to a new
 // file in the same folder, flushed to the disk, which then takes the old one's name, so a

@@ -1,7 +1,9 @@
-// Files the game keeps for the player (the settings, the record of results): read whole,
-// and written whole through a new file that takes the old one's name, so a crash or a full
-// disk never leaves half a file behind.
+// Files the game keeps for the player (the settings, the record of results, the online match
+// it plays): read whole, and written whole through a new file (mkstemp makes it 0600) that
+// reaches the disk and only then takes the old one's name, so a crash or a full disk never
+// leaves half a file behind.
 #include "shell/whole_file.h"
+
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,7 +35,6 @@ bool write_to_disk(int fd, const std::string& text) {
 
 }  // namespace
 
-// True when `path` names a file that could be read into `text`.
 bool read_whole_file(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -44,8 +45,6 @@ bool read_whole_file(const std::string& path, std::string& text) {
     return true;
 }
 
-// Writes `text` as the file `path` through a new file in the same folder and a rename;
-// "" when done, otherwise why not (the new file is then removed).
 std::string replace_file(const std::string& path, const std::string& text) {
     std::string fresh = path + ".new-XXXXXX";
     const int fd = ::mkstemp(fresh.data());

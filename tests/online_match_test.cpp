@@ -19,6 +19,7 @@
 #include "shell/online_screen.h"
 #include "tests/match_folder.h"
 #include "tests/play_fixture.h"
+#include "tests/state_home.h"
 
 using namespace play_test;
 
@@ -82,6 +83,7 @@ protected:
     }
 
     match_folder folder_{"online"};
+    state_home state_;  // the screen's matches are kept here
 };
 
 // The banner and its reason as end_match writes them.
@@ -197,6 +199,25 @@ TEST_F(online_match, the_friend_away_and_back_is_said_below_the_pitch) {
                            SLATE, SERIF_FONT, 1));
     EXPECT_TRUE(shows_text(take_shot(), ONLINE_STATUS_X, ONLINE_STATUS_Y, FRIEND_BACK_TEXT, WHITE, SLATE,
                            SERIF_FONT, 1));
+}
+
+// The server counts down to the friend's forfeit: the line says the seconds left, in the
+// line's area.
+TEST_F(online_match, the_seconds_before_the_friend_forfeits_are_said_below_the_pitch) {
+    scripted_peer peer{"top",
+                       {{"away bottom", "countdown bottom 90", "played bottom 3"}, {"end top resign"}}};
+    peer.install();
+    record_deliveries();
+    click_at(BELOW);
+    headless::key('d');
+    play(TOP_SIDE);
+    ASSERT_EQ(deliveries.size(), 2u);
+    const std::string text = friend_countdown_text(90);
+    EXPECT_EQ(text, "Friend is away: they forfeit in 90 s.");
+    EXPECT_TRUE(shows_text(deliveries[1].screen, ONLINE_STATUS_X, ONLINE_STATUS_Y, text.c_str(), WHITE, SLATE,
+                           SERIF_FONT, 1));
+    EXPECT_LE(ONLINE_STATUS_X + text_width(SERIF_FONT, 1, friend_countdown_text(86400).c_str()), 495)
+        << "the longest count stays in the line's area";
 }
 
 // A link lost after this game's turn went out: the game connects again and rejoins with

@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -26,15 +25,15 @@
 #include "link/link.h"
 #include "shell/online_screen.h"
 #include "tests/fixture.h"
+#include "tests/game_process.h"
 #include "tests/online_peer.h"
 #include "tests/play_fixture.h"
 #include "tests/scratch_folder.h"
 #include "tests/server_process.h"
+#include "tests/state_home.h"
 #include "tests/test_certificate.h"
 #include "tests/tls_proxy.h"
 #include "tools/online_code.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -42,59 +41,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int KEY_DOWN = 'x';  // a step straight down
-
-// The headless game as a child process, in a directory of its own with the board file.
-class game_process {
-public:
-    game_process(const fs::path& dir, const std::string& script, const std::vector<std::string>& args) {
-        std::vector<std::string> all{KALVORA_HEADLESS_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // This process's environment (the sanitizers' options among it), with the script
-        // and a settings directory of the game's own.
-        std::vector<std::string> env{"KALVORA_SCRIPT=" + script,
-                                     "XDG_CONFIG_HOME=" + (dir / "config").string()};
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "KALVORA_SCRIPT=", 15) != 0 && std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
-                env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string old = fs::current_path();
-        fs::current_path(dir);
-        const int started = posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data());
-        fs::current_path(old);
-        if (started != 0) pid_ = -1;
-    }
-    ~game_process() {
-        if (pid_ > 0 && status_ < 0) {
-            ::kill(pid_, SIGKILL);
-            (void)wait();
-        }
-    }
-    game_process(const game_process&) = delete;
-    game_process& operator=(const game_process&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    // Waits for the game to end (at most `patience`); its exit status, -1 when it did not end.
-    int wait(std::chrono::seconds patience = 60s) {
-        const auto until = std::chrono::steady_clock::now() + patience;
-        while (status_ < 0 && std::chrono::steady_clock::now() < until) {
-            int s = 0;
-            if (waitpid(pid_, &s, WNOHANG) == pid_)
-                status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-            else
-                std::this_thread::sleep_for(20ms);
-        }
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
 
 // A plain TCP relay between this test's game and the server, standing for the network: it
 // passes bytes both ways unread, and drops the first connection at once, as a lost network
@@ -211,6 +157,7 @@ protected:
         fs::current_path(old_);
     }
     scratch_folder dir_{"online_play"};
+    state_home state_;  // where this process's game keeps its match
     fs::path old_;
 };
 
@@ -229,8 +176,8 @@ constexpr int CODE_PICTURE_TIMES[] = {1500, 3000, 6000, 12000, 24000, 48000};
 // its three turns, then "Exit". The code it shows, read off the first picture that has one,
 // goes into `code`. Pictures due once the match goes on come at once (the game then waits
 // for keys, on the virtual clock alone).
-std::unique_ptr<game_process> start_creator(const fs::path& dir, const std::string& url, std::string& code,
-                                            std::vector<std::string> args = {}) {
+std::unique_ptr<online_test::game_process> start_creator(const fs::path& dir, const std::string& url,
+                                                         std::string& code, std::vector<std::string> args = {}) {
     const std::string down = "key " + std::to_string(KEY_DOWN);
     std::string script = "key 111; key 99; ";
     for (int at : CODE_PICTURE_TIMES)
@@ -238,7 +185,7 @@ std::unique_ptr<game_process> start_creator(const fs::path& dir, const std::stri
                   (dir / ("code" + std::to_string(at) + ".ppm")).string() + "; ";
     script += down + "; " + down + "; " + down + "; click 160 480";
     args.insert(args.end(), {"--server", url});
-    auto creator = std::make_unique<game_process>(dir, script, args);
+    auto creator = std::make_unique<online_test::game_process>(KALVORA_HEADLESS_PATH, dir, script, args);
     if (!creator->started()) return creator;
     for (int at : CODE_PICTURE_TIMES) {
         const fs::path picture = dir / ("code" + std::to_string(at) + ".ppm");
@@ -264,7 +211,7 @@ TEST_F(online_play, two_desktop_games_play_a_whole_match_through_the_server) {
     online_test::server_process server;
     const std::string url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/play";
     std::string code;
-    const std::unique_ptr<game_process> creator = start_creator(dir_ / "creator", url, code);
+    const std::unique_ptr<online_test::game_process> creator = start_creator(dir_ / "creator", url, code);
     ASSERT_TRUE(creator->started());
     ASSERT_FALSE(code.empty()) << "no code could be read off the creator's screen";
 
@@ -289,7 +236,7 @@ TEST_F(online_play, a_connection_cut_as_a_turn_goes_out_is_rejoined_and_the_matc
     relay between(server.port(), 4);
     ASSERT_NE(between.port(), 0);
     std::string code;
-    const std::unique_ptr<game_process> creator =
+    const std::unique_ptr<online_test::game_process> creator =
         start_creator(dir_ / "creator", "ws://127.0.0.1:" + std::to_string(server.port()) + "/play", code);
     ASSERT_TRUE(creator->started());
     ASSERT_FALSE(code.empty()) << "no code could be read off the creator's screen";
@@ -341,7 +288,7 @@ TEST_P(online_play_tls, two_desktop_games_play_a_whole_match_over_wss) {
     }
     const std::string url = "wss://127.0.0.1:" + std::to_string(port) + "/play";
     std::string code;
-    const std::unique_ptr<game_process> creator =
+    const std::unique_ptr<online_test::game_process> creator =
         start_creator(dir_ / "creator", url, code, {"--ca-file", cert.cert.string()});
     ASSERT_TRUE(creator->started());
     ASSERT_FALSE(code.empty()) << "no code could be read off the creator's screen";

@@ -32,6 +32,8 @@ TEST(protocol, every_notice_reads_back_as_written) {
                            "played bottom 7",
                            "away top",
                            "back bottom",
+                           "countdown top 1",
+                           "countdown bottom 86400",
                            "end top goal",
                            "end bottom forfeit",
                            "end - expired",
@@ -48,6 +50,10 @@ TEST(protocol, every_notice_reads_back_as_written) {
     EXPECT_EQ(state->who, BOTTOM_SIDE);
     ASSERT_EQ(state->turns.size(), 2u);
     EXPECT_EQ(state->turns[1], (turn_steps{4, 1, 8}));
+    auto countdown = parse_notice("countdown bottom 110");
+    ASSERT_TRUE(countdown);
+    EXPECT_EQ(countdown->who, BOTTOM_SIDE);
+    EXPECT_EQ(countdown->seconds, 110);
 }
 
 // Texts that are almost a message: each must be refused, not read in part.
@@ -101,6 +107,13 @@ TEST(protocol, near_misses_are_refused_whole) {
         "created ABCDEFGH",
         "joined xyz",
         "away",
+        "countdown top",
+        "countdown top 0",
+        "countdown top 010",
+        "countdown top 86401",
+        "countdown top 999999",
+        "countdown top -5",
+        "countdown left 10",
     };
     for (const auto& text : notices) EXPECT_FALSE(parse_notice(text)) << '"' << text << '"';
 }

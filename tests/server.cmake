@@ -13,7 +13,7 @@ target_link_libraries(server_options_test PRIVATE server_core GTest::gtest GTest
 gtest_discover_tests(server_options_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
 
 # The real server program with headless games over 127.0.0.1.
-add_library(online_peer STATIC online_peer.cpp server_process.cpp test_certificate.cpp tls_proxy.cpp)
+add_library(online_peer STATIC online_peer.cpp server_process.cpp test_certificate.cpp tls_proxy.cpp game_process.cpp)
 target_include_directories(online_peer PUBLIC ${CMAKE_BINARY_DIR}/include/tests)
 target_link_libraries(online_peer PUBLIC rules net beast_tls)
 target_compile_definitions(online_peer PUBLIC KALVORA_SERVER_PATH="$<TARGET_FILE:kalvora-server>"

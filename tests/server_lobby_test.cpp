@@ -148,16 +148,63 @@ TEST_F(lobby_test, a_side_away_too_long_forfeits) {
     sent_to(2);
     lobby.on_closed(1, T0 + 10s, out);
     EXPECT_EQ(sent_to(2), lines{"away top"});
+    lobby.expire(T0 + 129s, out);
+    EXPECT_EQ(sent_to(2), lines{"countdown top 1"}) << "a second left: no forfeit yet";
     ASSERT_TRUE(lobby.next_deadline());
     EXPECT_EQ(*lobby.next_deadline(), T0 + 130s);
-    lobby.expire(T0 + 129s, out);
-    EXPECT_TRUE(out.empty());
     lobby.expire(T0 + 130s, out);
     EXPECT_EQ(sent_to(2), lines{"end bottom forfeit"});
     EXPECT_EQ(lobby.rooms(), 0u);
     // Too late: the board as it ended, and the result.
     EXPECT_EQ(say(7, "rejoin " + top, T0 + 131s), (lines{"state top 1", "end bottom forfeit"}));
     EXPECT_EQ(say(7, "turn 3"), lines{"refused match-over"});
+}
+
+// The side still there hears how long the away side has left, every ten seconds from the
+// window's first ten on.
+TEST_F(lobby_test, the_side_still_there_is_counted_down_to_the_forfeit) {
+    open_match();
+    lobby.on_closed(2, T0 + 3s, out);
+    EXPECT_EQ(sent_to(1), lines{"away bottom"});
+    EXPECT_EQ(lobby.next_deadline(), T0 + 13s);
+    lobby.expire(T0 + 12s, out);
+    EXPECT_TRUE(out.empty());
+    lobby.expire(T0 + 13s, out);
+    EXPECT_EQ(sent_to(1), lines{"countdown bottom 110"});
+    // A late look (a busy server) still says the seconds truly left, rounded up.
+    lobby.expire(T0 + 24500ms, out);
+    EXPECT_EQ(sent_to(1), lines{"countdown bottom 99"});
+    lobby.expire(T0 + 33s, out);
+    EXPECT_EQ(sent_to(1), lines{"countdown bottom 90"});
+    // With both sides away, nobody is told.
+    lobby.on_closed(1, T0 + 34s, out);
+    lobby.expire(T0 + 43s, out);
+    lobby.expire(T0 + 44s, out);
+    EXPECT_TRUE(out.empty()) << "nobody is left to be told";
+}
+
+// A side back and away again starts a new count, and the count of its first absence says
+// nothing more; the last word before the forfeit is its end.
+TEST_F(lobby_test, a_count_down_restarts_with_each_absence_and_ends_before_the_forfeit) {
+    const auto [top, bottom] = open_match();
+    lobby.on_closed(2, T0, out);
+    lobby.expire(T0 + 10s, out);
+    EXPECT_EQ(sent_to(1), (lines{"away bottom", "countdown bottom 110"}));
+    EXPECT_EQ(say(5, "rejoin " + bottom, T0 + 15s), lines{"state bottom"});
+    EXPECT_EQ(sent_to(1), lines{"back bottom"});
+    lobby.expire(T0 + 20s, out);
+    EXPECT_TRUE(out.empty()) << "the side is back: no count";
+    lobby.on_closed(5, T0 + 21s, out);
+    EXPECT_EQ(sent_to(1), lines{"away bottom"});
+    lobby.expire(T0 + 30s, out);
+    EXPECT_TRUE(out.empty()) << "the first absence's count is over";
+    for (int left = 110; left >= 10; left -= 10) {
+        lobby.expire(T0 + 21s + std::chrono::seconds(120 - left), out);
+        EXPECT_EQ(sent_to(1), lines{"countdown bottom " + std::to_string(left)});
+    }
+    EXPECT_EQ(lobby.next_deadline(), T0 + 141s) << "the forfeit, with no countdown on it";
+    lobby.expire(T0 + 141s, out);
+    EXPECT_EQ(sent_to(1), lines{"end top forfeit"});
 }
 
 TEST_F(lobby_test, both_away_the_first_to_go_forfeits) {

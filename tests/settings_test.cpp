@@ -246,6 +246,40 @@ TEST_F(settings_file, a_click_on_the_who_starts_line_switches_it_and_keeps_it_wi
                                       SERIF_FONT, 1));
 }
 
+// The server's line: an address the game can connect to is taken, any other skipped with
+// why; written after the computer's, or where it stood, and gone when the server is the
+// game's own default again.
+TEST(settings_text, the_server_s_line_is_read_strictly_and_written_in_place) {
+    const struct {
+        const char* text;
+        const char* server;  // "" for the default
+        bool skipped;
+    } reads[] = {
+        {"server=ws://games.example.org:7613/play\n", "ws://games.example.org:7613/play", false},
+        {"server=ws://a/\nserver=ws://b/\n", "ws://b/", false},
+        {"server=http://games.example.org/\n", "", true},
+        {"server=\n", "", true},
+        {"server=ws://games.example.org:0/\n", "", true},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.text);
+        const settings_reading r = parse_settings(c.text);
+        EXPECT_EQ(r.values.server, c.server);
+        ASSERT_EQ(r.skipped.size(), c.skipped ? 1u : 0u);
+        if (c.skipped) {
+            EXPECT_NE(r.skipped[0].why.find("server '"), std::string::npos) << r.skipped[0].why;
+        }
+    }
+    settings s;
+    s.computer = computer_level::easy;
+    s.server = "ws://games.example.org/play";
+    EXPECT_EQ(settings_text(s, ""), "computer=easy\nserver=ws://games.example.org/play\n");
+    EXPECT_EQ(settings_text(s, "server=ws://old/\nx=1\ncomputer=hard\nserver=ws://older/\n"),
+              "server=ws://games.example.org/play\nx=1\ncomputer=easy\n");
+    s.server.clear();
+    EXPECT_EQ(settings_text(s, "server=ws://old/\nx=1\n"), "x=1\ncomputer=easy\n");
+}
+
 TEST(settings_text, writing_keeps_the_lines_the_game_does_not_know_in_order) {
     settings s;
     s.computer = computer_level::easy;

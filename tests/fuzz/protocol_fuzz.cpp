@@ -20,7 +20,8 @@ bool same_request(const net::request& a, const net::request& b) {
 
 bool same_notice(const net::notice& a, const net::notice& b) {
     return a.kind == b.kind && a.code == b.code && a.token == b.token && a.who == b.who &&
-           a.turns == b.turns && a.steps == b.steps && a.reason == b.reason && a.why == b.why;
+           a.turns == b.turns && a.steps == b.steps && a.reason == b.reason && a.why == b.why &&
+           a.seconds == b.seconds;
 }
 
 [[noreturn]] void breach(const char* what, std::string_view text) {
@@ -60,6 +61,8 @@ void check_notice(std::string_view text) {
         n->kind != notice_kind::refused && n->who != TOP_SIDE && n->who != BOTTOM_SIDE)
         breach("a notice naming no side was read", text);
     if (n->kind == notice_kind::played) check_steps(n->steps, text);
+    if (n->kind == notice_kind::countdown && (n->seconds < 1 || n->seconds > net::MAX_COUNTDOWN_SECONDS))
+        breach("a countdown out of its range was read", text);
     if (n->kind == notice_kind::state) {
         std::size_t total = 0;
         for (const auto& t : n->turns) {

@@ -301,6 +301,8 @@ class Session:
         env["DISPLAY"] = self.display
         # The game keeps its settings and its record here, never in the user's own.
         env["XDG_CONFIG_HOME"] = self.config_dir()
+        # And its record of results and the online match it plays, never in the user's own
+        # state directory.
         env["XDG_STATE_HOME"] = os.path.join(self.workdir, "state")
         return env
 

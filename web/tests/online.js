@@ -83,6 +83,11 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
   // joins waits for the network first.
   async function openPage(browser, server, query = "", viewport = { width: 500, height: 700 }) {
     const page = await browser.newPage();
+    return loaded(page, server, query);
+  }
+
+  // A page opened and started at the server's address with `query` (a query or a fragment).
+  async function loaded(page, server, query) {
     page.errors = [];
     page.on("pageerror", (e) => page.errors.push(e.message));
     await page.setViewport(viewport);
@@ -266,8 +271,101 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     }
   }
 
+  // A page joins by an invitation's fragment (#join=CODE) and plays one turn; reloaded, it
+  // offers the match it kept in its local storage, Enter resumes it, and the match is played
+  // to the end as if nothing happened. The joiner plays in a browser context of its own: two
+  // pages of one origin would share the one kept match.
+  async function reloadedMidMatch(browser, served) {
+    const server = await startServer(served.site);
+    const context = await browser.createBrowserContext();
+    try {
+      const creator = await openPage(browser, server);
+      await b.waitIdle(creator, PATIENCE_MS);
+      await creator.keyboard.press("o");
+      await b.waitIdle(creator, PATIENCE_MS);
+      await creator.keyboard.press("c");
+      const code = await pageCode(creator);
+      const joiner = await loaded(await context.newPage(), server, `#join=${code}`);
+      for (const page of [creator, joiner]) {
+        await b.waitIdle(page, PATIENCE_MS);
+        await page.keyboard.press(DOWN.name);
+      }
+      await b.waitIdle(creator, PATIENCE_MS);  // the creator's next turn waits: the joiner's went through
+      const kept = await joiner.evaluate(() => window.localStorage.getItem("kalvora.online"));
+      assert.ok(kept && kept.includes(`code=${code}`), `the page keeps its match: ${kept}`);
+      assert.strictEqual(await joiner.evaluate(() => window.location.hash), "", "the fragment is read and taken off");
+      // 2. Reloaded: the kept match's screen; Enter resumes it.
+      await joiner.reload();
+      await joiner.waitForFunction(() => window.Module && Module.started, { timeout: PATIENCE_MS });
+      await b.waitIdle(joiner, PATIENCE_MS);
+      await joiner.keyboard.press("Enter");
+      for (let turn = 1; turn < 3; ++turn) {
+        for (const page of [creator, joiner]) {
+          await b.waitIdle(page, PATIENCE_MS);
+          await page.keyboard.press(DOWN.name);
+        }
+      }
+      await waitForBanner(creator);
+      await waitForBanner(joiner);
+      expectBallInBottomGoal(await b.canvasRgb(creator), "the creator");
+      expectBallInBottomGoal(await b.canvasRgb(joiner), "the resumed joiner");
+      // Once the banner has gone, the match is over for the game too: nothing is kept.
+      await joiner.waitForFunction(() => window.localStorage.getItem("kalvora.online") === null,
+                                   { timeout: PATIENCE_MS });
+      assert.deepStrictEqual(creator.errors, []);
+      assert.deepStrictEqual(joiner.errors, []);
+      await creator.close();
+    } finally {
+      await context.close();
+      server.stop();
+    }
+  }
+
+  // "Create a match" in the page: a click on the code offers the invitation link to the
+  // browser's share sheet; in a browser without one, Ctrl+C puts it on the clipboard. Both
+  // are stood in for by the test, which records what they were given.
+  async function invitationHandedOver(browser, served) {
+    const server = await startServer(served.site);
+    try {
+      for (const how of ["share", "clipboard"]) {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument((how) => {
+          window.handedOver = [];
+          const record = (url) => { window.handedOver.push(url); return Promise.resolve(); };
+          if (how === "share") {
+            navigator.share = (data) => record(data.url);
+          } else {
+            Object.defineProperty(navigator, "share", { value: undefined, configurable: true });
+            Object.defineProperty(navigator, "clipboard", { value: { writeText: record }, configurable: true });
+          }
+        }, how);
+        await loaded(page, server, "");
+        await b.waitIdle(page, PATIENCE_MS);
+        await page.keyboard.press("o");
+        await b.waitIdle(page, PATIENCE_MS);
+        await page.keyboard.press("c");
+        const code = await pageCode(page);
+        if (how === "share") {
+          await b.click(page, 250, 410);  // on the code
+        } else {
+          await page.keyboard.down("Control");
+          await page.keyboard.press("c");
+          await page.keyboard.up("Control");
+        }
+        await page.waitForFunction(() => window.handedOver.length > 0, { timeout: PATIENCE_MS });
+        assert.deepStrictEqual(await page.evaluate(() => window.handedOver), [`${server.origin}/#join=${code}`], how);
+        assert.deepStrictEqual(page.errors, []);
+        await page.close();
+      }
+    } finally {
+      server.stop();
+    }
+  }
+
   return {
     "online: the page joins a desktop game's match through the server and plays it to the end": pageAgainstDesktop,
+    "online: the page hands an invitation link to the share sheet, or the clipboard without one": invitationHandedOver,
+    "online: a page reloaded mid-match resumes its match and finishes it": reloadedMidMatch,
     "online: two pages play a whole match through the server": twoPages,
     "online: the page loaded over https plays a desktop game's match over wss": pageOverHttps,
     "online: a phone joins by taps, typing the code on its own keyboard": phoneJoinsByTaps,
