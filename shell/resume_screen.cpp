@@ -119,6 +119,7 @@ std::string end_line(const net::notice& end, side mine) {
     case net::end_reason::forfeit:
         why = won ? "your friend was away too long" : "you were away too long";
         break;
+    case net::end_reason::expired: why = "nobody joined it in time"; break;
     }
     return std::string(won ? "You won: " : "Your friend won: ") + why + ".";
 }

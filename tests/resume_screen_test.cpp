@@ -217,8 +217,7 @@ TEST_F(resume_screen, a_match_over_meanwhile_shows_its_end_and_is_forgotten) {
     const screen_shot shot = take_shot();
     EXPECT_TRUE(shows_text(shot, 110, 300, "Friend wins!", WHITE, RED, SERIF_FONT, 4));
     const char* reason = "You were away too long: the match is forfeited.";
-    EXPECT_TRUE(shows_text(shot, std::min(110, WINDOW_W - 10 - text_width(SERIF_FONT, 1, reason)),
-                           300 + text_height(SERIF_FONT, 4) + 4, reason, WHITE, RED, SERIF_FONT, 1));
+    EXPECT_TRUE(play_test::shows_reason(shot, "Friend wins!", reason, WHITE));
     EXPECT_FALSE(std::filesystem::exists(home_.file()));
 }
 

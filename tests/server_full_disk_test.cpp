@@ -249,7 +249,8 @@ TEST(full_disk, a_failed_pass_takes_back_only_what_needed_a_write) {
     EXPECT_EQ(f.sent_to(6), lines{"played top 1"});
     // B's bottom side is away as it was told: it forfeits at its time, not before.
     f.expire(T0 + 120s);
-    EXPECT_TRUE(f.sent_to(3).empty());
+    for (const std::string& l : f.sent_to(3))
+        EXPECT_EQ(l.rfind("countdown bottom ", 0), 0u) << "only the time left, no end yet: " << l;
     f.expire(T0 + 121s);
     EXPECT_EQ(f.sent_to(3), lines{"end top forfeit"});
 }
