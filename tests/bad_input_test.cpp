@@ -136,6 +136,10 @@ TEST_F(board_file_test, a_pipe_swapped_in_after_the_file_is_found_never_blocks_t
         if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(4);
         alarm(HANG_ALARM_SECONDS);
         const std::string pipe_refused = board_path() + ": is not a plain file";
+        // A link renamed over the name while it is followed can make the name look missing
+        // for that instant (Linux's stat then says ENOENT: seen thousands of times in 200,000
+        // looks on ext4): an honest answer, and no wait either.
+        const std::string missing = std::string(BOARD_FILE_NAME) + ": no such file in the working directory";
         int plain = 0, pipes = 0, other = 0;
         std::string first_other;
         // Reads go on until both kinds were met often, however the two processes were
@@ -146,6 +150,8 @@ TEST_F(board_file_test, a_pipe_swapped_in_after_the_file_is_found_never_blocks_t
                 ++plain;
             else if (error == pipe_refused)
                 ++pipes;
+            else if (error.rfind(missing, 0) == 0)
+                continue;
             else if (other++ == 0)
                 first_other = error;
         }
