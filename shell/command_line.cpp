@@ -75,7 +75,9 @@ void print_help() {
         "\n"
         "Keys in a match: the ball steps with the numeric keypad's 7 8 9 / 4 6 / 1 2 3 or\n"
         "with Q W E / A D / Z X C (the eight directions around 5 or S); Backspace or U\n"
-        "takes back a step (Undo); Escape asks whether to leave the match.\n"
+        "takes back a step (Undo); H shows a hint (not online); T, against the computer\n"
+        "before your turn's first step, takes back its turn and yours; R during a result\n"
+        "plays the same match again; Escape asks whether to leave the match.\n"
         "\n"
         "The board is read from points.data in the working directory, or else from the\n"
         "copy installed with the game, the first of:\n",
