@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr int HINT_RING_RADIUS = 8;  // around the landing, clear of the ball and of the neighbours' marks
+// Round the landing, as the marks are: within the pitch's margins, which stay clear.
+constexpr int HINT_RING_RADIUS = 5;
 
 // The rules of `mover`'s turn as the strong computer weighs them: the goal it attacks, its
 // own lock test (every human side's), and what a lock left by the other side means (its own

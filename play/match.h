@@ -49,6 +49,8 @@ struct match_facts {
 };
 // The match being played, or the last one played.
 const match_facts& facts_of_match();
+// Matches whose board was read since the program started.
+long matches_started();
 // Counts a hint shown, and a take-back, in the match being played.
 void count_hint();
 void count_take_back();

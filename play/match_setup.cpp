@@ -19,6 +19,7 @@ bool started = false;  // the match being played got its board (its file could b
 bool decided = false;
 bool rematch = false;
 match_facts facts;
+long started_count = 0;
 
 // The text box of the "Play again" line, with its slack.
 struct line_box {
@@ -97,6 +98,7 @@ bool start_match(match_mode mode) {
         return false;
     }
     started = true;
+    ++started_count;
     mingeX = CELL * CENTRE_COL;
     mingeY = CELL * CENTRE_ROW;
     xm = CENTRE_ROW;
@@ -137,6 +139,8 @@ void end_match(side winner, match_mode mode, const std::string& reason) {
 bool rematch_asked() { return rematch; }
 
 const match_facts& facts_of_match() { return facts; }
+
+long matches_started() { return started_count; }
 
 void count_hint() { ++facts.hints; }
 

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "board/board_file.h"
+#include "play/match.h"
+#include "play/match_vs_computer.h"
 #include "shell/menu.h"
 #include "tests/fixture.h"
 
@@ -40,7 +42,9 @@ struct soak_state {
     std::mt19937 rng;
     long events_left = 0;
     int hit[ROWS][COLS] = {};
-    long reloads = 0;  // matches started (the board went back to the file's state)
+    long reloads = 0;    // matches started (the board went back to the file's state)
+    long matches = 0;    // matches started as last seen
+    int turns_back = 0;  // take-backs of the match as last seen
     long events = 0;
     std::uintptr_t first_low = 0;
     std::string fault;  // the first invariant broken, empty while all hold
@@ -82,9 +86,16 @@ void check_invariants() {
                 }
             }
         }
-    // A touched flag goes back to 0 only when a match starts and reloads the board.
-    if (reloaded) {
-        if (!board_equals_file()) fail("a touched flag went from 1 to 0 within a match");
+    // A touched flag goes back to 0 only when a match starts and reloads the board (which
+    // the computer's first turn may have changed since, when it starts), or when "Back" puts
+    // the board as it was before the human's last turn.
+    const bool started = matches_started() != soak->matches;
+    const bool taken_back = facts_of_match().turns_back != soak->turns_back;
+    soak->matches = matches_started();
+    soak->turns_back = facts_of_match().turns_back;
+    if (reloaded && !taken_back) {
+        if (!started || (!board_equals_file() && !computer_starts()))
+            fail("a touched flag went from 1 to 0 within a match");
         ++soak->reloads;
     }
     for (int r = 0; r < ROWS; ++r)

@@ -106,7 +106,7 @@ TEST_F(headless_test, a_hint_shows_its_trail_for_two_seconds_then_the_window_is_
     const screen_shot& during = moments[0].shot;
     EXPECT_EQ(at(during, 250, 375), LIGHT_CYAN) << "the first step's trail";
     EXPECT_EQ(at(during, 275, 400), LIGHT_CYAN) << "the second step's trail";
-    EXPECT_EQ(at(during, 300 + 8, 400), LIGHT_CYAN) << "the ring round the landing";
+    EXPECT_EQ(at(during, 300 + 5, 400), LIGHT_CYAN) << "the ring round the landing";
     EXPECT_EQ(at(during, 250, 325), at(before, 250, 325)) << "nothing off the hint's trail";
     EXPECT_TRUE(same_picture(before, take_shot()));
     EXPECT_EQ(getcolor(), colour);

@@ -37,6 +37,7 @@ const TOP_LABEL = [51, 61], BOTTOM_LABEL = [51, 621];
 const BANNER = [111, 301];
 const CELL = 50, BALL_RADIUS = 5;
 const COMPUTER_LINE = [250, 570];  // the menu's line naming the computer "PvC" plays
+const STARTS_LINE = [250, 590];    // the line under it: "You start" or "Computer starts"
 const WORDS_LINE = [250, 676];     // "Click for the rules in words", at the rules screen's bottom
 const YES = [151, 170];            // a corner of the leave box's "Yes"
 // Keys as the page is given them (puppeteer's names) and as the desktop script types them.
@@ -403,6 +404,23 @@ const tests = {
       expectSame("computer-line-address", await b.canvasRgb(visit), await desktopMenu());
       assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\nsound=on\n");
       await visit.close();
+      assert.deepStrictEqual(page.errors, []);
+    } finally {
+      await page.evaluate((k) => localStorage.removeItem(k), STORAGE_KEY);
+      await page.close();
+    }
+  },
+
+  async "who starts: the line switches to the computer, kept in local storage, and the computer plays the first turn"(browser, server) {
+    const page = await openGame(browser, server);
+    try {
+      await play(page, "starts", [
+        { click: STARTS_LINE }, { picture: "computer-starts" },
+        { click: PVC }, { picture: "computer-played-first" },
+        { check: (rgb) => expectColour(rgb, TOP_LABEL, "SEA_GREEN", "the human, on top, to move") },
+      ]);
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY),
+                         "computer=classic\nstarts=computer\n");
       assert.deepStrictEqual(page.errors, []);
     } finally {
       await page.evaluate((k) => localStorage.removeItem(k), STORAGE_KEY);
