@@ -444,7 +444,9 @@ private:
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
             beast::error_code ignored;
             self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-            if (self->unread_) self->discard_rest();
+            if (!self->unread_) return;
+            self->stream_.expires_after(self->hub_.options.handshake_timeout);  // once: no trickle holds it
+            self->discard_rest();
         });
     }
 
@@ -452,7 +454,6 @@ private:
     // closes or the handshake time is up: a socket closed with bytes unread is reset, and a
     // reset can take the answer with it before the client reads it.
     void discard_rest() {
-        stream_.expires_after(hub_.options.handshake_timeout);
         buffer_.clear();
         stream_.async_read_some(buffer_.prepare(4096),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
