@@ -48,8 +48,10 @@ struct match_state {
     std::vector<net::turn_steps> turns;  // every turn the server accepted, the top side's first
     net::turn_steps sent;                // this game's turn sent and not yet accepted
     bool waiting_for_acceptance = false;
-    bool in_turn = false;                  // this game's turn is being played
-    bool finished = false;                 // the match has its end (or cannot go on)
+    int resend_in = 0;      // ms until the sent turn goes again, when the server could not store it
+    bool resent = false;    // it went again, and its acceptance is still to come
+    bool in_turn = false;   // this game's turn is being played
+    bool finished = false;  // the match has its end (or cannot go on)
     std::vector<net::turn_steps> earlier;  // a resumed match's turns, played back at its start
 };
 
@@ -110,6 +112,9 @@ void turn_accepted(const net::notice& n) {
     if (n.who == mine()) {
         if (!m.waiting_for_acceptance || n.steps != m.sent) throw match_broken{};
         m.waiting_for_acceptance = false;
+        if (m.resend_in > 0 || m.resent) show_status(STORED_TEXT);
+        m.resend_in = 0;
+        m.resent = false;
     } else {
         replay_friend_turn(n.steps);
     }
@@ -130,7 +135,8 @@ void catch_up(const net::notice& n) {
         if (played.who == mine() && (!m.waiting_for_acceptance || m.in_turn)) throw match_broken{};
         turn_accepted(played);
     }
-    // A turn sent but never received is sent again.
+    // A turn sent but never received is sent again (now, not after a pause for the disk).
+    m.resend_in = 0;
     if (m.waiting_for_acceptance) send_turn(m.sent);
 }
 
@@ -202,6 +208,11 @@ void handle_notice(const net::notice& n) {
         // means the two matches differ. Other refusals (slow-down) change nothing.
         if (n.why == net::refusal::illegal_turn || n.why == net::refusal::not_your_turn) throw match_broken{};
         if (n.why == net::refusal::match_over) throw match_broken{};
+        // Not stored, so neither played nor relayed: the same turn goes again shortly.
+        if (n.why == net::refusal::unavailable && m.waiting_for_acceptance) {
+            show_status(UNSTORED_TEXT);
+            m.resend_in = UNSTORED_RETRY_MS;
+        }
         break;
     case net::notice_kind::state: catch_up(n); break;
     case net::notice_kind::created:
@@ -280,8 +291,12 @@ void play_online_match() {
                 send_turn(m.sent);
             } else {
                 if (to_move() == friend_side()) draw_side_labels(friend_side(), m.mode);
-                (void)delay_until_link(WAIT_SLICE_MS);
+                const int slept = WAIT_SLICE_MS - delay_until_link(WAIT_SLICE_MS);
                 drop_input();
+                if (m.resend_in > 0 && (m.resend_in -= slept) <= 0 && m.waiting_for_acceptance) {
+                    m.resent = true;
+                    send_turn(m.sent);
+                }
             }
         }
     } catch (const match_over& over) {

@@ -42,6 +42,8 @@ constexpr int REJOIN_WINDOW_MS = 120000;
 constexpr int REJOIN_RETRY_MS = 2000;
 // The longest a connection attempt or the answer to a rejoin is waited for.
 constexpr int LINK_ANSWER_MS = 10000;
+// The pause before a turn the server could not store (its disk) is sent again.
+constexpr int UNSTORED_RETRY_MS = 2000;
 
 // The texts of that line, and the reasons under a result banner the server's end gives.
 constexpr const char* FRIEND_AWAY_TEXT = "Friend is away: waiting...";
@@ -50,5 +52,7 @@ constexpr const char* FRIEND_BACK_TEXT = "Friend is back.";
 std::string friend_countdown_text(int seconds);
 constexpr const char* LINK_LOST_TEXT = "Connection lost: trying again...";
 constexpr const char* LINK_BACK_TEXT = "Connected again.";
+constexpr const char* UNSTORED_TEXT = "Server cannot save: trying again...";
+constexpr const char* STORED_TEXT = "Server saved the turn.";
 constexpr const char* LINK_GONE_REASON = "The connection did not come back: match lost.";
 constexpr const char* BROKEN_REASON = "The server's match differs from this one.";

@@ -88,7 +88,7 @@ guard::verdict guard::request(connection_record& c, const std::string& address, 
 
 bool guard::answered(connection_record& c, const request_verdict& v) const {
     if (v.what == request_verdict::kind::malformed) ++c.malformed;
-    if (v.what != request_verdict::kind::accepted) ++c.refused;
+    if (v.what == request_verdict::kind::refused || v.what == request_verdict::kind::malformed) ++c.refused;
     return c.malformed >= limits_.malformed_before_close || c.refused >= limits_.refused_before_close;
 }
 

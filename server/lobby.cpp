@@ -91,9 +91,11 @@ void lobby::store_failed(const std::string& why) {
 request_verdict lobby::refuse(conn_id c, net::refusal why, std::vector<outgoing>& out) {
     out.push_back({c, refused(why)});
     count_refused(net::refusal_word(why), now_);
-    return {
-        why == net::refusal::malformed ? request_verdict::kind::malformed : request_verdict::kind::refused,
-        why};
+    using kind = request_verdict::kind;
+    return {why == net::refusal::malformed     ? kind::malformed
+            : why == net::refusal::unavailable ? kind::unavailable
+                                               : kind::refused,
+            why};
 }
 
 void lobby::count_refused(std::string_view word, clock::time_point now) {

@@ -35,9 +35,10 @@ struct outgoing {
 
 // What the lobby made of one request, for the guard to count against its connection: taken
 // (whatever it changed), refused with the reason its connection was told, or not a request
-// at all (told "refused malformed").
+// at all (told "refused malformed"); or refused "unavailable", the store's failing and not
+// the connection's, so not counted against it.
 struct request_verdict {
-    enum class kind { accepted, refused, malformed };
+    enum class kind { accepted, refused, malformed, unavailable };
     kind what = kind::accepted;
     net::refusal why = net::refusal::malformed;  // when refused or malformed
 };

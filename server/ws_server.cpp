@@ -502,19 +502,21 @@ private:
     void shut_send() {
         beast::error_code ignored;
         beast::get_lowest_layer(stream_).socket().shutdown(tcp::socket::shutdown_send, ignored);
-        if (unread_) discard_rest();
+        if (!unread_) return;
+        beast::get_lowest_layer(stream_).expires_after(
+            hub_.options.handshake_timeout);  // once: no trickle holds it
+        discard_rest();
     }
 
     // Reads and drops what the client still sends (the rest of a header too long), until it
     // closes or the handshake time is up: a socket closed with bytes unread is reset, and a
     // reset can take the answer with it before the client reads it.
     void discard_rest() {
-        beast::get_lowest_layer(stream_).expires_after(hub_.options.handshake_timeout);
         buffer_.clear();
-        beast::get_lowest_layer(stream_).async_read_some(buffer_.prepare(4096),
-                                [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                                    if (!ec) self->discard_rest();
-                                });
+        beast::get_lowest_layer(stream_).async_read_some(
+            buffer_.prepare(4096), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                if (!ec) self->discard_rest();
+            });
     }
 
     hub& hub_;

@@ -266,6 +266,36 @@ INSTANTIATE_TEST_SUITE_P(
                           "turn_lost", "state top", {"turn 5", std::string("rejoin ") + TOKEN, "turn 5"}}),
     [](const ::testing::TestParamInfo<rejoin_case>& i) { return std::string(i.param.name); });
 
+// The server could not store this game's turn (its disk): the turn was not played, and goes
+// again after a pause, the line below the pitch saying why.
+TEST_F(online_match, a_turn_the_server_could_not_store_is_sent_again) {
+    int tries = 0;
+    std::vector<screen_shot> at_tries;  // the window as each try goes out
+    link_script::on_send([&](const std::string& sent) {
+        if (sent != "turn 5") return;
+        at_tries.push_back(take_shot());
+        if (++tries < 3) {
+            link_script::notice("refused unavailable");
+            return;
+        }
+        link_script::notice("played top 5");
+        link_script::notice("end top resign");
+    });
+    click_at(BELOW);
+    const std::int64_t start = headless::now_ms();
+    play(TOP_SIDE);
+    EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"turn 5", "turn 5", "turn 5"}));
+    EXPECT_GE(headless::now_ms() - start, 2 * UNSTORED_RETRY_MS) << "a pause before each try again";
+    ASSERT_EQ(at_tries.size(), 3u);
+    for (std::size_t i = 1; i < at_tries.size(); ++i)
+        EXPECT_TRUE(shows_text(at_tries[i], ONLINE_STATUS_X, ONLINE_STATUS_Y, UNSTORED_TEXT, WHITE, SLATE,
+                               SERIF_FONT, 1))
+            << i;
+    EXPECT_TRUE(
+        shows_text(take_shot(), ONLINE_STATUS_X, ONLINE_STATUS_Y, STORED_TEXT, WHITE, SLATE, SERIF_FONT, 1));
+    EXPECT_TRUE(shows_result(take_shot(), "You win!", "Friend left the match."));
+}
+
 TEST_F(online_match, a_link_that_stays_lost_for_the_rejoin_window_loses_the_match) {
     link_script::on_open([](const ws_url&) {
         if (link_script::opens().size() == 1)
@@ -470,7 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<menu_tap_case>& i) { return std::string(i.param.name); });
 
 TEST(online_texts, the_status_lines_and_the_screen_s_lines_fit_the_window) {
-    for (const char* text : {FRIEND_AWAY_TEXT, FRIEND_BACK_TEXT, LINK_LOST_TEXT, LINK_BACK_TEXT})
+    for (const char* text :
+         {FRIEND_AWAY_TEXT, FRIEND_BACK_TEXT, LINK_LOST_TEXT, LINK_BACK_TEXT, UNSTORED_TEXT, STORED_TEXT})
         EXPECT_LE(ONLINE_STATUS_X + text_width(SERIF_FONT, 1, text), WINDOW_W - 10) << text;
     for (const char* text :
          {CHOICE_KEYS, WAIT_KEYS, TYPE_KEYS, "Your match's code: read it out to your friend",

@@ -5,6 +5,7 @@
 // writes that fail mid-match (a full disk, an I/O error, a read-only file) refused and
 // resumed with the server still running.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 
 #include "server/store.h"
 #include "tests/online_peer.h"
@@ -414,6 +416,62 @@ TEST_F(failing_disk_test, writes_that_fail_are_refused_and_the_matches_go_on_whe
     peer back(server->port());
     back.send(rejoin_request(a.top_token));
     EXPECT_EQ(back.next_text(), state(TOP_SIDE, turns));
+}
+
+// A real full disk: a tmpfs of 1 MiB of the test's own (so only as root), the database on
+// it, filled by a file mid-match and emptied again.
+class small_disk {
+public:
+    explicit small_disk(const fs::path& where) : where_(where) {
+        fs::create_directories(where_);
+        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") == 0;
+    }
+    ~small_disk() {
+        if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+    }
+    small_disk(const small_disk&) = delete;
+    small_disk& operator=(const small_disk&) = delete;
+    bool mounted() const { return mounted_; }
+    // Writes a file until the disk has no room left; the bytes it took.
+    std::size_t fill() {
+        std::FILE* f = std::fopen((where_ / "filler").c_str(), "wb");
+        if (!f) return 0;
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::string chunk(4096, 'x');
+        std::size_t taken = 0;
+        for (int i = 0; i < 1024 && std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size(); ++i)
+            taken += chunk.size();
+        std::fclose(f);
+        return taken;
+    }
+    void empty() { fs::remove(where_ / "filler"); }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+TEST_F(fault_test, a_database_on_a_disk_that_fills_mid_match_refuses_and_resumes) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs takes root";
+    small_disk disk(folder() / "disk");
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted here";
+    {
+        server_process server({"--database", (folder() / "disk" / "m.db").string()}, folder());
+        two_games g = open_match(server.port());
+        g.top->send(turn_request({1}));
+        EXPECT_EQ(g.top->next_text(), "played top 1");
+        EXPECT_EQ(g.bottom->next_text(), "played top 1");
+        EXPECT_GT(disk.fill(), 0u);
+        g.bottom->send(turn_request({3}));
+        EXPECT_EQ(g.bottom->next_text(), "refused unavailable");
+        EXPECT_TRUE(server.wait_for_log("database or disk is full; refusing what needs a write"));
+        disk.empty();
+        g.bottom->send(turn_request({3}));
+        EXPECT_EQ(g.top->next_text(), "played bottom 3") << "the refused turn was never relayed";
+        EXPECT_EQ(g.bottom->next_text(), "played bottom 3");
+        EXPECT_TRUE(server.wait_for_log("database: writing again"));
+    }
+    EXPECT_EQ(kept((folder() / "disk" / "m.db").string()).turns, (std::vector<std::vector<int>>{{1}, {3}}));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "server/guard.h"
 #include "server/lobby.h"
+#include "server/requests.h"
 #include "server/store.h"
 #include "tests/failing_vfs.h"
 #include "tests/scratch_folder.h"
@@ -253,6 +255,33 @@ TEST(full_disk, a_failed_pass_takes_back_only_what_needed_a_write) {
         EXPECT_EQ(l.rfind("countdown bottom ", 0), 0u) << "only the time left, no end yet: " << l;
     f.expire(T0 + 121s);
     EXPECT_EQ(f.sent_to(3), lines{"end top forfeit"});
+}
+
+// A client that tries again while the disk is full is refused each time, but not closed for
+// it as for refusals it earned: the failing is the server's.
+TEST(full_disk, unavailable_refusals_do_not_close_the_connection) {
+    failing_vfs::install();
+    scratch_folder dir("full_disk");
+    failing_lobby f((dir / "m.db").string(), false);
+    server::guard_limits no_rates;
+    no_rates.messages_per_second = 0;
+    no_rates.creates_per_minute = 0;
+    server::guard limits(no_rates);
+    server::connection_record record;
+    failing_vfs::set(failure::full);
+    const int tries = no_rates.refused_before_close + 1;
+    for (int i = 0; i < tries; ++i) {
+        const server::after_message next = server::take_message(
+            limits, f.lobby, record, "127.0.0.1", 1, "create", T0 + std::chrono::seconds(i), f.out);
+        ASSERT_EQ(next, server::after_message::read_on) << "closed after " << i << " tries";
+    }
+    failing_vfs::set(failure::none);
+    EXPECT_EQ(f.sent_to(1), lines(static_cast<std::size_t>(tries), UNAVAILABLE));
+    // Refusals of its own still count: the connection is closed at the bound.
+    server::after_message next = server::after_message::read_on;
+    for (int i = 0; i < no_rates.refused_before_close && next == server::after_message::read_on; ++i)
+        next = server::take_message(limits, f.lobby, record, "127.0.0.1", 1, "resign", T0 + 100s, f.out);
+    EXPECT_EQ(next, server::after_message::close_for_refusals);
 }
 
 }  // namespace

@@ -57,9 +57,12 @@ void check_notice(std::string_view text) {
     if (!n) return;
     if (text.size() > net::MAX_MESSAGE) breach("a notice over MAX_MESSAGE was read", text);
     using net::notice_kind;
+    // Every notice but these names a side; an end names none only for a room that expired.
+    const bool expired = n->kind == notice_kind::end && n->reason == net::end_reason::expired;
     if (n->kind != notice_kind::start && n->kind != notice_kind::created && n->kind != notice_kind::joined &&
-        n->kind != notice_kind::refused && n->who != TOP_SIDE && n->who != BOTTOM_SIDE)
+        n->kind != notice_kind::refused && !expired && n->who != TOP_SIDE && n->who != BOTTOM_SIDE)
         breach("a notice naming no side was read", text);
+    if (expired && n->who != NO_SIDE) breach("an expired room's end named a winner", text);
     if (n->kind == notice_kind::played) check_steps(n->steps, text);
     if (n->kind == notice_kind::countdown && (n->seconds < 1 || n->seconds > net::MAX_COUNTDOWN_SECONDS))
         breach("a countdown out of its range was read", text);
