@@ -393,7 +393,7 @@ const tests = {
         { click: COMPUTER_LINE }, { picture: "beginner" },
         { key: KEY.c }, { picture: "easy" },
       ]);
-      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\nsound=on\n");
+      assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\n");
       // The next visit starts with the easy computer, as the desktop with its file does.
       const easyMenu = desktopPictures([{ picture: "menu" }], ["--computer=easy"]).menu;
       await page.reload();
@@ -402,7 +402,7 @@ const tests = {
       // The address's choice is for that visit only.
       const visit = await openGame(browser, server, undefined, "?computer=classic");
       expectSame("computer-line-address", await b.canvasRgb(visit), await desktopMenu());
-      assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\nsound=on\n");
+      assert.strictEqual(await visit.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), "computer=easy\n");
       await visit.close();
       assert.deepStrictEqual(page.errors, []);
     } finally {
