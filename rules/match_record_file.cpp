@@ -75,7 +75,9 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return lines;
 }
 
-match_record_reading refuse(int line, std::string reason) { return {std::nullopt, {line, std::move(reason)}}; }
+match_record_reading refuse(int line, std::string reason) {
+    return {std::nullopt, {line, std::move(reason)}};
+}
 
 // A line of text quoted for a message, shortened when long.
 std::string quoted(std::string_view l) {

@@ -4,7 +4,6 @@
 // leaves half a file behind.
 #include "shell/whole_file.h"
 
-
 #include <fcntl.h>
 #include <unistd.h>
 

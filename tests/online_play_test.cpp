@@ -177,7 +177,8 @@ constexpr int CODE_PICTURE_TIMES[] = {1500, 3000, 6000, 12000, 24000, 48000};
 // goes into `code`. Pictures due once the match goes on come at once (the game then waits
 // for keys, on the virtual clock alone).
 std::unique_ptr<online_test::game_process> start_creator(const fs::path& dir, const std::string& url,
-                                                         std::string& code, std::vector<std::string> args = {}) {
+                                                         std::string& code,
+                                                         std::vector<std::string> args = {}) {
     const std::string down = "key " + std::to_string(KEY_DOWN);
     std::string script = "key 111; key 99; ";
     for (int at : CODE_PICTURE_TIMES)

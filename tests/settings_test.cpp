@@ -375,8 +375,7 @@ TEST_F(settings_file, the_switch_goes_round_every_level_weakest_first_and_keeps_
         headless::click(EXIT_X, EXIT_Y);
         meniu();
         EXPECT_STREQ(level_name(chosen_computer_level()), name);
-        EXPECT_EQ(read_file(file()),
-                  std::string("# my own note\ncolour=red\ncomputer=") + name + "\n");
+        EXPECT_EQ(read_file(file()), std::string("# my own note\ncolour=red\ncomputer=") + name + "\n");
         const std::string line = std::string("Computer: ") + name;
         EXPECT_TRUE(play_test::shows_text(take_shot(),
                                           (WINDOW_W - text_width(SERIF_FONT, 1, line.c_str())) / 2,

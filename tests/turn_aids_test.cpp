@@ -174,7 +174,8 @@ TEST_F(aids_match, escape_during_a_hint_is_answered_at_once_and_yes_leaves_the_m
 
     ASSERT_GE(moments.size(), 3u);
     EXPECT_LT(moments[2].ms, moments[0].ms + HINT_SHOW_MS) << "answered within the hint's time";
-    EXPECT_EQ(record_of_matches().against[static_cast<int>(chosen_computer_level())].losses, lost_before + 1) << "left, so lost";
+    EXPECT_EQ(record_of_matches().against[static_cast<int>(chosen_computer_level())].losses, lost_before + 1)
+        << "left, so lost";
 }
 
 // ---- Back ---------------------------------------------------------------------------
