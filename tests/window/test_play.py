@@ -12,7 +12,7 @@ CENTRE = (250, 350)
 TOP_LABEL = (51, 61)
 BANNER = (111, 301)
 COMPUTER_LINE = (150, 558, 350, 584)  # around the computer line, centred below "Exit"
-SCORE_LINE = (50, 70, 450, 92)        # the run's score under the title
+SCORE_LINE = (50, 70, 450, 92)        # the record under the title
 YES = (151, 170)                      # a corner of the leave box's "Yes"
 
 
