@@ -274,6 +274,21 @@ TEST_F(online_match, a_turn_from_the_server_that_cannot_be_played_stops_the_matc
     EXPECT_FALSE(link_script::connected());
 }
 
+// A match stopped is no result: left with Escape during its banner it counts for nobody, and
+// nothing is resigned.
+TEST_F(online_match, a_match_stopped_and_then_left_counts_for_nobody) {
+    scripted_peer peer{"top", {{"played bottom 1111111"}}};
+    peer.install();
+    const match_record before = record_of_matches();
+    click_at(BELOW);
+    headless::key(ESC, BANNER_PAUSE_MS / 2);  // during the banner
+    headless::key('y');
+    play(TOP_SIDE);
+    EXPECT_EQ(record_of_matches(), before);
+    for (const std::string& sent : link_script::sent()) EXPECT_NE(sent, "resign");
+    EXPECT_EQ(headless::pending_events(), 0) << "the Escape came during the banner";
+}
+
 // ---- The online screen ------------------------------------------------------------------
 
 // The menu's online line, opened with the key O.
