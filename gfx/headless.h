@@ -5,6 +5,7 @@
 // single drain of stale clicks is not such a wait).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -59,8 +60,10 @@ std::uintptr_t lowest_stack();
 std::uintptr_t highest_stack();
 // Called, if set, after every delivered event (soak tests check invariants there).
 void on_event(void (*hook)());
-// Every sound the game asked the window for since reset(), in order (none while sounds are off).
-const std::vector<sound_event>& sounds_asked();
+// The sounds the game asked the window for since reset(), in order (none while sounds are
+// off): the latest SOUNDS_KEPT of them.
+constexpr std::size_t SOUNDS_KEPT = 4096;
+std::vector<sound_event> sounds_asked();
 // Called, if set, when the script is used up and the program sits waiting for input: the
 // hook may add events, playing like a person who looks at the screen before clicking.
 void on_waiting(void (*hook)());

@@ -39,7 +39,7 @@ struct state {
     std::uintptr_t low = UINTPTR_MAX, high = 0;
     void (*hook)() = nullptr;
     void (*waiting_hook)() = nullptr;
-    std::vector<sound_event> sounds;  // every sound asked of the window, in order
+    std::deque<sound_event> sounds;  // the latest sounds asked of the window, in order
 };
 
 state s;
@@ -112,7 +112,7 @@ std::uintptr_t lowest_stack() { return s.low; }
 std::uintptr_t highest_stack() { return s.high; }
 void on_event(void (*hook)()) { s.hook = hook; }
 void on_waiting(void (*hook)()) { s.waiting_hook = hook; }
-const std::vector<sound_event>& sounds_asked() { return s.sounds; }
+std::vector<sound_event> sounds_asked() { return {s.sounds.begin(), s.sounds.end()}; }
 
 }  // namespace headless
 
@@ -158,8 +158,12 @@ void backend_open(int /*width*/, int /*height*/, const char* /*caption*/) {
 
 void backend_present(const canvas& /*c*/) { ++s.presents; }
 
-// No speaker: the sound asked for is only written down, for the tests to read.
-void backend_play_sound(sound_event e) { s.sounds.push_back(e); }
+// No speaker: the sound asked for is only written down, for the tests to read; the oldest
+// are forgotten, so that endless play keeps its memory flat.
+void backend_play_sound(sound_event e) {
+    s.sounds.push_back(e);
+    if (s.sounds.size() > headless::SOUNDS_KEPT) s.sounds.pop_front();
+}
 
 void backend_poll_input() {
     int marker = 0;

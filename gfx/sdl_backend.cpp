@@ -206,7 +206,6 @@ void rest_audio() {
 void handle_pending() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
-    rest_audio();
 }
 
 // Opens the sound device and makes the sounds, once; false when there is no device.
@@ -263,6 +262,7 @@ void backend_present(const canvas& c) {
 }
 
 void backend_poll_input() {
+    rest_audio();
     SDL_Event e;
     if (SDL_PollEvent(&e)) {
         handle(e);
@@ -280,6 +280,7 @@ void backend_poll_input() {
 void backend_handle_pending() { handle_pending(); }
 
 int backend_wait(int ms) {
+    rest_audio();
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
     for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
         SDL_Event e;

@@ -19,7 +19,7 @@ struct leave_on_escape {
 };
 
 // Plays a match (one of the match loops) that Escape may leave at any moment; a match left
-// is counted in the run's score as count_match_left says.
+// is counted in the record as count_match_left says.
 void play_leavable_match(void (*match)(), match_mode mode);
 
 // Shows the leave box over the screen and waits for its answer; the screen, the drawing

@@ -55,9 +55,13 @@ long matches_started();
 void count_hint();
 void count_take_back();
 
-// A match left before its result: against the computer or online (resigned) it counts as
-// lost, between two players it does not count; nor does one whose board file could not be read.
+// A match left before its result: against the computer it counts as lost, between two
+// players it does not count; nor does one whose board file could not be read. (An online
+// match left is resigned, and counted so.)
 void count_match_left(match_mode mode);
+
+// An online match this game resigned: counted as lost.
+void count_resigned(match_mode mode);
 
 // True once the match being played has its result (its banner may still be showing).
 bool match_decided();

@@ -155,7 +155,7 @@ void set_record_of_matches(const match_record& r) { record = r; }
 void set_result_hook(void (*hook)()) { result_hook = hook; }
 
 void count_match_left(match_mode mode) {
-    if (!started || decided) return;
-    if (mode == AGAINST_COMPUTER) count_result(BOTTOM_SIDE, mode);
-    if (is_online(mode)) count_result(other_side(online_side(mode)), mode);
+    if (mode == AGAINST_COMPUTER && started && !decided) count_result(BOTTOM_SIDE, AGAINST_COMPUTER);
 }
+
+void count_resigned(match_mode mode) { count_result(other_side(online_side(mode)), mode); }

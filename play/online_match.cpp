@@ -330,11 +330,12 @@ void play_from(const grid_board& board, const online_seat& seat,
     m.mode = seat.mine == TOP_SIDE ? ONLINE_AS_TOP : ONLINE_AS_BOTTOM;
     m.earlier = earlier;
     play_leavable_match(play_online_match, m.mode);
-    // Left with Escape before the end: the match is resigned.
+    // Left with Escape before the end: the match is resigned, and lost.
     if (!m.finished) {
         net::request r;
         r.kind = net::request_kind::resign;
         link_send(net::format_request(r));
+        count_resigned(m.mode);
     }
     link_close();
 }

@@ -36,7 +36,7 @@ constexpr int CHOICE_SIZE = 7;
 constexpr int LINE_SIZE = 1;                   // the score and the computer line
 constexpr const char* SCORE_PART_GAP = "   ";  // between the kinds of match on a score line
 constexpr int SCORE_MARGIN = 10;               // a score line keeps this far from the window's sides
-constexpr std::size_t SCORE_LINES = 2;         // score lines there is room for above "PvP"
+constexpr std::size_t SCORE_LINES = 2;         // score lines from SCORE_LINE_Y down; a third goes above
 
 // A text's width and height in font 1 of a size, the text style left as it was.
 int text_width_in(int size, const std::string& text) {

@@ -1,7 +1,7 @@
 // Leaving a match with Escape over the headless window: the box at each moment of a match
 // (a human turn, the computer thinking, the computer replaying its path, a result banner),
 // "No" carrying on with nothing changed and the waits resumed, "Yes" back to the menu, and
-// what a match left counts in the run's score.
+// what a match left counts in the record.
 #include "play/leave_match.h"
 
 #include <functional>
@@ -31,7 +31,7 @@ struct run_result {
     std::vector<delivery> seen;  // every scripted event as it arrived, with the screen then
     board_snapshot board;        // the board as the match returned
     cell ball;
-    match_record score;  // the run's score once the match returned
+    match_record score;  // the record once the match returned
     std::int64_t returned_ms;
 };
 

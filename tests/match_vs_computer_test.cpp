@@ -267,6 +267,8 @@ TEST_F(pvc_match, a_lock_left_by_the_computer_counts_against_the_human_as_its_tu
         << "the human's label on the highlight: the turn has begun";
     EXPECT_EQ((cell{xm, ym}), locked);
     for (int d = 1; d <= 8; ++d) EXPECT_EQ(v[locked.row][locked.col].getV(d), 1) << "direction " << d;
+    ASSERT_FALSE(headless::sounds_asked().empty());
+    EXPECT_EQ(headless::sounds_asked().back(), sound_event::lock) << "the lock is heard";
 }
 
 TEST_F(pvc_match, a_computer_without_any_move_loses) {
@@ -287,6 +289,9 @@ TEST_F(pvc_match, a_computer_without_any_move_loses) {
     EXPECT_EQ(mingeY, 400);
     EXPECT_EQ(v[8][5].getV(5), 0);
     EXPECT_EQ(v[9][5].getV(1), 0);
+    ASSERT_FALSE(headless::sounds_asked().empty());
+    EXPECT_EQ(headless::sounds_asked().back(), sound_event::lock)
+        << "a computer without a move, heard as a lock";
 }
 
 // A model of a whole match on the shipped board, played with the game's search: the

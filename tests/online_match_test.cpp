@@ -150,14 +150,17 @@ TEST_F(online_match, the_bottom_side_waits_for_the_top_side_s_turn_and_escape_re
     EXPECT_EQ(others, before) << "and counts as nothing else";
 }
 
-// Every end the server can give, for either side winning: the game's own banner, and the
-// reason under it.
+// Every end the server can give, for either side winning: the game's own banner, the
+// reason under it, the sound of a goal or a lock, and the result in the record.
 struct end_case {
     const char* notice;
     side mine;
     const char* banner;
     const char* reason;
+    std::vector<sound_event> sounds;
 };
+
+constexpr sound_event GOAL = sound_event::goal, LOCK = sound_event::lock;
 
 class online_end : public online_match, public ::testing::WithParamInterface<end_case> {};
 
@@ -168,24 +171,36 @@ TEST_P(online_end, the_server_s_end_shows_the_banner_and_why) {
         link_script::opened();
         link_script::notice(c.notice);
     });
+    const match_record before = record_of_matches();
     play(c.mine);
     EXPECT_TRUE(shows_result(take_shot(), c.banner, c.reason));
     EXPECT_TRUE(link_script::sent().empty()) << "nothing is sent after the end, no resignation";
+    EXPECT_EQ(headless::sounds_asked(), c.sounds);
+    match_record expected = before;
+    ++(std::string(c.banner) == "You win!" ? expected.online.wins : expected.online.losses);
+    EXPECT_EQ(record_of_matches(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     reasons, online_end,
     ::testing::Values(
-        end_case{"end top goal", TOP_SIDE, "You win!", "The ball ended the turn in Friend's goal."},
-        end_case{"end top goal", BOTTOM_SIDE, "Friend wins!", "The ball ended the turn in your goal."},
-        end_case{"end bottom lock", BOTTOM_SIDE, "You win!", "Friend locked the ball."},
-        end_case{"end bottom lock", TOP_SIDE, "Friend wins!", "You locked the ball."},
-        end_case{"end top stuck", TOP_SIDE, "You win!", "Friend has no move."},
-        end_case{"end top resign", BOTTOM_SIDE, "Friend wins!", "You left the match."},
-        end_case{"end bottom forfeit", BOTTOM_SIDE, "You win!",
-                 "Friend was away too long: the match is forfeited."},
-        end_case{"end bottom forfeit", TOP_SIDE, "Friend wins!",
-                 "You were away too long: the match is forfeited."}));
+        end_case{"end top goal", TOP_SIDE, "You win!", "The ball ended the turn in Friend's goal.", {GOAL}},
+        end_case{
+            "end top goal", BOTTOM_SIDE, "Friend wins!", "The ball ended the turn in your goal.", {GOAL}},
+        end_case{"end bottom lock", BOTTOM_SIDE, "You win!", "Friend locked the ball.", {LOCK}},
+        end_case{"end bottom lock", TOP_SIDE, "Friend wins!", "You locked the ball.", {LOCK}},
+        end_case{"end top stuck", TOP_SIDE, "You win!", "Friend has no move.", {LOCK}},
+        end_case{"end top resign", BOTTOM_SIDE, "Friend wins!", "You left the match.", {}},
+        end_case{"end bottom forfeit",
+                 BOTTOM_SIDE,
+                 "You win!",
+                 "Friend was away too long: the match is forfeited.",
+                 {}},
+        end_case{"end bottom forfeit",
+                 TOP_SIDE,
+                 "Friend wins!",
+                 "You were away too long: the match is forfeited.",
+                 {}}));
 
 TEST_F(online_match, the_friend_away_and_back_is_said_below_the_pitch) {
     scripted_peer peer{"top", {{"away bottom", "played bottom 3"}, {"back bottom", "end top resign"}}};
@@ -323,6 +338,21 @@ TEST_F(online_match, a_turn_from_the_server_that_cannot_be_played_stops_the_matc
     EXPECT_EQ(xm, BELOW.row) << "the ball stays where this game's turn left it";
     EXPECT_TRUE(shows_result(take_shot(), "Match stopped", BROKEN_REASON));
     EXPECT_FALSE(link_script::connected());
+}
+
+// A match stopped is no result: left with Escape during its banner it counts for nobody, and
+// nothing is resigned.
+TEST_F(online_match, a_match_stopped_and_then_left_counts_for_nobody) {
+    scripted_peer peer{"top", {{"played bottom 1111111"}}};
+    peer.install();
+    const match_record before = record_of_matches();
+    click_at(BELOW);
+    headless::key(ESC, BANNER_PAUSE_MS / 2);  // during the banner
+    headless::key('y');
+    play(TOP_SIDE);
+    EXPECT_EQ(record_of_matches(), before);
+    for (const std::string& sent : link_script::sent()) EXPECT_NE(sent, "resign");
+    EXPECT_EQ(headless::pending_events(), 0) << "the Escape came during the banner";
 }
 
 // ---- The online screen ------------------------------------------------------------------

@@ -169,7 +169,7 @@ TEST_F(match_sounds, the_computer_s_steps_each_sound_and_its_turn_ends_with_the_
     headless::key(ESC);         // then, in the player's next turn, leave
     headless::key('y');
     play_match_then_menu(joc_PvC);
-    const sounds& s = headless::sounds_asked();
+    const sounds s = headless::sounds_asked();
     ASSERT_GE(s.size(), 4u);
     EXPECT_EQ((sounds{s[0], s[1]}), (sounds{STEP, TURN})) << "the player's turn";
     EXPECT_EQ(s.back(), TURN) << "the computer's turn handed over";
@@ -180,7 +180,7 @@ TEST_F(match_sounds, a_goal_ends_the_match_with_its_sound) {
     // Down the middle column, the sides in turn, to the bottom goal.
     for (int k : {int{'x'}, int{'w'}, 8, int{'2'}, int{'x'}, int{'2'}, int{'x'}, int{'2'}}) headless::key(k);
     play_match_then_menu(joc);
-    const sounds& s = headless::sounds_asked();
+    const sounds s = headless::sounds_asked();
     ASSERT_FALSE(s.empty());
     EXPECT_EQ(s.back(), GOAL);
     EXPECT_EQ(std::count(s.begin(), s.end(), GOAL), 1);

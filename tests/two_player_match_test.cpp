@@ -101,7 +101,7 @@ TEST_F(two_player_match, a_goal_at_the_bottom_wins_for_the_top_side_and_the_next
     headless::click(1, 1);  // a wait in the second match's first turn
     const match_record before = record_of_matches();
     EXPECT_THROW(meniu(), headless::script_exhausted);
-    EXPECT_EQ(record_of_matches().top_wins, before.top_wins + 1) << "the run's score counts the match";
+    EXPECT_EQ(record_of_matches().top_wins, before.top_wins + 1) << "the record counts the match";
     EXPECT_EQ(record_of_matches().bottom_wins, before.bottom_wins);
 
     ASSERT_EQ(deliveries.size(), 11u);

@@ -1,6 +1,6 @@
 """Playing in the real window: the menu's computer line and the settings file it keeps,
-leaving a match with Escape, a whole match played with the keys, and the hint, Back and
-Play again by keys and clicks."""
+leaving a match with Escape, a step's sound, a whole match played with the keys, and the
+hint, Back and Play again by keys and clicks."""
 
 import os
 import sys
@@ -13,7 +13,7 @@ CENTRE = (250, 350)
 TOP_LABEL = (51, 61)
 BANNER = (111, 301)
 COMPUTER_LINE = (150, 558, 350, 584)  # around the computer line, centred below "Exit"
-SCORE_LINE = (50, 70, 450, 92)        # the run's score under the title
+SCORE_LINE = (50, 70, 450, 92)        # the record under the title
 YES = (151, 170)                      # a corner of the leave box's "Yes"
 HINT = (392, 23)                      # inside the match screen's "Hint" box
 HINT_CORNER = (362, 8)                # a pixel of the box off its text
@@ -170,6 +170,50 @@ class TurnAids(unittest.TestCase):
             game.wait_for_menu()
             game.click(*xwin.MENU_EXIT)
             game.expect_exit(0)
+
+
+class Sounds(unittest.TestCase):
+    def test_a_step_is_heard_through_sdl_audio_and_without_a_device_nothing_is_said(self):
+        with xwin.Session() as s:
+            # SDL's disk driver stands for a speaker: what it is given to play lands in a file.
+            heard = os.path.join(s.workdir, "heard.raw")
+            game = s.launch(env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": heard})
+            game.wait_for_menu()
+            game.click(*xwin.MENU_PVP)
+            game.wait_for_pixels([ball_at(*CENTRE)], what="the pitch")
+            self.assertFalse(os.path.exists(heard) and os.path.getsize(heard) > 0, "no sound before a step")
+            game.key("x")  # a step down: its tick, then the turn handed over
+
+            def loud_samples():
+                if not os.path.exists(heard):
+                    return None
+                with open(heard, "rb") as f:
+                    data = f.read()
+                samples = [int.from_bytes(data[i:i + 2], "little", signed=True) for i in range(0, len(data) - 1, 2)]
+                loud = [v for v in samples if abs(v) > 3000]
+                return loud or None
+
+            loud = xwin.wait_until("the step's sound played", loud_samples)
+            self.assertLess(max(abs(v) for v in loud), 16384, "never at full loudness")
+            game.key("Escape")
+            game.key("y")
+            game.wait_for_menu()
+            game.click(*xwin.MENU_EXIT)
+            game.expect_exit(0)
+
+            # No sound device at all: the match plays, and nothing is said of sound.
+            quiet = s.launch()
+            quiet.wait_for_menu()
+            quiet.click(*xwin.MENU_PVP)
+            quiet.wait_for_pixels([ball_at(*CENTRE)], what="the pitch")
+            quiet.key("x")
+            quiet.wait_for_pixels([ball_at(250, 400)], what="the ball one step down")
+            quiet.key("Escape")
+            quiet.key("y")
+            quiet.wait_for_menu()
+            quiet.click(*xwin.MENU_EXIT)
+            quiet.expect_exit(0)
+            self.assertEqual([line for line in quiet.stderr().splitlines() if "settings" not in line], [])
 
 
 class Keyboard(unittest.TestCase):
