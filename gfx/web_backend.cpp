@@ -37,7 +37,7 @@ constexpr unsigned short RIGHT_BUTTON = 2;
 
 std::uint32_t rgba[WINDOW_H * WINDOW_W];  // the picture as the canvas element takes it
 
-int idle_polls = 0;  // input polls in a row that found nothing new, with no wait between
+int idle_polls = 0;  // input polls in a row with nothing new or queued, with no wait between
 bool woken = false;  // backend_wake was called since backend_wait_for_wake began
 
 // Tells the page how many input polls in a row found nothing: the game sits waiting
@@ -298,7 +298,9 @@ void backend_present(const canvas& c) {
 
 void backend_poll_input() {
     if (take_page_typing()) return;
-    ++idle_polls;
+    // Characters still queued (a pasted text comes all at once) are input the game has yet to
+    // read: it is not waiting.
+    idle_polls = input.key_count > 0 ? 0 : idle_polls + 1;
     js_idle_polls(idle_polls);
     js_sleep_until_input(idle_polls >= WAITING_POLLS ? WAITING_SLEEP_MS : IDLE_WAIT_MS);
     (void)take_page_typing();

@@ -128,7 +128,7 @@ function menuShown(rgb) {
 }
 
 module.exports = function phoneTests(h) {
-  const { desktopPictures, play, openGame, expectSame, PVP, PVC, HELP, WORDS_LINE, PVP_STEPS } = h;
+  const { desktopPictures, play, openGame, expectSame, serverArgs, PVP, PVC, HELP, WORDS_LINE, PVP_STEPS } = h;
 
   return {
     async "sizes: phones, a tablet and desktop windows show the picture at the largest whole factor, unscrolled, pixel for pixel the desktop's"(browser, server) {
@@ -182,6 +182,24 @@ module.exports = function phoneTests(h) {
         assert.deepStrictEqual(undo.errors, [], named(v));
         await undo.close();
       }
+    },
+
+    async "pasting: a code pasted onto the page is typed into the code's screen, as its keys would be"(browser, server) {
+      const page = await openGame(browser, server);
+      const keys = (text) => [...text].map((c) => ({ key: { name: c, code: c.charCodeAt(0) } }));
+      const args = serverArgs(server);  // the code's screen names the server
+      await play(page, "paste", [...keys("oj"), { picture: "asking" }], 0, args);
+      assert.strictEqual(await page.evaluate(() => Module.textWanted), true);
+      await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.setData("text", "abcd");
+        window.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data }));
+      });
+      await b.waitIdle(page);
+      const desktop = desktopPictures([...keys("oj"), ...keys("abcd"), { picture: "typed" }], args);
+      expectSame("paste-typed", await b.canvasRgb(page), desktop.typed);
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
     },
 
     async "a long wait shows that it waits: the busy mark comes when the game has been away 700 ms, and goes when it is back"(browser, server) {

@@ -829,7 +829,8 @@ const tests = {
 };
 
 Object.assign(tests, require("./online")(nativeDir, headlessBin, picturesDir));
-Object.assign(tests, require("./phone")({ desktopPictures, play, openGame, expectSame, PVP, PVC, HELP, WORDS_LINE, PVP_STEPS }));
+Object.assign(tests, require("./phone")({ desktopPictures, play, openGame, expectSame, serverArgs, PVP, PVC, HELP, WORDS_LINE,
+                                          PVP_STEPS }));
 
 // What `cmake --install` of the web build gives, and nothing else.
 const PACKED = ["index.html", "kalvora.js", "kalvora.svg", "kalvora.wasm", "kalvora.webmanifest", "service-worker.js"];
