@@ -150,13 +150,14 @@ std::vector<const screen_shot*> match_pictures(const recorded_match& m) {
     return of;
 }
 
-// The match's picture against the replay's above the band, and the band empty in the match.
-::testing::AssertionResult same_above_the_band(const screen_shot& match, const screen_shot& replayed) {
-    for (int y = REPLAY_BAND_TOP; y < WINDOW_H; ++y)
+// The match's picture against the replay's outside the band, and the band empty in the match.
+::testing::AssertionResult same_outside_the_band(const screen_shot& match, const screen_shot& replayed) {
+    for (int y = REPLAY_BAND_TOP; y <= REPLAY_BAND_BOTTOM; ++y)
         for (int x = 0; x < WINDOW_W; ++x)
             if (at(match, x, y) != SLATE)
                 return ::testing::AssertionFailure() << "the match drew at (" << x << ", " << y << ")";
-    return same_picture(match, replayed, [](int, int y) { return y < REPLAY_BAND_TOP; });
+    return same_picture(match, replayed,
+                        [](int, int y) { return y < REPLAY_BAND_TOP || y > REPLAY_BAND_BOTTOM; });
 }
 
 void expect_every_moment_as_shown(const recorded_match& m, const std::vector<screen_shot>& replayed) {
@@ -166,7 +167,7 @@ void expect_every_moment_as_shown(const recorded_match& m, const std::vector<scr
     ASSERT_EQ(replayed.size(), moments.size());
     for (std::size_t i = 0; i < moments.size(); ++i) {
         if (pictures[i] == nullptr) continue;
-        EXPECT_TRUE(same_above_the_band(*pictures[i], replayed[i]))
+        EXPECT_TRUE(same_outside_the_band(*pictures[i], replayed[i]))
             << "turn " << moments[i].turns << ", step " << moments[i].steps;
     }
 }
@@ -238,7 +239,7 @@ TEST_F(replay, keys_and_controls_go_a_turn_on_and_back_and_to_either_end_and_the
     for (std::size_t i = 0; i < after_keys.size(); ++i) {
         SCOPED_TRACE("after key " + std::to_string(i));
         ASSERT_NE(picture_of(expected[i]), nullptr);
-        EXPECT_TRUE(same_above_the_band(*picture_of(expected[i]), after_keys[i]));
+        EXPECT_TRUE(same_outside_the_band(*picture_of(expected[i]), after_keys[i]));
         EXPECT_TRUE(shows_text(after_keys[i], REPLAY_COUNTER_X, REPLAY_CONTROL_Y,
                                replay_counter(expected[i], n).c_str(), WHITE, SLATE, SERIF_FONT, 1));
     }
@@ -274,7 +275,8 @@ TEST_F(replay, keys_and_controls_go_a_turn_on_and_back_and_to_either_end_and_the
     const int after_clicks[] = {0, n, n - 1, n, 0};
     ASSERT_EQ(deliveries.size(), std::size(after_clicks));
     for (std::size_t i = 0; i < deliveries.size(); ++i)
-        EXPECT_TRUE(same_above_the_band(*picture_of(after_clicks[i]), deliveries[i].screen)) << "click " << i;
+        EXPECT_TRUE(same_outside_the_band(*picture_of(after_clicks[i]), deliveries[i].screen))
+            << "click " << i;
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
