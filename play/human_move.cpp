@@ -77,7 +77,9 @@ bool inside(const turn_box& b, int x, int y) {
     return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
 }
 
-// What each mark on a reachable neighbour covers, kept while the marks are up.
+// The marks on the reachable neighbours: the dot in pink with a pink ring around it, on the
+// dot's own place. What each mark covers is kept while the marks are up, so that taking
+// them off puts back every trail line under a ring.
 constexpr int MARK_RING_RADIUS = 5;
 std::vector<screen_area> under_marks;
 
