@@ -80,45 +80,11 @@ bool inside(const turn_box& b, int x, int y) {
     return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
 }
 
-// Both side labels with the mover's on the highlight, the boxes the turn offers, then
-// "Undo". The drawing colour is whatever the previous turn left.
-void draw_labels(side jucator, match_mode cati, const turn_offers& offers) {
-    draw_side_labels(jucator, cati);
-    if (offers.hint) draw_turn_box(HINT_BOX, HINT_TEXT);
-    if (cati == AGAINST_COMPUTER) draw_turn_box(BACK_BOX, BACK_TEXT);
-    settextstyle(SERIF_FONT, HORIZ_DIR, UNDO_TEXT_SIZE);
-    outtextxy(UNDO_TEXT_X, UNDO_TEXT_Y, "Undo");
-}
-
 // The marks on the reachable neighbours: the dot in pink with a pink ring around it, on the
-// dot's own place. What each mark covers is kept, so that taking the marks off puts back
-// every trail line under a ring.
+// dot's own place. What each mark covers is kept while the marks are up, so that taking
+// them off puts back every trail line under a ring.
 constexpr int MARK_RING_RADIUS = 5;
 std::vector<screen_area> under_marks;
-
-void draw_marks() {
-    if (!under_marks.empty()) return;  // up already: the same pixels
-    for (int d = 1; d <= 8; ++d)
-        if (segment_free(d)) {
-            const int x = neighbour(d).getX(), y = neighbour(d).getY();
-            under_marks.push_back(save_area(x - MARK_RING_RADIUS, y - MARK_RING_RADIUS, x + MARK_RING_RADIUS,
-                                            y + MARK_RING_RADIUS));
-        }
-    setcolor(PINK);
-    for (int d = 1; d <= 8; ++d)
-        if (segment_free(d)) {
-            fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
-            circle(neighbour(d).getX(), neighbour(d).getY(), MARK_RING_RADIUS);
-        }
-}
-
-// Takes the marks off: what they covered back, then the eight neighbours' dots in white.
-void clear_marks() {
-    for (auto a = under_marks.rbegin(); a != under_marks.rend(); ++a) restore_area(*a);
-    under_marks.clear();
-    setcolor(WHITE);
-    redraw_neighbour_dots();
-}
 
 bool within_slack_of_line(int c) { return c % CELL <= CLICK_SLACK || c % CELL >= CELL - CLICK_SLACK; }
 
@@ -165,27 +131,6 @@ int touched_direction(int x, int y) {
         }
     }
     return best;
-}
-
-// The step on the board and on screen; recording it for a take-back is the caller's.
-void make_step(int d, int mouseX, int mouseY) {
-    int altX = mingeX, altY = mingeY;
-    const int landing = play_step(board_form_of_v(), cell_of(xm, ym), d);
-    xm = row_of(landing);
-    ym = col_of(landing);
-    mingeX = mouseX;
-    mingeY = mouseY;
-
-    setcolor(NEAR_WHITE);
-    line(altX, altY, mingeX, mingeY);
-    // Erasing the old ball also takes the first pixels of the new trail; the dot comes back.
-    setcolor(SLATE);
-    setfillstyle(SOLID_FILL, SLATE);
-    fillellipse(altX, altY, BALL_RADIUS, BALL_RADIUS);
-    setfillstyle(SOLID_FILL, NEAR_WHITE);
-    setcolor(NEAR_WHITE);
-    fillellipse(altX, altY, DOT_RADIUS, DOT_RADIUS);
-    fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
 }
 
 // The ball back to the point of entry `from` over the step in direction d, its trail drawn
@@ -246,6 +191,66 @@ enum class turn_input { nothing, undo, click, hint, back };
 
 const std::vector<int>& turn_steps_played() { return steps_played; }
 
+void draw_turn_start(side jucator, match_mode cati, const turn_offers& offers) {
+    // No marks are up yet; the drawing colour is whatever the previous turn left.
+    under_marks.clear();
+    draw_side_labels(jucator, cati);
+    if (offers.hint) draw_turn_box(HINT_BOX, HINT_TEXT);
+    if (cati == AGAINST_COMPUTER) draw_turn_box(BACK_BOX, BACK_TEXT);
+    settextstyle(SERIF_FONT, HORIZ_DIR, UNDO_TEXT_SIZE);
+    outtextxy(UNDO_TEXT_X, UNDO_TEXT_Y, "Undo");
+    mark_last_turn(shared_board());
+}
+
+void draw_marks() {
+    if (!under_marks.empty()) return;  // up already: the same pixels
+    for (int d = 1; d <= 8; ++d)
+        if (segment_free(d)) {
+            const int x = neighbour(d).getX(), y = neighbour(d).getY();
+            under_marks.push_back(save_area(x - MARK_RING_RADIUS, y - MARK_RING_RADIUS, x + MARK_RING_RADIUS,
+                                            y + MARK_RING_RADIUS));
+        }
+    setcolor(PINK);
+    for (int d = 1; d <= 8; ++d)
+        if (segment_free(d)) {
+            fillellipse(neighbour(d).getX(), neighbour(d).getY(), DOT_RADIUS, DOT_RADIUS);
+            circle(neighbour(d).getX(), neighbour(d).getY(), MARK_RING_RADIUS);
+        }
+}
+
+void clear_marks() {
+    for (auto a = under_marks.rbegin(); a != under_marks.rend(); ++a) restore_area(*a);
+    under_marks.clear();
+    setcolor(WHITE);
+    redraw_neighbour_dots();
+}
+
+void make_step(int d) {
+    unmark_last_turn();
+    int altX = mingeX, altY = mingeY;
+    const int landing = play_step(board_form_of_v(), cell_of(xm, ym), d);
+    xm = row_of(landing);
+    ym = col_of(landing);
+    mingeX = ball_point().getX();
+    mingeY = ball_point().getY();
+
+    setcolor(NEAR_WHITE);
+    line(altX, altY, mingeX, mingeY);
+    // Erasing the old ball also takes the first pixels of the new trail; the dot comes back.
+    setcolor(SLATE);
+    setfillstyle(SOLID_FILL, SLATE);
+    fillellipse(altX, altY, BALL_RADIUS, BALL_RADIUS);
+    setfillstyle(SOLID_FILL, NEAR_WHITE);
+    setcolor(NEAR_WHITE);
+    fillellipse(altX, altY, DOT_RADIUS, DOT_RADIUS);
+    fillellipse(mingeX, mingeY, BALL_RADIUS, BALL_RADIUS);
+}
+
+void finish_turn(int from, std::span<const int> steps) {
+    ball_point().setHIT(1);
+    remember_turn(from, steps);
+}
+
 bool ball_locked() { return ball_locked(board_form_of_v(), cell_of(xm, ym)); }
 
 bool fac_mutare(side jucator, match_mode cati) {
@@ -259,15 +264,13 @@ turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& of
     undo_entry undo[UNDO_ENTRIES];
     int z = 0;
     steps_played.clear();
-    under_marks.clear();
     const int turn_from = cell_of(xm, ym);
     bool stepped = false;  // a step of this turn has been made (and maybe taken back)
     int ok = 1;
 
     // 2. Labels, highlight on the side to move, the offered boxes, "Undo"; the other side's
     // last turn marked until the first step.
-    draw_labels(jucator, cati, offers);
-    mark_last_turn(shared_board());
+    draw_turn_start(jucator, cati, offers);
 
     while (ok == 1) {
         // 3. Mark the neighbours the ball may step to.
@@ -362,9 +365,8 @@ turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& of
             undo[z] = {xm, ym};
             // 12. The other side's last turn as it was drawn, then the step on the board and
             // on screen.
-            unmark_last_turn();
             stepped = true;
-            make_step(d, mouseX, mouseY);
+            make_step(d);
             play_sound(sound_event::step);
             steps_played.push_back(d);
             // 13. An untouched landing point ends the turn after this pass.
@@ -383,8 +385,7 @@ turn_end play_turn_offering(side jucator, match_mode cati, const turn_offers& of
 
     // 15. The point where the turn ends is touched from now on; the turn is the last one
     // played, to be marked for the other side.
-    ball_point().setHIT(1);
-    remember_turn(turn_from, steps_played);
+    finish_turn(turn_from, steps_played);
     play_sound(sound_event::turn_over);
     return turn_end::played;
 }

@@ -1,6 +1,7 @@
 // One turn of a human side, played with the mouse or the keys.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "board/sides.h"
@@ -44,3 +45,19 @@ const std::vector<int>& turn_steps_played();
 
 // True when all eight segments at the ball's point are used.
 bool ball_locked();
+
+// The drawing of a human turn on the game's board, in the order the turn calls it; the
+// replay calls the same to show a recorded turn as the match showed it.
+// The turn's beginning: both labels with the mover's on the highlight, the boxes the turn
+// offers, "Undo", and the other side's last turn in yellow.
+void draw_turn_start(side jucator, match_mode cati, const turn_offers& offers);
+// The marks on the ball's open neighbours, a pink dot in a pink ring (nothing if up already).
+void draw_marks();
+// Takes the marks off: what they covered back, then the neighbours' dots in white.
+void clear_marks();
+// The open step in direction d on the board and on screen, after the other side's last turn
+// is drawn back as it was; recording it for a take-back is the caller's.
+void make_step(int d);
+// A whole turn played from cell `from`: its landing point touched, the turn kept to be
+// marked for the other side.
+void finish_turn(int from, std::span<const int> steps);

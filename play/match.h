@@ -18,6 +18,11 @@ void joc();
 // for a few seconds, and the caller returns at once.
 bool start_match(match_mode mode);
 
+// The picture of a match's start on the game's board: the pitch drawn (which reads the
+// board file again), the ball on the centre point, the goals named. False when the board
+// file could not be read: its message is then on screen. The replay starts from it too.
+bool draw_match_start(match_mode mode);
+
 // The goal test after a turn: the side whose goal line holds the ball, which has lost,
 // or NO_SIDE when the ball stands on neither.
 side goal_conceded();
@@ -31,6 +36,10 @@ void show_result(side winner, match_mode mode);
 // in size 1, for 4000 ms. Away from online play a "Play again" line stands under it: R or
 // a click on it ends the pause at once and asks for the same kind of match again.
 void end_match(side winner, match_mode mode, const std::string& reason);
+
+// The result as end_match shows it away from online play, without the wait: the banner in
+// the current drawing colour, the reason under it and "Play again" under them.
+void draw_result(side winner, match_mode mode, const std::string& reason);
 
 // True when the match just ended asked for another of its kind (R or "Play again").
 bool rematch_asked();

@@ -4,7 +4,6 @@
 // shows these pictures; nothing here waits or reads input.
 #pragma once
 
-#include "board/grid.h"
 #include "board/sides.h"
 #include "rules/match_record_file.h"
 
@@ -23,9 +22,9 @@ match_mode replay_mode(const recorded_match& m);
 // beginning of the next turn once its last step is played; the end stays the end.
 replay_moment next_step_moment(const recorded_match& m, replay_moment at);
 
-// Draws the whole window as the match showed it at `at`, on `board` (the board file is
-// read again, as a match does when it starts, and the record's turns are played on it).
-// A human turn is shown as it waited for its next step, the computer's after the steps it
-// has played, and the last turn's moment with the banner of the result. False when the
-// board file could not be read: its message is then on screen.
-bool draw_match_moment(const grid_board& board, const recorded_match& m, replay_moment at);
+// Draws the whole window as the match showed it at `at`, on the game's board (the board
+// file is read again, as a match does when it starts, and the record's turns are played
+// on it). A human turn is shown as it waited for its next step, the computer's after the
+// steps it has played, and the last turn's moment with the banner of the result. False
+// when the board file could not be read: its message is then on screen.
+bool draw_match_moment(const recorded_match& m, replay_moment at);

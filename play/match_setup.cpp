@@ -88,17 +88,23 @@ bool start_match(match_mode mode) {
     decided = false;
     rematch = false;
     facts = {};
-    forget_turns();
     // Keys typed before the match began (in the menu, say) are no moves of it.
     while (key_queued()) (void)getch();
-    // The pitch drawing reloads the board; a board file that cannot be read leaves its
-    // message on screen for a while and the match never starts.
-    if (!desenez_tabel()) {
+    // A board file that cannot be read leaves its message on screen for a while and the
+    // match never starts.
+    if (!draw_match_start(mode)) {
         delay(BANNER_PAUSE_MS);
         return false;
     }
     started = true;
     ++started_count;
+    return true;
+}
+
+bool draw_match_start(match_mode mode) {
+    // A fresh match has no last turn to mark; the pitch drawing reloads the board.
+    forget_turns();
+    if (!desenez_tabel()) return false;
     mingeX = CELL * CENTRE_COL;
     mingeY = CELL * CENTRE_ROW;
     xm = CENTRE_ROW;
@@ -126,14 +132,19 @@ void end_match(side winner, match_mode mode, const std::string& reason) {
     decided = true;
     count_result(winner, mode);
     note_winner(winner);
-    settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
     if (is_online(mode)) {
+        settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
         show_banner(winner_banner(winner, mode), reason.c_str());
         return;
     }
+    draw_result(winner, mode, reason);
+    rematch = wait_for_play_again(BANNER_PAUSE_MS);
+}
+
+void draw_result(side winner, match_mode mode, const std::string& reason) {
+    settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
     draw_banner(winner_banner(winner, mode), reason.c_str());
     draw_play_again();
-    rematch = wait_for_play_again(BANNER_PAUSE_MS);
 }
 
 bool rematch_asked() { return rematch; }

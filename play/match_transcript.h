@@ -12,10 +12,14 @@
 // match has been saved there, later ones are not.
 void save_next_match_to(const std::string& path);
 
-// A match of `mode` begins: its turns are noted from now on (online matches are not).
+// A match of `mode` begins: its turns are noted from now on (online matches are not), with
+// the side that plays first (against the computer, the computer when it starts).
 void begin_transcript(match_mode mode);
 // The turn just played, by the side whose turn it was; none after the match was decided.
 void note_turn(std::span<const int> steps);
+// The last `count` turns noted were taken back ("Back" against the computer): the record
+// holds the turns as they stand, without them.
+void take_back_noted_turns(std::size_t count);
 // The match was decided, for `winner`: by the last turn noted, or by the human turn under
 // way when it locked the ball, which the match loop never notes and is noted here.
 void note_winner(side winner);

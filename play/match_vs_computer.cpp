@@ -63,6 +63,7 @@ void play_match_against_computer() {
             if (end == turn_end::taken_back) {
                 // The match as it stood before the human's last turn; that turn comes again.
                 history.resize(take_back_turns(starts, shared_board()));
+                take_back_noted_turns(2);  // the computer's answer and the human's turn
                 count_take_back();
                 continue;
             }

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::string_view PLAYERS_LINE = "players ";
+constexpr std::string_view FIRST_LINE = "first ";
 constexpr std::string_view END_LINE = "end ";
 
 // The words of the players and of the ends, as the file spells them.
@@ -27,8 +28,8 @@ std::string_view players_word(record_players p) {
 std::string_view end_word(record_end e) { return END_WORDS[static_cast<int>(e)]; }
 std::string_view side_word(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
 
-// The side that plays turn number i (from 0): the top side moves first.
-side mover_of(std::size_t i) { return i % 2 == 0 ? TOP_SIDE : BOTTOM_SIDE; }
+// The side that plays turn number i (from 0) when `first` plays turn 0.
+side mover_of(std::size_t i, side first) { return i % 2 == 0 ? first : other_side(first); }
 
 // The winner of a turn that left the ball locked. Between two players the side that locked
 // it loses; against the computer the human loses either way: a lock the computer leaves
@@ -95,7 +96,8 @@ record_error header_error(std::string_view l) {
         return {1, "not a match record: the first line must be '" + std::string(RECORD_HEADER) + "', not " +
                        quoted(l)};
     return {1, "version " + quoted(l.substr(NAME.size())) + " is not one this game reads (it reads " +
-                   std::string(RECORD_HEADER.substr(NAME.size())) + ")"};
+                   std::string(RECORD_HEADER.substr(NAME.size())) + " and " +
+                   std::string(RECORD_HEADER_2.substr(NAME.size())) + ")"};
 }
 
 // A turn line's steps: digits 1..8 only, or why not.
@@ -133,8 +135,9 @@ match_record_reading parse_match_record(std::string_view text) {
             return refuse(static_cast<int>(i + 1),
                           "the line is longer than " + std::to_string(RECORD_LINE_LIMIT) + " characters");
 
-    // 2. The header and the players.
-    if (lines[0] != RECORD_HEADER) {
+    // 2. The header, the players and, from version 2, the side that played first.
+    const bool version_2 = lines[0] == RECORD_HEADER_2;
+    if (lines[0] != RECORD_HEADER && !version_2) {
         const record_error e = header_error(lines[0]);
         return refuse(e.line, e.reason);
     }
@@ -152,11 +155,21 @@ match_record_reading parse_match_record(std::string_view text) {
     else
         return refuse(2, "unknown players " + quoted(who) + " (" + std::string(TWO_PLAYERS_WORD) + " or " +
                              std::string(AGAINST_COMPUTER_WORD) + ")");
+    std::size_t i = 2;
+    if (version_2) {
+        if (lines.size() < 3) return refuse(3, "the record ends before its 'first' line");
+        const std::string_view f = lines[2];
+        const std::string_view who_first =
+            f.substr(0, FIRST_LINE.size()) == FIRST_LINE ? f.substr(FIRST_LINE.size()) : std::string_view();
+        if (who_first != "top" && who_first != "bottom")
+            return refuse(3, "the third line must be 'first top' or 'first bottom', not " + quoted(f));
+        m.first = who_first == "top" ? TOP_SIDE : BOTTOM_SIDE;
+        i = 3;
+    }
 
     // 3. The turns, each played by the referee from the board the one before left.
     value_board board = fresh_board();
     turn_result last{turn_verdict::goes_on, NO_SIDE};
-    std::size_t i = 2;
     for (; i < lines.size() && lines[i].substr(0, END_LINE.size()) != END_LINE; ++i) {
         const int n = static_cast<int>(i + 1);
         if (lines[i].empty()) return refuse(n, "an empty line where a turn or the end line must stand");
@@ -165,7 +178,7 @@ match_record_reading parse_match_record(std::string_view text) {
         std::string why;
         const std::optional<std::vector<int>> steps = turn_steps(lines[i], why);
         if (!steps) return refuse(n, why);
-        const side mover = mover_of(m.turns.size());
+        const side mover = mover_of(m.turns.size(), m.first);
         const value_board before = board;
         last = play_turn(board, mover, *steps);
         if (last.verdict == turn_verdict::illegal)
@@ -201,7 +214,7 @@ match_record_reading parse_match_record(std::string_view text) {
                                  std::string(side_word(last.winner)) + ", not " + std::string(winner_word));
     } else if (m.end == record_end::goal || m.end == record_end::lock) {
         return refuse(n, "the last turn ended with neither a goal nor a lock: the match was still on");
-    } else if (m.end == record_end::stuck && m.winner == mover_of(m.turns.size())) {
+    } else if (m.end == record_end::stuck && m.winner == mover_of(m.turns.size(), m.first)) {
         return refuse(n, "a side that cannot finish its turn loses: the winner is " +
                              std::string(side_word(other_side(m.winner))));
     }
@@ -210,8 +223,11 @@ match_record_reading parse_match_record(std::string_view text) {
 }
 
 std::string format_match_record(const recorded_match& m) {
-    std::string text = std::string(RECORD_HEADER) + "\n";
+    // Version 1 holds every match the top side started; only the others need version 2.
+    const bool version_2 = m.first != TOP_SIDE;
+    std::string text = std::string(version_2 ? RECORD_HEADER_2 : RECORD_HEADER) + "\n";
     text += std::string(PLAYERS_LINE) + std::string(players_word(m.players)) + "\n";
+    if (version_2) text += std::string(FIRST_LINE) + std::string(side_word(m.first)) + "\n";
     for (const std::vector<int>& t : m.turns) {
         for (int d : t) text += static_cast<char>('0' + d);
         text += '\n';
@@ -250,11 +266,11 @@ std::string write_match_record(const std::string& path, const recorded_match& m)
     return "";
 }
 
-record_end end_of_turns(const std::vector<std::vector<int>>& turns) {
+record_end end_of_turns(const std::vector<std::vector<int>>& turns, side first) {
     value_board board = fresh_board();
     turn_result r{turn_verdict::goes_on, NO_SIDE};
     for (std::size_t i = 0; i < turns.size() && r.verdict == turn_verdict::goes_on; ++i)
-        r = play_turn(board, mover_of(i), turns[i]);
+        r = play_turn(board, mover_of(i, first), turns[i]);
     if (r.verdict == turn_verdict::goal) return record_end::goal;
     if (r.verdict == turn_verdict::lock) return record_end::lock;
     return record_end::stuck;

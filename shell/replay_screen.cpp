@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <string>
 
-#include "board/grid.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 #include "play/match_replay.h"
@@ -66,7 +65,7 @@ std::vector<control_box> control_boxes(bool playing) {
 void draw_controls(const recorded_match& m, replay_moment at, bool playing) {
     setcolor(SLATE);
     setfillstyle(SOLID_FILL, SLATE);
-    bar(0, REPLAY_BAND_TOP, WINDOW_W - 1, WINDOW_H - 1);
+    bar(0, REPLAY_BAND_TOP, WINDOW_W - 1, REPLAY_BAND_BOTTOM);
     setcolor(WHITE);
     setbkcolor(SLATE);
     settextstyle(SERIF_FONT, HORIZ_DIR, CONTROL_SIZE);
@@ -134,7 +133,6 @@ struct named_keys_taken_here {
 
 void replay_screen(const recorded_match& m) {
     const named_keys_taken_here keys;
-    const grid_board board = shared_board();
     const int turns = static_cast<int>(m.turns.size());
     const replay_moment end{turns, 0};
     replay_moment at{};
@@ -145,7 +143,7 @@ void replay_screen(const recorded_match& m) {
     for (;;) {
         // 1. The moment, drawn whole, and the controls.
         if (redraw) {
-            if (!draw_match_moment(board, m, at)) {
+            if (!draw_match_moment(m, at)) {
                 delay(BANNER_PAUSE_MS);
                 return;
             }

@@ -13,11 +13,14 @@
 // once, after the message's few seconds, when the board file cannot be read.
 void replay_screen(const recorded_match& m);
 
-// The band under the pitch where the controls stand: the rows below the ball at the bottom
-// goal (which reaches row 655), where a match draws nothing.
-constexpr int REPLAY_BAND_TOP = 657;
-// The controls' text row, and the counter's left edge ("Turn 3 of 12").
-constexpr int REPLAY_CONTROL_Y = 668;
+// The band under the pitch where the counter and the controls stand (rows inclusive): below
+// the bottom goal's name (which ends at row 671), where an online match writes its status
+// line and a match at this mouse draws nothing.
+constexpr int REPLAY_BAND_TOP = 672;
+constexpr int REPLAY_BAND_BOTTOM = 698;
+// The controls' text row (18 rows high, their boxes 4 more each way, inside the band), and
+// the counter's left edge ("Turn 3 of 12").
+constexpr int REPLAY_CONTROL_Y = 676;
 constexpr int REPLAY_COUNTER_X = 10;
 
 // What a control of the band does.

@@ -24,6 +24,17 @@ TEST(match_record, random_matches_come_back_unchanged_through_the_text_and_throu
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         recorded_match m = two_player_record(play_random_match(seed));
         if (seed % 2 == 0 && m.end == record_end::goal) m.players = record_players::against_computer;
+        // Every third match as one the computer started: the same turns, the bottom side's
+        // first, where a lock still counts against the human.
+        if (seed % 3 == 0) {
+            m.players = record_players::against_computer;
+            m.first = BOTTOM_SIDE;
+            if (m.end == record_end::lock) m.winner = BOTTOM_SIDE;
+        }
+        const std::string text = format_match_record(m);
+        EXPECT_EQ(text.substr(0, text.find('\n')),
+                  m.first == TOP_SIDE ? "kalvora match record 1" : "kalvora match record 2")
+            << "seed " << seed;
         const match_record_reading back = parse_match_record(format_match_record(m));
         ASSERT_TRUE(back.match) << "seed " << seed << ": line " << back.error.line << ": "
                                 << back.error.reason;
@@ -93,7 +104,22 @@ std::string with_turns(const std::string& turns, const std::string& end = "end b
 const damaged_case DAMAGED[] = {
     {"empty", "", 1, "empty"},
     {"another_format", "P6 500 700\n", 1, "not a match record"},
-    {"a_later_version", "kalvora match record 2\nplayers two-players\n1\nend top stuck\n", 1, "version '2'"},
+    {"a_later_version", "kalvora match record 3\nplayers two-players\n1\nend top stuck\n", 1,
+     "version '3' is not one this game reads (it reads 1 and 2)"},
+    {"version_2_without_its_first_line", "kalvora match record 2\nplayers against-computer\n", 3,
+     "ends before its 'first' line"},
+    {"version_2_with_a_turn_for_its_first_line", "kalvora match record 2\nplayers against-computer\n1\n", 3,
+     "the third line must be 'first top' or 'first bottom', not '1'"},
+    {"version_2_first_nobody", "kalvora match record 2\nplayers against-computer\nfirst nobody\n1\n", 3,
+     "not 'first nobody'"},
+    // The bottom side's turn first: a step straight up, then the top side's step back down
+    // runs along the segment just used.
+    {"version_2_turns_by_the_first_side",
+     "kalvora match record 2\nplayers against-computer\nfirst bottom\n1\n5\n", 5,
+     "turn 2 of top: step 1 (direction 5) runs along a segment already used"},
+    {"version_2_the_stuck_first_side_winning",
+     "kalvora match record 2\nplayers against-computer\nfirst bottom\n1\n1\nend bottom stuck\n", 6,
+     "cannot finish its turn loses: the winner is top"},
     {"header_only", "kalvora match record 1\n", 2, "ends before its 'players' line"},
     {"unknown_players", "kalvora match record 1\nplayers three-players\n1\nend top stuck\n", 2,
      "unknown players"},
@@ -138,6 +164,28 @@ TEST_P(damaged_record, is_refused_with_its_line_and_reason) {
 
 INSTANTIATE_TEST_SUITE_P(files, damaged_record, ::testing::ValuesIn(DAMAGED),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A record of version 1 reads as the top side's start and is written back byte for byte; a
+// version 2 record that names the top side reads as the same match.
+TEST(match_record, version_1_records_read_as_the_top_side_starting_and_are_written_unchanged) {
+    const match_record_reading one = parse_match_record(SHORT_MATCH);
+    ASSERT_TRUE(one.match) << one.error.reason;
+    EXPECT_EQ(one.match->first, TOP_SIDE);
+    EXPECT_EQ(format_match_record(*one.match), SHORT_MATCH);
+    const match_record_reading two = parse_match_record(
+        "kalvora match record 2\nplayers two-players\nfirst top\n1\n1\n1\n1\n1\n1\nend bottom goal\n");
+    ASSERT_TRUE(two.match) << two.error.reason;
+    EXPECT_EQ(*two.match, *one.match);
+    // Started by the bottom side, the same six turns end in the top goal on the bottom
+    // side's sixth turn, and the record says who started.
+    recorded_match bottom_first = *one.match;
+    bottom_first.players = record_players::against_computer;
+    bottom_first.first = BOTTOM_SIDE;
+    EXPECT_EQ(format_match_record(bottom_first),
+              "kalvora match record 2\nplayers against-computer\nfirst bottom\n1\n1\n1\n1\n1\n1\nend "
+              "bottom goal\n");
+    EXPECT_EQ(parse_match_record(format_match_record(bottom_first)).match, bottom_first);
+}
 
 TEST(match_record, the_ends_without_a_last_turn_and_other_line_ends_are_read) {
     // A side that left, or stayed away, before the match was decided: either may win.

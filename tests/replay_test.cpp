@@ -1,8 +1,9 @@
 // The replay against the match it replays: whole matches played on the headless window
-// (two players by random keys, and a human by random keys against the computer), saved
-// through --save-match's path, then replayed; the picture of every moment the match showed
-// (each wait of a human turn, each pause of the computer's, the result banner) must come
-// back pixel for pixel, above the replay's band of controls.
+// (two players by random keys, and a human by random keys against the computer, which may
+// start, with turns taken back or not), saved through --save-match's path, then replayed;
+// the picture of every moment the match showed (each wait of a human turn, each pause of
+// the computer's, the result banner) must come back pixel for pixel, outside the replay's
+// band of controls.
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "board/timing.h"
 #include "gfx/input_queue.h"
+#include "play/human_move.h"
 #include "play/match.h"
 #include "play/match_replay.h"
 #include "play/match_transcript.h"
@@ -38,9 +40,27 @@ std::mt19937 rng;
 std::int64_t last_hook_ms = 0;
 // Set: the player leaves the match (Escape, then "Yes") while a lock's banner shows.
 bool leave_at_a_lock = false;
+// Where in `shown` each human turn's first wait stands; and, when not 0, the human turn (from
+// 1) at whose beginning the player types T ("Back") once against the computer.
+std::vector<std::size_t> hand_turn_begins;
+std::size_t back_at_hand_turn = 0;
 
-// A human at the window: looks at the picture, then types a random open step.
+// A human at the window: looks at the picture, then types a random open step; or, at the
+// turn chosen for it, asks for the last two turns back.
 void human_types_a_step() {
+    if (turn_steps_played().empty()) {
+        if (hand_turn_begins.size() + 1 == back_at_hand_turn) {
+            // The human's last turn and the computer's answer go, and what they showed
+            // with them: the match is back at the earlier turn's first wait.
+            ASSERT_FALSE(hand_turn_begins.empty());
+            shown.resize(hand_turn_begins.back());
+            hand_turn_begins.pop_back();
+            back_at_hand_turn = 0;
+            headless::key('t');
+            return;
+        }
+        hand_turn_begins.push_back(shown.size());
+    }
     shown.push_back({false, take_shot()});
     const int d = random_direction(value_board_of(shared_board()), rng);
     ASSERT_NE(d, 0) << "the game waits for a step with the ball locked";
@@ -74,12 +94,15 @@ protected:
         set_wait_hook(nullptr);
         save_next_match_to("");
         leave_at_a_lock = false;
+        back_at_hand_turn = 0;
+        set_computer_starts(false);
         headless_test::TearDown();
     }
 
     // Plays a whole match by random keys with the seed, saved as a record, and returns it.
     recorded_match play_and_save(void (*match)(), std::uint32_t seed) {
         shown.clear();
+        hand_turn_begins.clear();
         rng.seed(seed);
         last_hook_ms = headless::now_ms();
         const std::string path = (std::filesystem::current_path() / "match.txt").string();
@@ -136,7 +159,8 @@ std::vector<const screen_shot*> match_pictures(const recorded_match& m) {
         return nullptr;
     };
     for (std::size_t t = 0; t < m.turns.size(); ++t) {
-        const bool by_hand = m.players == record_players::two_players || t % 2 == 0;
+        const side mover = t % 2 == 0 ? m.first : other_side(m.first);
+        const bool by_hand = m.players == record_players::two_players || mover == TOP_SIDE;
         for (std::size_t j = 0; j < m.turns[t].size(); ++j)
             if (by_hand) {
                 of.push_back(take(false));
@@ -150,13 +174,14 @@ std::vector<const screen_shot*> match_pictures(const recorded_match& m) {
     return of;
 }
 
-// The match's picture against the replay's above the band, and the band empty in the match.
-::testing::AssertionResult same_above_the_band(const screen_shot& match, const screen_shot& replayed) {
-    for (int y = REPLAY_BAND_TOP; y < WINDOW_H; ++y)
+// The match's picture against the replay's outside the band, and the band empty in the match.
+::testing::AssertionResult same_outside_the_band(const screen_shot& match, const screen_shot& replayed) {
+    for (int y = REPLAY_BAND_TOP; y <= REPLAY_BAND_BOTTOM; ++y)
         for (int x = 0; x < WINDOW_W; ++x)
             if (at(match, x, y) != SLATE)
                 return ::testing::AssertionFailure() << "the match drew at (" << x << ", " << y << ")";
-    return same_picture(match, replayed, [](int, int y) { return y < REPLAY_BAND_TOP; });
+    return same_picture(match, replayed,
+                        [](int, int y) { return y < REPLAY_BAND_TOP || y > REPLAY_BAND_BOTTOM; });
 }
 
 void expect_every_moment_as_shown(const recorded_match& m, const std::vector<screen_shot>& replayed) {
@@ -166,7 +191,7 @@ void expect_every_moment_as_shown(const recorded_match& m, const std::vector<scr
     ASSERT_EQ(replayed.size(), moments.size());
     for (std::size_t i = 0; i < moments.size(); ++i) {
         if (pictures[i] == nullptr) continue;
-        EXPECT_TRUE(same_above_the_band(*pictures[i], replayed[i]))
+        EXPECT_TRUE(same_outside_the_band(*pictures[i], replayed[i]))
             << "turn " << moments[i].turns << ", step " << moments[i].steps;
     }
 }
@@ -189,6 +214,37 @@ TEST_F(replay, a_match_against_the_computer_comes_back_as_it_was_shown) {
         const recorded_match m = play_and_save(joc_PvC, seed);
         ASSERT_FALSE(m.turns.empty());
         EXPECT_EQ(m.players, record_players::against_computer);
+        expect_every_moment_as_shown(m, replay_playing(m, static_cast<int>(moments_of(m).size())));
+    }
+}
+
+// Seeds whose matches, the computer starting, end by the computer's goal (4), the human's
+// own goal (18) and the human locking the ball (59).
+TEST_F(replay, a_match_the_computer_starts_comes_back_as_it_was_shown) {
+    set_computer_starts(true);
+    for (std::uint32_t seed : {4u, 18u, 59u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const recorded_match m = play_and_save(joc_PvC, seed);
+        ASSERT_FALSE(m.turns.empty());
+        EXPECT_EQ(m.players, record_players::against_computer);
+        EXPECT_EQ(m.first, BOTTOM_SIDE);
+        expect_every_moment_as_shown(m, replay_playing(m, static_cast<int>(moments_of(m).size())));
+    }
+}
+
+// "Back" at the beginning of the third human turn: the record keeps the turns as they stand
+// after it, and the replay shows every moment of the match that went on from there.
+TEST_F(replay, a_match_with_two_turns_taken_back_comes_back_as_it_went_on) {
+    // Seeds whose matches reach a third human turn, whoever starts.
+    const std::pair<bool, std::uint32_t> cases[] = {{false, 4u}, {true, 25u}};
+    for (const auto& [computer_first, seed] : cases) {
+        SCOPED_TRACE(computer_first ? "the computer starts" : "the player starts");
+        set_computer_starts(computer_first);
+        back_at_hand_turn = 3;
+        const recorded_match m = play_and_save(joc_PvC, seed);
+        EXPECT_EQ(back_at_hand_turn, 0u) << "the match ended before its third human turn";
+        EXPECT_EQ(facts_of_match().turns_back, 1);
+        ASSERT_FALSE(m.turns.empty());
         expect_every_moment_as_shown(m, replay_playing(m, static_cast<int>(moments_of(m).size())));
     }
 }
@@ -238,7 +294,7 @@ TEST_F(replay, keys_and_controls_go_a_turn_on_and_back_and_to_either_end_and_the
     for (std::size_t i = 0; i < after_keys.size(); ++i) {
         SCOPED_TRACE("after key " + std::to_string(i));
         ASSERT_NE(picture_of(expected[i]), nullptr);
-        EXPECT_TRUE(same_above_the_band(*picture_of(expected[i]), after_keys[i]));
+        EXPECT_TRUE(same_outside_the_band(*picture_of(expected[i]), after_keys[i]));
         EXPECT_TRUE(shows_text(after_keys[i], REPLAY_COUNTER_X, REPLAY_CONTROL_Y,
                                replay_counter(expected[i], n).c_str(), WHITE, SLATE, SERIF_FONT, 1));
     }
@@ -274,7 +330,8 @@ TEST_F(replay, keys_and_controls_go_a_turn_on_and_back_and_to_either_end_and_the
     const int after_clicks[] = {0, n, n - 1, n, 0};
     ASSERT_EQ(deliveries.size(), std::size(after_clicks));
     for (std::size_t i = 0; i < deliveries.size(); ++i)
-        EXPECT_TRUE(same_above_the_band(*picture_of(after_clicks[i]), deliveries[i].screen)) << "click " << i;
+        EXPECT_TRUE(same_outside_the_band(*picture_of(after_clicks[i]), deliveries[i].screen))
+            << "click " << i;
     EXPECT_EQ(headless::pending_events(), 0);
 }
 

@@ -15,7 +15,7 @@ import xwin  # noqa: E402
 # Six turns straight up the middle: the sixth puts the ball in the top goal.
 RECORD = "kalvora match record 1\nplayers two-players\n1\n1\n1\n1\n1\n1\nend bottom goal\n"
 BANNER = (111, 301)
-NEXT = (365, 678)  # inside the ">" control, under the pitch
+NEXT = (365, 684)  # inside the ">" control, in the band under the bottom goal's name
 
 
 def ball_at(x, y):

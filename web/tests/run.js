@@ -769,8 +769,12 @@ const tests = {
   async "replay: a match record picked in the page shows as --replay shows it; a damaged one says why"(browser, server) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-record-"));
     const whole = path.join(dir, "match.txt"), damaged = path.join(dir, "damaged.txt");
+    const computerFirst = path.join(dir, "computer-first.txt");
     // Six turns straight up the middle: the sixth puts the ball in the top goal.
     fs.writeFileSync(whole, "kalvora match record 1\nplayers two-players\n1\n1\n1\n1\n1\n1\nend bottom goal\n");
+    // The same six turns, the computer's first.
+    fs.writeFileSync(computerFirst,
+                     "kalvora match record 2\nplayers against-computer\nfirst bottom\n1\n1\n1\n1\n1\n1\nend bottom goal\n");
     fs.writeFileSync(damaged, "kalvora match record 1\nplayers two-players\n1\n5\nend top goal\n");
     async function pick(page, file) {
       const input = await page.$("#record-file");
@@ -799,7 +803,23 @@ const tests = {
     await refused.waitForFunction(() => Module.ended, { timeout: 10000 });
     const how = await refused.$eval("#ended-how", (e) => e.textContent);
     assert.ok(how.includes("damaged.txt:4: turn 2 of bottom: step 1 (direction 5) runs along a segment already used"), how);
-    assert.deepStrictEqual(page.errors.concat(refused.errors), []);
+
+    // A record the computer started: after its first turn the player's turn begins with that
+    // turn in yellow, as the match showed it.
+    const second = await openGame(browser, server);
+    await pick(second, computerFirst);
+    await play(second, "replay-computer-first", [
+      { picture: "start" },
+      { key: KEY.right },
+      { picture: "turn-1" },
+      { check: (rgb) => {
+        expectColour(rgb, [250, 325], "YELLOW", "the computer's first turn, for the player to see");
+        expectColour(rgb, TOP_LABEL, "SEA_GREEN", "the player to move");
+      } },
+      { key: KEY.end },
+      { picture: "end" },
+    ], 0, ["--replay", computerFirst]);
+    assert.deepStrictEqual(page.errors.concat(refused.errors, second.errors), []);
     fs.rmSync(dir, { recursive: true, force: true });
   },
 
