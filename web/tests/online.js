@@ -179,6 +179,7 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
       assert.strictEqual(await exited, 0, "the desktop game did not end its match and exit");
       assert.deepStrictEqual(page.errors, []);
       await page.close();
+      return code;
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }
@@ -280,10 +281,53 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     }
   }
 
+  // The page behind the shipped HAProxy configuration, terminating TLS: loaded from
+  // https://127.0.0.1:PORT/, it plays the desktop game's match on wss:// through HAProxy, and
+  // HAProxy's log names the join link's path without its code.
+  async function pageBehindHaproxy(_browser, served) {
+    const haproxy = "/usr/sbin/haproxy";
+    assert.ok(fs.existsSync(haproxy), "HAProxy is not installed (scripts/install_deps.sh installs it)");
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-haproxy-"));
+    const tls = makeCertificate(dir);
+    const server = await startServer(served.site);
+    const port = await freePort();
+    let cfg = fs.readFileSync(path.join(__dirname, "..", "..", "data", "server", "haproxy-kalvora.cfg"), "utf8");
+    const change = (from, to) => {
+      assert.ok(cfg.includes(from), `the shipped HAProxy file has no "${from}"`);
+      cfg = cfg.replace(from, to);
+    };
+    const both = path.join(dir, "both.pem");
+    fs.writeFileSync(both, fs.readFileSync(tls.cert, "utf8") + fs.readFileSync(tls.key, "utf8"));
+    change("bind :443 ssl crt /etc/haproxy/certs/kalvora.pem", `bind 127.0.0.1:${port} ssl crt ${both}`);
+    change("log /dev/log local0", "log stdout format raw local0");
+    change("user haproxy\n", "");
+    change("group haproxy\n", "");
+    change("server game 127.0.0.1:7613", `server game 127.0.0.1:${server.port}`);
+    fs.writeFileSync(path.join(dir, "haproxy.cfg"), cfg);
+    const log = fs.openSync(path.join(dir, "haproxy.log"), "a");
+    const proxy = spawn(haproxy, ["-db", "-f", path.join(dir, "haproxy.cfg")], { stdio: ["ignore", log, log] });
+    const browser = await b.launch([`--ignore-certificate-errors-spki-list=${tls.spki}`]);
+    try {
+      await waitForPort(port);
+      const behind = { ...server, url: `https://127.0.0.1:${port}/`, play: `wss://127.0.0.1:${port}/play` };
+      const code = await playPageAgainstDesktop(browser, behind, ["--ca-file", tls.cert]);
+      const logged = fs.readFileSync(path.join(dir, "haproxy.log"), "utf8");
+      assert.match(logged, /GET \/ /, "the page's request is in HAProxy's log");
+      assert.ok(!logged.toUpperCase().includes(code), `the room's code is in HAProxy's log:\n${logged}`);
+    } finally {
+      await b.close(browser);
+      proxy.kill("SIGTERM");
+      fs.closeSync(log);
+      server.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
   return {
     "online: the page joins a desktop game's match through the server and plays it to the end": pageAgainstDesktop,
     "online: two pages play a whole match through the server": twoPages,
     "online: the page loaded over https plays a desktop game's match over wss": pageOverHttps,
     "online: the page under a path prefix behind nginx plays over wss beside it": pageUnderAPrefix,
+    "online: the page behind HAProxy plays over wss, no room code in its log": pageBehindHaproxy,
   };
 };
