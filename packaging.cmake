@@ -50,6 +50,8 @@ set(CPACK_GENERATOR DEB)
 # its summary.
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core | fonts-liberation")
+# wss:// verifies servers against the system's certificate authorities.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "pitch-and-ball strategy game for two sides
 Kalvora! is a game for two sides that take turns moving a ball across a grid
@@ -71,6 +73,7 @@ if(TARGET kalvora-server)
   # as debhelper's do, and a purge deletes its database. It needs no fonts.
   set(CPACK_DEBIAN_SERVER_PACKAGE_NAME kalvora-server)
   set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "")
+  set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS "")
   set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/data/server/postinst
                                                 ${CMAKE_SOURCE_DIR}/data/server/prerm
                                                 ${CMAKE_SOURCE_DIR}/data/server/postrm)

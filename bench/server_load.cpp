@@ -696,11 +696,13 @@ struct figures {
 };
 
 // Makes a self-signed certificate for 127.0.0.1 in `dir` with openssl; false when it fails.
+// An ECDSA P-256 key, as certbot makes by default.
 bool make_certificate(const std::filesystem::path& dir, options& o) {
     o.tls_cert = (dir / "cert.pem").string();
     o.tls_key = (dir / "key.pem").string();
     const std::string command =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
+        "/CN=127.0.0.1 "
         "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
         o.tls_key + "' -out '" + o.tls_cert + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;

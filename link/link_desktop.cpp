@@ -78,16 +78,23 @@ bool expect_host(SSL* tls, const std::string& host) {
     return SSL_set1_host(tls, host.c_str()) == 1 && SSL_set_tlsext_host_name(tls, host.c_str()) == 1;
 }
 
-// Why a TLS handshake failed, as a player can act on it: a certificate for another host, one
-// no trusted authority signed (with OpenSSL's reason), or the error itself.
+// Why a TLS handshake failed, as a player can act on it and short enough for one line of
+// the screen: a certificate for another host, one no trusted authority signed, out of its
+// dates (OpenSSL's own words for any other refusal), or the error itself.
 std::string handshake_failure(SSL* tls, const std::string& host, const beast::error_code& ec) {
-    const long verdict = SSL_get_verify_result(tls);
-    if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || verdict == X509_V_ERR_IP_ADDRESS_MISMATCH)
-        return "the server's certificate is not for " + host;
-    if (verdict != X509_V_OK)
-        return std::string("the server's certificate is not trusted: ") +
-               X509_verify_cert_error_string(verdict);
-    return "the secure connection failed: " + ec.message();
+    switch (const long verdict = SSL_get_verify_result(tls)) {
+    case X509_V_OK: return "the secure connection failed: " + ec.message();
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return "the certificate is not for " + host;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN: return "the certificate is self-signed";
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE: return "the certificate's authority is unknown";
+    case X509_V_ERR_CERT_HAS_EXPIRED: return "the certificate has expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID: return "the certificate is not valid yet";
+    default: return std::string("the certificate is refused: ") + X509_verify_cert_error_string(verdict);
+    }
 }
 
 // One connection: everything but the constructor and the posts runs on its own thread.

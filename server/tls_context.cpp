@@ -15,6 +15,9 @@ std::shared_ptr<boost::asio::ssl::context> load_tls_context(const std::string& c
     tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                          ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use,
                      ec);
+    // An idle connection (a match between turns) gives its TLS buffers back: some 30 kB of
+    // the server's memory a connection.
+    SSL_CTX_set_mode(tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
     tls->use_certificate_chain_file(cert_file, ec);
     if (ec) {
         why = "cannot read the certificate " + cert_file + ": " + ec.message();

@@ -621,11 +621,12 @@ int serve(const network_options& options, lobby& matches, match_store* store,
     const tcp::endpoint bound = acceptor.local_endpoint();
     const std::string shown =
         bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
+    // SIGHUP is taken before the line that says the server is up.
+    asio::signal_set reload(io, SIGHUP);
+    reload_on_hangup(reload, h);
     if (h.tls) log("serving https and wss with the certificate " + options.tls_cert);
     log("listening on " + shown + ":" + std::to_string(bound.port()));
 
-    asio::signal_set reload(io, SIGHUP);
-    reload_on_hangup(reload, h);
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](beast::error_code, int signal) {
         log(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));

@@ -16,7 +16,7 @@ struct command_line {
     command what = command::play;
     // The level the last --computer=LEVEL names; none when no argument names one.
     std::optional<computer_level> computer;
-    // The server of online matches (--server URL, a ws:// address), and the code of a
+    // The server of online matches (--server URL, a ws:// or wss:// address), and the code of a
     // match to join at once (--join CODE, upper-cased); none when not given.
     std::optional<std::string> server;
     std::optional<std::string> join;

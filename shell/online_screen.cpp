@@ -152,7 +152,7 @@ server_answer next_notice() {
 bool connect_and_send(const net::request& r) {
     show_message("Connecting to the server...");
     if (!link_open(server)) {
-        show_message("The server's address is not a ws:// address.");
+        show_message("The server's address is not a ws:// or wss:// address.");
         return false;
     }
     for (;;) {

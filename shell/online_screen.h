@@ -7,7 +7,7 @@
 // The server the game connects to when no --server is given.
 constexpr const char* DEFAULT_SERVER = "ws://127.0.0.1:7613/play";
 
-// Chooses the server of the online screen (a ws:// address), for the rest of the run.
+// Chooses the server of the online screen (a ws:// or wss:// address), for the rest of the run.
 void set_online_server(const std::string& url);
 // The server the online screen connects to.
 const std::string& online_server();

@@ -267,12 +267,14 @@ protected:
     }
 };
 
-// The same match as above over wss://, both games trusting the test's certificate by
-// --ca-file (the creator) and set_link_ca_file (this game), as a private authority is.
+// The same match as above over wss://, the server's certificate signed by a private
+// authority that both games trust: by --ca-file (the creator) and set_link_ca_file (this game).
 TEST_P(online_play_tls, two_desktop_games_play_a_whole_match_over_wss) {
     const scratch_folder certs("online_tls");
+    const online_test::test_certificate authority =
+        online_test::make_certificate(certs.path(), "authority", "DNS:authority.example");
     const online_test::test_certificate cert =
-        online_test::make_certificate(certs.path(), "server", "IP:127.0.0.1");
+        online_test::make_signed_certificate(certs.path(), "server", "IP:127.0.0.1", authority);
     std::vector<std::string> args;
     if (GetParam() == tls_route::direct)
         args = {"--tls-cert", cert.cert.string(), "--tls-key", cert.key.string()};
@@ -290,14 +292,14 @@ TEST_P(online_play_tls, two_desktop_games_play_a_whole_match_over_wss) {
     const std::string url = "wss://127.0.0.1:" + std::to_string(port) + "/play";
     std::string code;
     const std::unique_ptr<online_test::game_process> creator =
-        start_creator(dir_ / "creator", url, code, {"--ca-file", cert.cert.string()});
+        start_creator(dir_ / "creator", url, code, {"--ca-file", authority.cert.string()});
     ASSERT_TRUE(creator->started());
     ASSERT_FALSE(code.empty()) << "no code could be read off the creator's screen";
 
     headless::key(KEY_DOWN);
     headless::key(KEY_DOWN);
     headless::key(KEY_DOWN);
-    set_link_ca_file(cert.cert.string());
+    set_link_ca_file(authority.cert.string());
     set_online_server(url);
     join_online(code);
 
@@ -324,33 +326,45 @@ std::optional<link_event> first_link_event() {
     return std::nullopt;
 }
 
-// A certificate no trusted authority signed, and a trusted one for another host, are each
-// refused before a byte of the game's goes out, and the link says which in words the
-// online screen shows under "The server cannot be reached.".
+// A certificate no trusted authority signed (self-signed, or by an authority the system
+// does not know), and a trusted one for another host, are each refused before a byte of the
+// game's goes out, and the link says which in words the online screen shows under "The
+// server cannot be reached.".
 TEST_F(online_play_tls, a_certificate_not_trusted_or_for_another_host_is_refused_saying_why) {
     struct refusal {
         const char* names;  // the certificate's subjectAltName
-        bool trusted;       // given to the link as its authority
+        bool signed_by_authority;
+        bool trusted;  // its signer given to the link as its authority; else the system's store
         const char* says;
     };
     const refusal cases[] = {
-        {"IP:127.0.0.1", false, "the server's certificate is not trusted: self-signed certificate"},
-        {"DNS:elsewhere.example", true, "the server's certificate is not for 127.0.0.1"},
-        {"IP:127.0.0.2", true, "the server's certificate is not for 127.0.0.1"},
+        {"IP:127.0.0.1", false, false, "the certificate is self-signed"},
+        {"IP:127.0.0.1", true, false, "the certificate's authority is unknown"},
+        {"DNS:elsewhere.example", false, true, "the certificate is not for 127.0.0.1"},
+        {"IP:127.0.0.2", true, true, "the certificate is not for 127.0.0.1"},
     };
     for (const refusal& c : cases) {
-        SCOPED_TRACE(c.names);
+        SCOPED_TRACE(std::string(c.names) + (c.signed_by_authority ? ", signed" : ", self-signed"));
         const scratch_folder certs("online_tls_refused");
+        const online_test::test_certificate authority =
+            online_test::make_certificate(certs.path(), "authority", "DNS:authority.example");
         const online_test::test_certificate cert =
-            online_test::make_certificate(certs.path(), "server", c.names);
+            c.signed_by_authority
+                ? online_test::make_signed_certificate(certs.path(), "server", c.names, authority)
+                : online_test::make_certificate(certs.path(), "server", c.names);
         online_test::server_process server(
             {"--tls-cert", cert.cert.string(), "--tls-key", cert.key.string()});
-        set_link_ca_file(c.trusted ? cert.cert.string() : "");
+        set_link_ca_file(!c.trusted              ? ""
+                         : c.signed_by_authority ? authority.cert.string()
+                                                 : cert.cert.string());
         ASSERT_TRUE(link_open("wss://127.0.0.1:" + std::to_string(server.port()) + "/play"));
         const std::optional<link_event> e = first_link_event();
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->kind, link_event_kind::failed);
         EXPECT_EQ(e->text, c.says);
+        // Shown as one line of the online screen's text: it must fit its width.
+        settextstyle(SERIF_FONT, HORIZ_DIR, 1);
+        EXPECT_LT(textwidth(e->text.c_str()), WINDOW_W) << "the reason does not fit on the screen";
         link_close();
         for (const std::string& line : server.log())
             EXPECT_EQ(line.find("connection 1 opened"), std::string::npos) << "no WebSocket was opened";

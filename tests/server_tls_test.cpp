@@ -160,6 +160,16 @@ TEST_F(server_tls, sighup_takes_a_new_certificate_and_keeps_the_match) {
     EXPECT_NO_THROW(peer still_the_new(port, tls_trust{fresh.cert}));
 }
 
+// Without a certificate SIGHUP (a service manager's reload) is logged and the server goes on
+// with its match, where the signal's default would end it.
+TEST(server_tls_hangup, without_a_certificate_sighup_only_logs) {
+    server_process server({"--join-rate", "0"});
+    two_peers g = open_match([&] { return std::make_unique<peer>(server.port()); });
+    server.kill(SIGHUP);
+    ASSERT_TRUE(server.wait_for_log("SIGHUP: no certificate to read again"));
+    play_out(g, 3);
+}
+
 // At start a certificate or key that cannot be used stops the server, saying which.
 TEST_F(server_tls, a_certificate_it_cannot_use_stops_it_at_start) {
     const test_certificate other = make_certificate(folder_.path(), "other", "IP:127.0.0.1");

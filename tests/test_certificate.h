@@ -18,4 +18,10 @@ struct test_certificate {
 test_certificate make_certificate(const std::filesystem::path& folder, const std::string& name,
                                   const std::string& alt_names);
 
+// Makes `name`.pem and `name`.key in `folder`, a certificate for `alt_names` signed by
+// `authority` (one of make_certificate's, which is an authority too), as a private
+// authority signs its servers'; throws when openssl fails.
+test_certificate make_signed_certificate(const std::filesystem::path& folder, const std::string& name,
+                                         const std::string& alt_names, const test_certificate& authority);
+
 }  // namespace online_test

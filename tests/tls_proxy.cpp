@@ -87,7 +87,8 @@ fs::path write_nginx(const fs::path& folder, unsigned short port, unsigned short
     replace(site, "/etc/letsencrypt/live/kalvora.example.org/fullchain.pem", c.cert.string());
     replace(site, "/etc/letsencrypt/live/kalvora.example.org/privkey.pem", c.key.string());
     replace(site, "/var/log/nginx/kalvora.access.log", (folder / "access.log").string());
-    replace(site, "http://127.0.0.1:7613", "http://127.0.0.1:" + std::to_string(server_port));
+    replace(site, "proxy_pass http://127.0.0.1:7613;",
+            "proxy_pass http://127.0.0.1:" + std::to_string(server_port) + ";");
     std::ofstream(folder / "kalvora.conf") << site;
     const std::string f = folder.string();
     std::ofstream(folder / "nginx.conf") << "daemon off;\nmaster_process off;\nworker_processes 1;\n"

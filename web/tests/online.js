@@ -52,6 +52,44 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     });
   }
 
+  // A self-signed certificate for 127.0.0.1 made with openssl in `dir`: { cert, key, spki },
+  // spki the base64 SHA-256 of its public key, as Chromium's switch names one key to trust.
+  function makeCertificate(dir) {
+    const tls = { cert: path.join(dir, "cert.pem"), key: path.join(dir, "key.pem") };
+    execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                             "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", tls.key, "-out", tls.cert],
+                 { stdio: "ignore" });
+    const publicKey = execFileSync("openssl", ["x509", "-pubkey", "-noout", "-in", tls.cert]);
+    const der = execFileSync("openssl", ["pkey", "-pubin", "-outform", "der"], { input: publicKey });
+    tls.spki = require("crypto").createHash("sha256").update(der).digest("base64");
+    return tls;
+  }
+
+  // A port of 127.0.0.1 free a moment ago, for a program that cannot pick one and say it.
+  function freePort() {
+    return new Promise((resolve, reject) => {
+      const probe = require("net").createServer();
+      probe.on("error", reject);
+      probe.listen(0, "127.0.0.1", () => {
+        const { port } = probe.address();
+        probe.close(() => resolve(port));
+      });
+    });
+  }
+
+  // Resolves once something accepts on the port (within the patience).
+  async function waitForPort(port) {
+    for (const until = Date.now() + PATIENCE_MS; Date.now() < until;) {
+      const up = await new Promise((resolve) => {
+        const c = require("net").connect(port, "127.0.0.1", () => { c.end(); resolve(true); });
+        c.on("error", () => resolve(false));
+      });
+      if (up) return;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error(`nothing accepted on port ${port}`);
+  }
+
   // The code on a picture file, or null while none can be read off it.
   function codeOn(file) {
     try {
@@ -149,6 +187,7 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
       assert.strictEqual(await exited, 0, "the desktop game did not end its match and exit");
       assert.deepStrictEqual(page.errors, []);
       await page.close();
+      return code;
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }
@@ -160,15 +199,9 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
   // else as ever; the desktop game trusts the certificate by --ca-file.
   async function pageOverHttps(_browser, served) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-tls-"));
-    const tls = { cert: path.join(dir, "cert.pem"), key: path.join(dir, "key.pem") };
-    execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                             "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", tls.key, "-out", tls.cert],
-                 { stdio: "ignore" });
-    const publicKey = execFileSync("openssl", ["x509", "-pubkey", "-noout", "-in", tls.cert]);
-    const der = execFileSync("openssl", ["pkey", "-pubin", "-outform", "der"], { input: publicKey });
-    const spki = require("crypto").createHash("sha256").update(der).digest("base64");
+    const tls = makeCertificate(dir);
     const server = await startServer(served.site, tls);
-    const browser = await b.launch([`--ignore-certificate-errors-spki-list=${spki}`]);
+    const browser = await b.launch([`--ignore-certificate-errors-spki-list=${tls.spki}`]);
     try {
       assert.ok(server.url.startsWith("https://"));
       await playPageAgainstDesktop(browser, server, ["--ca-file", tls.cert]);
@@ -362,6 +395,90 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     }
   }
 
+  // The page under a path prefix behind the shipped nginx configuration (its location moved
+  // to /kalvora/, as its comment says): loaded from https://127.0.0.1:PORT/kalvora/, the page
+  // finds its server at wss://127.0.0.1:PORT/kalvora/play and plays the desktop game's match.
+  async function pageUnderAPrefix(_browser, served) {
+    const nginx = "/usr/sbin/nginx";
+    assert.ok(fs.existsSync(nginx), "nginx is not installed (scripts/install_deps.sh installs it)");
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-prefix-"));
+    const tls = makeCertificate(dir);
+    const server = await startServer(served.site);
+    const port = await freePort();
+    let site = fs.readFileSync(path.join(__dirname, "..", "..", "data", "server", "nginx-kalvora.conf"), "utf8");
+    const change = (from, to) => {
+      assert.ok(site.includes(from), `the shipped nginx file has no "${from}"`);
+      site = site.replace(from, to);
+    };
+    change("listen 443 ssl;", `listen 127.0.0.1:${port} ssl;`);
+    change("listen [::]:443 ssl;", "");
+    change("/etc/letsencrypt/live/kalvora.example.org/fullchain.pem", tls.cert);
+    change("/etc/letsencrypt/live/kalvora.example.org/privkey.pem", tls.key);
+    change("/var/log/nginx/kalvora.access.log", path.join(dir, "access.log"));
+    change("location / {", "location /kalvora/ {");
+    change("proxy_pass http://127.0.0.1:7613;", `proxy_pass http://127.0.0.1:${server.port}/;`);
+    fs.writeFileSync(path.join(dir, "kalvora.conf"), site);
+    const temp = ["client_body", "proxy", "fastcgi", "uwsgi", "scgi"].map((t) => `${t}_temp_path ${dir}/${t};`).join(" ");
+    fs.writeFileSync(path.join(dir, "nginx.conf"),
+                     `daemon off; master_process off; worker_processes 1; pid ${dir}/nginx.pid; error_log ${dir}/error.log;\n` +
+                     `events { worker_connections 64; }\nhttp { access_log ${dir}/other.log; ${temp} include ${dir}/kalvora.conf; }\n`);
+    const proxy = spawn(nginx, ["-e", path.join(dir, "error.log"), "-c", path.join(dir, "nginx.conf")], { stdio: "ignore" });
+    const browser = await b.launch([`--ignore-certificate-errors-spki-list=${tls.spki}`]);
+    try {
+      await waitForPort(port);
+      const behind = { ...server, url: `https://127.0.0.1:${port}/kalvora/`, play: `wss://127.0.0.1:${port}/kalvora/play` };
+      await playPageAgainstDesktop(browser, behind, ["--ca-file", tls.cert]);
+      assert.match(fs.readFileSync(path.join(dir, "access.log"), "utf8"), /GET \/kalvora\/play /);
+    } finally {
+      await b.close(browser);
+      proxy.kill("SIGTERM");
+      server.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
+  // The page behind the shipped HAProxy configuration, terminating TLS: loaded from
+  // https://127.0.0.1:PORT/, it plays the desktop game's match on wss:// through HAProxy, and
+  // HAProxy's log names the join link's path without its code.
+  async function pageBehindHaproxy(_browser, served) {
+    const haproxy = "/usr/sbin/haproxy";
+    assert.ok(fs.existsSync(haproxy), "HAProxy is not installed (scripts/install_deps.sh installs it)");
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-haproxy-"));
+    const tls = makeCertificate(dir);
+    const server = await startServer(served.site);
+    const port = await freePort();
+    let cfg = fs.readFileSync(path.join(__dirname, "..", "..", "data", "server", "haproxy-kalvora.cfg"), "utf8");
+    const change = (from, to) => {
+      assert.ok(cfg.includes(from), `the shipped HAProxy file has no "${from}"`);
+      cfg = cfg.replace(from, to);
+    };
+    const both = path.join(dir, "both.pem");
+    fs.writeFileSync(both, fs.readFileSync(tls.cert, "utf8") + fs.readFileSync(tls.key, "utf8"));
+    change("bind :443 ssl crt /etc/haproxy/certs/kalvora.pem", `bind 127.0.0.1:${port} ssl crt ${both}`);
+    change("log /dev/log local0", "log stdout format raw local0");
+    change("user haproxy\n", "");
+    change("group haproxy\n", "");
+    change("server game 127.0.0.1:7613", `server game 127.0.0.1:${server.port}`);
+    fs.writeFileSync(path.join(dir, "haproxy.cfg"), cfg);
+    const log = fs.openSync(path.join(dir, "haproxy.log"), "a");
+    const proxy = spawn(haproxy, ["-db", "-f", path.join(dir, "haproxy.cfg")], { stdio: ["ignore", log, log] });
+    const browser = await b.launch([`--ignore-certificate-errors-spki-list=${tls.spki}`]);
+    try {
+      await waitForPort(port);
+      const behind = { ...server, url: `https://127.0.0.1:${port}/`, play: `wss://127.0.0.1:${port}/play` };
+      const code = await playPageAgainstDesktop(browser, behind, ["--ca-file", tls.cert]);
+      const logged = fs.readFileSync(path.join(dir, "haproxy.log"), "utf8");
+      assert.match(logged, /GET \/ /, "the page's request is in HAProxy's log");
+      assert.ok(!logged.toUpperCase().includes(code), `the room's code is in HAProxy's log:\n${logged}`);
+    } finally {
+      await b.close(browser);
+      proxy.kill("SIGTERM");
+      fs.closeSync(log);
+      server.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
   return {
     "online: the page joins a desktop game's match through the server and plays it to the end": pageAgainstDesktop,
     "online: the page hands an invitation link to the share sheet, or the clipboard without one": invitationHandedOver,
@@ -369,5 +486,7 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     "online: two pages play a whole match through the server": twoPages,
     "online: the page loaded over https plays a desktop game's match over wss": pageOverHttps,
     "online: a phone joins by taps, typing the code on its own keyboard": phoneJoinsByTaps,
+    "online: the page under a path prefix behind nginx plays over wss beside it": pageUnderAPrefix,
+    "online: the page behind HAProxy plays over wss, no room code in its log": pageBehindHaproxy,
   };
 };
