@@ -218,7 +218,11 @@ class Online(unittest.TestCase):
                 game.key("Return")
                 # 3. The match goes on from the window's second turn to the friend's third.
                 for turn in range(1, 3):
-                    game.wait_for_pixels([(TOP_LABEL, xwin.SEA_GREEN)], what="this window's turn %d" % (turn + 1))
+                    # The label alone is no sign: the play-back highlights each earlier turn's
+                    # mover, this window's too, while keys are still dropped. The ball where
+                    # this turn finds it (a step down each turn) is.
+                    ball = ((254, 350 + 100 * turn), xwin.WHITE)  # as a replayed turn draws it
+                    game.wait_for_pixels([(TOP_LABEL, xwin.SEA_GREEN), ball], what="this window's turn %d" % (turn + 1))
                     game.key("x")
                     if turn < 2:
                         game.wait_for_pixels([(TOP_LABEL, xwin.SLATE)], what="the friend's turn %d" % (turn + 1))
