@@ -14,7 +14,6 @@
 // shorter pause.
 void replay_turn(const grid_board& board, std::span<const int> steps, int pause_ms = STEP_PAUSE_MS);
 
-
 // One step of a turn played back, as replay_turn makes and draws it, without the pause:
 // the step in direction d from cell `at` on the grid; returns the cell it lands on.
 int replay_step(const punct_grid& grid, int at, int d);
