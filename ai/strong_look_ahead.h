@@ -61,13 +61,26 @@ extern searcher S;
 // the position table empty.
 void start_search(const value_board& position, const strong_rules& rules, std::int64_t budget);
 
+// The far end's weights: the best landing's worth counts this many times, and each distinct
+// point the mover can land on adds one, up to ROOM_COUNTED. A side with few landings left is
+// near to having none (a loss) or to having only ones that leave the other side a win, which
+// the best landing alone does not show; the room never outweighs one step of worth.
+constexpr int LANDING_WEIGHT = 4;
+constexpr int ROOM_COUNTED = 16;
+static_assert(ROOM_COUNTED < WORTH_PER_ROW * LANDING_WEIGHT, "the room would outweigh a row");
+
+// The far end's value of a best landing `best` (a landing_value, above a loss) with `room`
+// distinct landings: a win at once above every other value, whatever the room.
+int far_end_worth(int best, int room);
+
 // The far end of the look-ahead: how near its goal the mover (0 the chooser, 1 the other)
-// can land this turn, read from the points it reaches through touched points without listing
-// its turns, each landing valued by landing_value. The walk meets every touched point once,
-// so the path it reaches a landing by passes no point twice and is a turn; and every turn's
-// landing is reached so: the value is the best landing of the mover's turns, exactly, and
-// none that keeps the mover in the match is -(STRONG_WIN - ply). The walk stops at a value of
-// `beta` or more, which it returns, as alpha-beta may.
+// can land this turn, and on how many points, read from the points it reaches through
+// touched points without listing its turns, each landing valued by landing_value and the
+// two weighed by far_end_worth. The walk meets every touched point once, so the path it
+// reaches a landing by passes no point twice and is a turn; and every turn's landing is
+// reached so: the best landing is that of the mover's turns, exactly, and none that keeps the
+// mover in the match is -(STRONG_WIN - ply). The walk stops once the value is sure to be
+// `beta` or more, and returns what it has then (beta or more), as alpha-beta may.
 int far_end_value(int ply, int mover, int beta = INFINITE_VALUE);
 
 // The best landing value the walk of far_end_value finds for the mover (LOSING_LANDING_WORTH
@@ -129,6 +142,11 @@ enum class proof : std::uint8_t { won, not_won, unknown };
 // attacker's enough). Counts its steps in S.nodes and gives up, unproved, after `max_steps`.
 // S.b and S.used are left as they were.
 proof proves_win(int mover, int attacker, int turns, std::int64_t max_steps);
+
+// After proves_win proved a win for the side to move as the attacker, the result of its first
+// turn that the proof's win starts with (a result of the position proves_win started from),
+// or nullptr when the win was not proved that way.
+const turn_result* first_turn_of_proof();
 
 // The look-ahead's value of `position` for the side to move under `rules`, `turns` turns
 // ahead, with no work bound (tests compare it with plain minimax).

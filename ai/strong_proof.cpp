@@ -31,6 +31,7 @@ struct prover {
     std::uint32_t stamp = 0;
     std::int64_t until = 0;  // S.nodes at which the proof running gives up
     int attacker = 0;        // the side whose win is being proved (0 the chooser, 1 the other)
+    int first_win = -1;      // the result of the first turn's listing a proved win starts with
     std::array<turn_list, MOST_PLIES + 2> lists;
     std::array<std::vector<std::pair<int, int>>, MOST_PLIES + 2> order;  // (reach, result) pairs
 };
@@ -100,6 +101,7 @@ proof prove(int at, int mover, int turns) {
         take_back_proof(at, r, start);
         if (attacking) {
             if (answer == LOSING_LANDING_WORTH) {
+                if (at == 0) P.first_win = i;
                 remember(key, turns, proof::won);
                 return proof::won;
             }
@@ -132,6 +134,7 @@ proof prove(int at, int mover, int turns) {
             continue;
         }
         if (attacking && p == proof::won) {
+            if (at == 0) P.first_win = P.order[static_cast<std::size_t>(at)][k].second;
             remember(key, turns, proof::won);
             return proof::won;
         }
@@ -163,7 +166,13 @@ proof proves_win(int mover, int attacker, int turns, std::int64_t max_steps) {
     if (P.table.empty()) forget_proofs();
     P.attacker = attacker;
     P.until = S.nodes + max_steps;
+    P.first_win = -1;
     return prove(0, mover, std::min(turns, MOST_PLIES));
+}
+
+const turn_result* first_turn_of_proof() {
+    if (P.first_win < 0) return nullptr;
+    return &P.lists[0].results[static_cast<std::size_t>(P.first_win)];
 }
 
 }  // namespace strong_detail

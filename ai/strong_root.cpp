@@ -34,6 +34,10 @@ constexpr int MOVES_A_LANDING = 64;
 // limits' proof_steps); a value left unproved when they run out is not trusted.
 constexpr std::int64_t PROOF_STEPS = 1'000'000;
 
+// Steps the proof from the root of a win the look-ahead could not prove may take (within
+// the limits' proof_steps, shared with the proofs of its moves).
+constexpr std::int64_t ROOT_PROOF_STEPS = 2'000'000;
+
 // The root's state for one choice, kept for the whole run so its vectors keep their room.
 struct root_state {
     std::vector<int> moves;         // results of the root listing that decide nothing at once
@@ -209,6 +213,28 @@ void fewest_a_landing(std::vector<int>& candidates) {
     std::stable_sort(candidates.begin(), candidates.end(), by_answer);
 }
 
+// When the look-ahead's best is a win it could not prove, a proof from the root itself over
+// every result of its own turn: the look-ahead weighs few trails a landing, and the one the
+// win needs (a proof may have found it a turn before) may be another. A proved win is played.
+void prove_from_root(strong_choice& c, const strong_limits& limits) {
+    if (c.value >= DECIDED || c.value < UNPROVEN_WIN - MOST_PLIES || limits.proof_steps == 0) return;
+    const std::int64_t left = limits.proof_steps - R.proof_steps;
+    if (left <= 0) return;
+    // The claimed win is on the chooser's turn `p` turns after this one.
+    const int p = UNPROVEN_WIN - c.value;
+    const std::int64_t before = S.nodes;
+    const proof found = proves_win(0, 0, p + 1, std::min(ROOT_PROOF_STEPS, left));
+    R.proof_steps += S.nodes - before;
+    const turn_result* first = found == proof::won ? first_turn_of_proof() : nullptr;
+    if (first == nullptr) return;
+    for (const turn_result& r : S.lists[0].results)
+        if (r.landing == first->landing && r.used == first->used) {
+            choose(c, r, STRONG_WIN - p);
+            ++c.root_wins_proved;
+            return;
+        }
+}
+
 // Deeper and deeper: each move valued by the other side's best answer, the answers by the
 // chooser's best reply and so on, down to the far end. The previous iteration's best goes
 // first; an iteration the bound ends counts for the moves it finished.
@@ -274,6 +300,7 @@ void deepen(strong_choice& c, const strong_limits& limits) {
             return R.values[static_cast<std::size_t>(a)] > R.values[static_cast<std::size_t>(b)];
         });
     }
+    prove_from_root(c, limits);
 }
 
 // The chooser's turns that decide nothing at once, best first by worth.

@@ -43,11 +43,17 @@ void start_search(const value_board& position, const strong_rules& rules, std::i
     forget_proofs();
 }
 
-int best_reachable_landing(int mover, int enough) {
+namespace {
+
+// The walk of the far end: the best landing value the mover reaches through touched points
+// (stopping at the first of `enough` or more), and in `room` the distinct points it can land
+// on that keep it in the match, as far as the walk went.
+int walk_landings(int mover, int enough, int& room) {
     const side_rules& s = S.sides[mover];
     int best = LOSING_LANDING_WORTH;
+    room = 0;
     int queue[CELLS];
-    bool seen[CELLS] = {};
+    bool seen[CELLS] = {};  // touched points queued, and landings counted
     int head = 0, tail = 0;
     queue[tail++] = S.b.ball;
     seen[S.b.ball] = true;
@@ -66,18 +72,40 @@ int best_reachable_landing(int mover, int enough) {
             }
             // A landing: its one segment used is the step into it, so its lock is exact.
             const bool locked = all_ends_used(S.b.used_ends(to) | dir_bit(opposite(d)));
-            best = std::max(best, landing_value(s, to, locked));
+            const int value = landing_value(s, to, locked);
+            best = std::max(best, value);
+            if (value > LOSING_LANDING_WORTH && !seen[to]) {
+                seen[to] = true;
+                ++room;
+            }
         }
     }
     return best;
 }
 
+}  // namespace
+
+int best_reachable_landing(int mover, int enough) {
+    int room = 0;
+    return walk_landings(mover, enough, room);
+}
+
+int far_end_worth(int best, int room) {
+    if (best >= WINNING_LANDING_WORTH) return WINNING_LANDING_WORTH * LANDING_WEIGHT + ROOM_COUNTED;
+    return best * LANDING_WEIGHT + std::min(room, ROOM_COUNTED);
+}
+
 int far_end_value(int ply, int mover, int beta) {
-    // A landing that keeps the mover in the match is worth its landing value; none is more
-    // than a win.
-    const int best =
-        best_reachable_landing(mover, std::clamp(beta, LOSING_LANDING_WORTH + 1, WINNING_LANDING_WORTH));
-    return best == LOSING_LANDING_WORTH ? -(STRONG_WIN - ply) : best;
+    // The room adds less than one step of landing worth, so the walk may stop at the first
+    // landing whose worth alone reaches beta: the value is then beta or more, as alpha-beta
+    // may return.
+    const int enough = beta >= INFINITE_VALUE ? WINNING_LANDING_WORTH
+                                              : std::clamp(beta / LANDING_WEIGHT + 1,
+                                                           LOSING_LANDING_WORTH + 1, WINNING_LANDING_WORTH);
+    int room = 0;
+    const int best = walk_landings(mover, enough, room);
+    // No landing that keeps the mover in the match: it has lost.
+    return best == LOSING_LANDING_WORTH ? -(STRONG_WIN - ply) : far_end_worth(best, room);
 }
 
 bool surely_no_winning_turn(int mover) {

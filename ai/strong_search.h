@@ -68,6 +68,8 @@ struct strong_choice {
     // an answer (or a reply) it had not weighed escapes, or the proof's steps ran out.
     int claims_disproved;
     int claims_unproved;
+    int root_wins_proved;  // 1 when the look-ahead's best was an unproved win and a proof from
+                           // the root found a proved one, which was played
 };
 
 // Chooses a turn for the side to move from the ball of `position`. It never plays a move

@@ -152,9 +152,9 @@ TEST_F(level_boards, node_signature_of_each_new_level_on_corpus_boards) {
     const std::map<std::string, std::pair<std::int64_t, int>> pinned = {
         {"beginner", {32589, 2502}},
         {"easy", {177800, 2448}},
-        {"hard",
-         {429518,
-          2517}},  // the strong look-ahead within the hard level's bound, its proofs and wider root included
+        // the strong look-ahead within the hard level's bound: its proofs, its wider root and its
+        // far end that counts the landings left
+        {"hard", {455232, 2502}},
     };
     EXPECT_EQ(found, pinned);
 }

@@ -242,7 +242,7 @@ TEST_P(landing_classification, the_far_end_and_the_turn_judged_agree) {
     if (judged == LOSING_LANDING_WORTH) {
         EXPECT_EQ(far_end, -STRONG_WIN) << "the far end should see a loss";
     } else {
-        EXPECT_EQ(far_end, judged);
+        EXPECT_EQ(far_end, far_end_worth(judged, 1)) << "one landing, valued as the turn judged it";
     }
     // One turn deeper, through the look-ahead itself: the same landing decides the same.
     if (c.mover == 0) {

@@ -164,8 +164,8 @@ TEST(strong_look_ahead, node_signature_is_pinned) {
         for (const int d : c.steps) turns = (turns ^ static_cast<std::uint64_t>(d)) * 1099511628211ull;
         turns = (turns ^ 9u) * 1099511628211ull;
     }
-    EXPECT_EQ(nodes, 750'045);
-    EXPECT_EQ(turns, 13'901'828'944'259'238'473u);
+    EXPECT_EQ(nodes, 761'888);
+    EXPECT_EQ(turns, 4'735'132'471'272'566'252u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The strong computer's decided values as proofs: its proof search against a plain search
 // over every result of every turn, and a position from play where the look-ahead valued a
 // move as won that an answer it had not weighed escapes.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -186,6 +187,32 @@ TEST(strong_proofs, proof_agrees_with_the_plain_search_after_every_turn) {
     }
     EXPECT_GE(proved, 10);
     EXPECT_GE(disproved, 10);
+}
+
+// 4. A win proved from the position itself names the first turn it starts with: played, it
+//    leaves the other side lost within the turns left, by the plain search.
+TEST(strong_proofs, a_win_proved_from_the_position_names_a_first_turn_that_wins) {
+    constexpr int TURNS = 3;  // its turn, the answer, its winning turn
+    int proved = 0;
+    for (const claim_case& c : CLAIMS) {
+        SCOPED_TRACE(c.name);
+        start_search(position_of(c), rules_of(c), INT64_MAX);
+        if (proves_win(0, 0, TURNS, 4'000'000) != proof::won) continue;
+        const turn_result* first = first_turn_of_proof();
+        ASSERT_NE(first, nullptr);
+        turn_list root;
+        std::int64_t steps = 0;
+        list_turns(S.b, sides_of(c).s[0].attacked_row, EVERY_RESULT, root, steps);
+        const auto same = std::find_if(root.results.begin(), root.results.end(), [&](const turn_result& r) {
+            return r.landing == first->landing && r.used == first->used;
+        });
+        ASSERT_NE(same, root.results.end()) << "the proof's first turn is a turn of the position";
+        value_board after = S.b;
+        play_result(after, root, *same);
+        EXPECT_TRUE(wins_within(after, sides_of(c).s, 1, 0, TURNS - 1));
+        ++proved;
+    }
+    EXPECT_GE(proved, 2);
 }
 
 }  // namespace
