@@ -17,7 +17,7 @@ const LAPTOP = { width: 1280, height: 800, deviceScaleFactor: 1 };
 const DESKTOP = { width: 1920, height: 1080, deviceScaleFactor: 1 };
 const TOUCH_VIEWPORTS = [PHONE, PHONE_TURNED, TABLET];
 const MENU_CONTROL = [44, 23];  // inside the match's "Menu"
-const YES = [151, 145], NO = [271, 145];  // corners of the leave box's answers
+const YES = [151, 170], NO = [271, 170];  // corners of the leave box's answers
 const UNDO = [330, 60];
 
 // Directions 1 (up) to 8, clockwise, as rows and columns.

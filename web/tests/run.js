@@ -156,7 +156,11 @@ async function waitForAnyColour(page, rgb) {
 // compared with do) unless `keepRecord`, and keeps its record over reloads only then.
 async function openGame(browser, server, viewport = { width: 500, height: 700 }, query = "", keepRecord = false) {
   const page = await browser.newPage();
-  if (!keepRecord) await page.evaluateOnNewDocument((k) => localStorage.removeItem(k), RECORD_KEY);
+  // Every new document, the blank one a viewport change may make too, which has no storage.
+  if (!keepRecord)
+    await page.evaluateOnNewDocument((k) => {
+      try { localStorage.removeItem(k); } catch (e) { /* a document without storage */ }
+    }, RECORD_KEY);
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
   page.outside = [];
