@@ -99,7 +99,11 @@ guard::address_rate rate_of(const std::optional<net::request>& r) {
     case net::request_kind::rejoin: return guard::address_rate::joins;
     case net::request_kind::create: return guard::address_rate::creates;
     case net::request_kind::turn:
-    case net::request_kind::resign: return guard::address_rate::none;
+    case net::request_kind::resign:
+    case net::request_kind::player:
+    case net::request_kind::queue:
+    case net::request_kind::unqueue:
+    case net::request_kind::leaderboard: return guard::address_rate::none;
     }
     return guard::address_rate::none;
 }

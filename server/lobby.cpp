@@ -248,6 +248,10 @@ request_verdict lobby::on_request(conn_id c, const net::request& r, clock::time_
     case net::request_kind::rejoin: return rejoin(c, r.token, out);
     case net::request_kind::turn: return turn(c, r.steps, out);
     case net::request_kind::resign: return resign(c, out);
+    case net::request_kind::player:
+    case net::request_kind::queue:
+    case net::request_kind::unqueue:
+    case net::request_kind::leaderboard: break;  // not served by this lobby yet
     }
     return refuse(c, net::refusal::malformed, out);
 }
