@@ -714,7 +714,9 @@ request_verdict lobby::enqueue(conn_id c, std::vector<outgoing>& out) {
     n.waiting = static_cast<long>(queue_.size());
     out.push_back({c, net::format_notice(n)});
     deadlines_.emplace(now_ + LONG_WAIT, QUEUE_DUE);
-    pair_waiters(out);
+    // Paired at the next round, not at once: players who queue within a round are paired
+    // by their ratings, not by who came just after whom.
+    deadlines_.emplace(now_ + PAIRING_ROUND, QUEUE_DUE);
     tell_counts(out);
     return ACCEPTED;
 }

@@ -150,6 +150,9 @@ public:
 
     // How long a player waits alone in the queue before it is told ("waiting-long").
     static constexpr std::chrono::seconds LONG_WAIT{120};
+    // How long after a player queues the queue pairs who waits (the queue's other deadlines
+    // pair too: a pairing round is any of them).
+    static constexpr std::chrono::seconds PAIRING_ROUND{1};
     // The least time between two "waiting" notices to one player.
     static constexpr std::chrono::seconds COUNTS_PERIOD{1};
 
