@@ -78,3 +78,8 @@ add_executable(server_queue_test server_queue_test.cpp)
 target_link_libraries(server_queue_test PRIVATE server_core GTest::gtest GTest::gtest_main)
 target_include_directories(server_queue_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
 gtest_discover_tests(server_queue_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
+# Rated play through the real server: counted once across a kill, the leaderboard page.
+add_executable(server_rated_test server_rated_test.cpp)
+target_link_libraries(server_rated_test PRIVATE online_peer server_core rating GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_rated_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
