@@ -203,6 +203,9 @@ void lobby::batch_failed(const std::string& why, std::vector<outgoing>& out) {
         players_ = std::move(b.people->first);
         queue_ = std::move(b.people->second);
         for (const waiter& w : queue_) deadlines_.emplace(w.since + LONG_WAIT, QUEUE_DUE);
+        // The round the batch used up is gone with it: the pairing, and the counts held back,
+        // are tried again a little later.
+        deadlines_.emplace(now_ + STORE_RETRY, QUEUE_DUE);
     }
     next_id_ = b.next_id;
     refusals_ = std::move(b.refusals);

@@ -407,4 +407,27 @@ TEST_F(queue_test, the_key_is_stored_only_as_its_hash) {
     }
 }
 
+// A pass of the loop whose batch cannot be committed is taken back whole: the pairing it
+// made is undone, both players wait on, and they are paired once the store writes again.
+TEST_F(queue_test, a_pairing_not_committed_is_taken_back) {
+    identify(1, 1);
+    identify(2, 2);
+    say(1, "queue");
+    say(2, "queue");
+    out.clear();
+    lobby.begin_batch();
+    lobby.expire(T0 + 1s, out);
+    ASSERT_NE(lobby.match_of(1), nullptr);
+    std::vector<outgoing> again;
+    lobby.batch_failed("disk full", again);
+    for (const outgoing& o : again) EXPECT_EQ(o.text.rfind("paired", 0), std::string::npos) << o.text;
+    EXPECT_EQ(lobby.match_of(1), nullptr);
+    EXPECT_EQ(lobby.match_of(2), nullptr);
+    EXPECT_EQ(lobby.queued(), 2u);
+    lobby.expire(T0 + 1s + server::lobby::STORE_RETRY, out);
+    ASSERT_NE(lobby.match_of(1), nullptr);
+    EXPECT_EQ(lobby.match_of(1), lobby.match_of(2));
+    EXPECT_EQ(lobby.queued(), 0u);
+}
+
 }  // namespace
