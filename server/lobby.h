@@ -190,8 +190,10 @@ private:
     }
     // Tells each connected side of a rated match its new rating, and keeps it for the queue.
     void tell_ratings(const match& m, const rating_change& change, std::vector<outgoing>& out);
-    // Keeps the players and the queue as they were before the batch's first change to them.
-    void keep_people();
+    // Keeps the queue, and the player of connection c, as they were before the batch's first
+    // change to them.
+    void keep_queue();
+    void keep_player(conn_id c);
     // Ends the match; false, with nothing changed, when `record` asks for a write that failed.
     // `rated` is what the write of the deciding turn did to the ratings, if anything.
     bool finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record,
@@ -295,7 +297,8 @@ private:
         std::map<std::string, std::uint64_t> refusals;
         std::optional<clock::time_point> refusals_due;
         bool wrote = false;  // a write of the batch succeeded (so far: the commit decides)
-        std::optional<std::pair<std::unordered_map<conn_id, identified>, std::vector<waiter>>> people;
+        std::map<conn_id, std::optional<identified>> players;  // by connection; nothing: not there
+        std::optional<std::vector<waiter>> queue;
         std::vector<std::string> lines;  // the log's, said once the batch is kept
     };
     batch_record batch_;

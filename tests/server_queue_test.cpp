@@ -428,6 +428,15 @@ TEST_F(queue_test, a_pairing_not_committed_is_taken_back) {
     ASSERT_NE(lobby.match_of(1), nullptr);
     EXPECT_EQ(lobby.match_of(1), lobby.match_of(2));
     EXPECT_EQ(lobby.queued(), 0u);
+    // A player identified in a batch taken back is not identified: its request was refused.
+    lobby.begin_batch();
+    identify(3, 3, T0 + 10s);
+    again.clear();
+    lobby.batch_failed("disk full", again);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].to, 3u);
+    EXPECT_EQ(again[0].text, "refused unavailable");
+    EXPECT_EQ(say(3, "queue", T0 + 11s), lines{"refused not-identified"});
 }
 
 }  // namespace
