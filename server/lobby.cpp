@@ -248,6 +248,7 @@ void lobby::index_match(const match& m) {
         const side who = i == 0 ? TOP_SIDE : BOTTOM_SIDE;
         if (m.joined[i]) seats_[m.tokens[i]] = {m.id, who};
         if (m.conn[i] != 0) conns_[m.conn[i]] = {m.id, who};
+        if (m.rated) rated_players_[m.players[i]] = m.id;
     }
 }
 
@@ -687,6 +688,7 @@ void lobby::drop(std::int64_t id) {
     for (std::size_t i = 0; i < 2; ++i) {
         if (m.joined[i]) seats_.erase(m.tokens[i]);
         if (m.conn[i] != 0) conns_.erase(m.conn[i]);
+        if (m.rated) rated_players_.erase(m.players[i]);
     }
     live_.erase(it);
 }
@@ -716,7 +718,9 @@ request_verdict lobby::identify(conn_id c, const net::request& r, std::vector<ou
 request_verdict lobby::enqueue(conn_id c, std::vector<outgoing>& out) {
     auto p = players_.find(c);
     if (p == players_.end()) return refuse(c, net::refusal::not_identified, out);
-    if (conns_.contains(c)) return refuse(c, net::refusal::in_match, out);
+    // One rated match at a time for a player, whichever connection plays it.
+    if (conns_.contains(c) || rated_players_.contains(p->second.key_hash))
+        return refuse(c, net::refusal::in_match, out);
     // The same player twice (two connections with one key) would be paired with itself.
     for (const waiter& w : queue_)
         if (players_.at(w.c).key_hash == p->second.key_hash) return refuse(c, net::refusal::queued, out);
@@ -830,8 +834,6 @@ bool lobby::start_paired(conn_id top, conn_id bottom, std::vector<outgoing>& out
         const side s = i == 0 ? TOP_SIDE : BOTTOM_SIDE;
         keep_connection(conn[i]);
         done_.erase(conn[i]);
-        seats_[m->tokens[i]] = {m->id, s};
-        conns_[conn[i]] = {m->id, s};
         net::notice n;
         n.kind = net::notice_kind::paired;
         n.who = s;
@@ -840,6 +842,7 @@ bool lobby::start_paired(conn_id top, conn_id bottom, std::vector<outgoing>& out
         n.name = who[1 - i]->name;
         out.push_back({conn[i], net::format_notice(n)});
     }
+    index_match(*m);
     to_both(*m, notice_with_side(net::notice_kind::start, NO_SIDE), out);
     event_log("match " + std::to_string(m->id) + " paired from the queue on connections " +
               std::to_string(top) + " and " + std::to_string(bottom) + "; it starts");

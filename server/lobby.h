@@ -234,10 +234,11 @@ private:
     match_store* store_;
     std::function<void(const std::string&)> log_;
     std::int64_t next_id_ = 1;
-    std::map<std::int64_t, std::unique_ptr<match>> live_;  // every match not yet over
-    std::unordered_map<std::string, std::int64_t> codes_;  // room code -> match
-    std::map<token_hash, seat> seats_;                     // token hash -> its match's side
-    std::unordered_map<conn_id, seat> conns_;              // connection -> the side it plays
+    std::map<std::int64_t, std::unique_ptr<match>> live_;          // every match not yet over
+    std::unordered_map<std::string, std::int64_t> codes_;          // room code -> match
+    std::map<token_hash, seat> seats_;                             // token hash -> its match's side
+    std::unordered_map<std::string, std::int64_t> rated_players_;  // key hash -> its live rated match
+    std::unordered_map<conn_id, seat> conns_;                      // connection -> the side it plays
     // A finished match as a late rejoin is told of it: its state and its end.
     struct finished_match {
         std::int64_t match_id;

@@ -301,6 +301,15 @@ TEST_F(queue_test, refusals) {
     EXPECT_EQ(say(3, "queue"), lines{"refused in-match"});
     lobby.expire(T0 + 5s, out);
     EXPECT_EQ(lobby.queued(), 1u) << "nobody to pair player 1 with";
+    // A player in a rated match cannot queue on another connection until the match ends.
+    identify(4, 4);
+    say(4, "queue", T0 + 6s);
+    lobby.expire(T0 + 7s, out);
+    ASSERT_NE(lobby.match_of(4), nullptr);
+    identify(5, 4, T0 + 8s);
+    EXPECT_EQ(say(5, "queue", T0 + 8s), lines{"refused in-match"});
+    say(4, "resign", T0 + 9s);
+    EXPECT_EQ(say(5, "queue", T0 + 9s).at(0).rfind("waiting ", 0), 0u);
 }
 
 // Leaving the queue: by unqueue or by the connection closing; either way not paired after.
