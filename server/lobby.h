@@ -169,9 +169,13 @@ private:
     request_verdict rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out);
     request_verdict turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out);
     request_verdict resign(conn_id c, std::vector<outgoing>& out);
+    // "player": connection c is that key's player, registered or renamed in the store.
     request_verdict identify(conn_id c, const net::request& r, std::vector<outgoing>& out);
+    // "queue": c waits to be paired at the next round.
     request_verdict enqueue(conn_id c, std::vector<outgoing>& out);
+    // "unqueue": c waits no more.
     request_verdict unqueue(conn_id c, std::vector<outgoing>& out);
+    // "leaderboard": the best players from the store, then c's own place.
     request_verdict leaderboard(conn_id c, std::vector<outgoing>& out);
     // Pairs waiting players while two or more can be: the oldest waiter with the one whose
     // rating is closest to its own. A pairing that cannot be stored is tried again later.
