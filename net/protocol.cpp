@@ -14,8 +14,9 @@ namespace net {
 namespace {
 
 // The words of a message: split at single spaces. Nothing for an empty message, a space
-// at either end, two spaces in a row, or a byte other than a printable ASCII letter, digit
-// or hyphen, so that no control byte, no UTF-8 and no padding ever reaches the fields.
+// at either end, two spaces in a row, or a byte other than a printable ASCII letter, digit,
+// hyphen or plus (a rating change's sign), so that no control byte, no UTF-8 and no padding
+// ever reaches the fields. Every field is checked again against its own form.
 std::optional<std::vector<std::string_view>> words_of(std::string_view text) {
     if (text.empty() || text.size() > MAX_MESSAGE) return std::nullopt;
     std::vector<std::string_view> words;
@@ -28,7 +29,8 @@ std::optional<std::vector<std::string_view>> words_of(std::string_view text) {
             continue;
         }
         char c = text[i];
-        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '+';
         if (!allowed) return std::nullopt;
     }
     return words;
@@ -42,7 +44,7 @@ std::optional<side> side_of(std::string_view word) {
 
 std::string_view side_word(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
 
-constexpr std::array<std::pair<refusal, std::string_view>, 12> REFUSALS{{
+constexpr std::array<std::pair<refusal, std::string_view>, 17> REFUSALS{{
     {refusal::malformed, "malformed"},
     {refusal::no_room, "no-room"},
     {refusal::room_full, "room-full"},
@@ -55,6 +57,11 @@ constexpr std::array<std::pair<refusal, std::string_view>, 12> REFUSALS{{
     {refusal::slow_down, "slow-down"},
     {refusal::busy, "busy"},
     {refusal::unavailable, "unavailable"},
+    {refusal::bad_name, "bad-name"},
+    {refusal::bad_key, "bad-key"},
+    {refusal::not_identified, "not-identified"},
+    {refusal::in_match, "in-match"},
+    {refusal::queued, "queued"},
 }};
 
 constexpr std::array<std::pair<end_reason, std::string_view>, 6> END_REASONS{{
@@ -78,6 +85,49 @@ std::optional<int> seconds_of(std::string_view word) {
     return n;
 }
 
+// A count written in decimal, 0..most, without a leading zero ("0" itself is one).
+std::optional<long> count_of(std::string_view word, long most) {
+    if (word.empty() || word.size() > 9 || (word[0] == '0' && word.size() > 1)) return std::nullopt;
+    long n = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n > most) return std::nullopt;
+    return n;
+}
+
+// A rating change: a sign always ("+0" for none, never "-0"), then a count to MAX_RATING.
+std::optional<int> change_of(std::string_view word) {
+    if (word.size() < 2 || (word[0] != '+' && word[0] != '-')) return std::nullopt;
+    auto n = count_of(word.substr(1), MAX_RATING);
+    if (!n || (word[0] == '-' && *n == 0)) return std::nullopt;
+    return static_cast<int>(word[0] == '-' ? -*n : *n);
+}
+
+// The change written as change_of reads it.
+std::string change_word(int change) {
+    return (change < 0 ? "-" : "+") + std::to_string(change < 0 ? -change : change);
+}
+
+// A message whose last field is a name: its first `count` words, and the rest of the text
+// after the space that follows them. Nothing when there are not that many spaces.
+std::optional<std::pair<std::string_view, std::string_view>> split_at_name(std::string_view text, int count) {
+    if (text.size() > MAX_MESSAGE) return std::nullopt;
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        at = text.find(' ', at);
+        if (at == std::string_view::npos) return std::nullopt;
+        ++at;
+    }
+    return std::pair{text.substr(0, at - 1), text.substr(at)};
+}
+
+// True when the text's first word is this one, followed by a space.
+bool starts_with_word(std::string_view text, std::string_view word) {
+    return text.size() > word.size() && text.substr(0, word.size()) == word && text[word.size()] == ' ';
+}
+
 template <typename E, std::size_t N>
 std::optional<E> find_word(const std::array<std::pair<E, std::string_view>, N>& table,
                            std::string_view word) {
@@ -99,6 +149,16 @@ bool is_token(std::string_view s) {
     if (s.size() != TOKEN_LENGTH) return false;
     for (char c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+bool is_player_key(std::string_view s) { return s.size() == PLAYER_KEY_LENGTH && is_token(s); }
+
+bool is_player_name(std::string_view s) {
+    if (s.size() < MIN_NAME_LENGTH || s.size() > MAX_NAME_LENGTH) return false;
+    if (s.front() == ' ' || s.back() == ' ') return false;
+    for (char c : s)
+        if (c < 0x20 || c > 0x7e) return false;
     return true;
 }
 
@@ -133,6 +193,19 @@ std::string format_turn_steps(const turn_steps& steps) {
 }
 
 std::optional<request> parse_request(std::string_view text) {
+    if (starts_with_word(text, "player")) {
+        // The name is the rest of the line and may hold spaces and punctuation.
+        auto parts = split_at_name(text, 2);
+        if (!parts) return std::nullopt;
+        auto head = words_of(parts->first);
+        if (!head || head->size() != 2 || !is_player_key((*head)[1]) || !is_player_name(parts->second))
+            return std::nullopt;
+        request r;
+        r.kind = request_kind::player;
+        r.key = (*head)[1];
+        r.name = parts->second;
+        return r;
+    }
     auto words = words_of(text);
     if (!words) return std::nullopt;
     const auto& w = *words;
@@ -141,6 +214,12 @@ std::optional<request> parse_request(std::string_view text) {
         r.kind = request_kind::create;
     } else if (w[0] == "resign" && w.size() == 1) {
         r.kind = request_kind::resign;
+    } else if (w[0] == "queue" && w.size() == 1) {
+        r.kind = request_kind::queue;
+    } else if (w[0] == "unqueue" && w.size() == 1) {
+        r.kind = request_kind::unqueue;
+    } else if (w[0] == "leaderboard" && w.size() == 1) {
+        r.kind = request_kind::leaderboard;
     } else if (w[0] == "join" && w.size() == 2 && is_room_code(w[1])) {
         r.kind = request_kind::join;
         r.code = w[1];
@@ -158,8 +237,20 @@ std::optional<request> parse_request(std::string_view text) {
     return r;
 }
 
+refusal why_unparsed(std::string_view text) {
+    if (!starts_with_word(text, "player") || text.size() > MAX_MESSAGE) return refusal::malformed;
+    std::string_view rest = text.substr(7);
+    std::string_view key = rest.substr(0, rest.find(' '));
+    if (!is_player_key(key)) return refusal::bad_key;
+    return refusal::bad_name;
+}
+
 std::string format_request(const request& r) {
     switch (r.kind) {
+    case request_kind::player: return "player " + r.key + " " + r.name;
+    case request_kind::queue: return "queue";
+    case request_kind::unqueue: return "unqueue";
+    case request_kind::leaderboard: return "leaderboard";
     case request_kind::create: return "create";
     case request_kind::resign: return "resign";
     case request_kind::join: return "join " + r.code;
@@ -170,6 +261,35 @@ std::string format_request(const request& r) {
 }
 
 std::optional<notice> parse_notice(std::string_view text) {
+    // The notices that end in a name: their other fields are words as everywhere else.
+    if (starts_with_word(text, "paired") || starts_with_word(text, "leader")) {
+        auto parts = split_at_name(text, 4);
+        if (!parts || !is_player_name(parts->second)) return std::nullopt;
+        auto head = words_of(parts->first);
+        if (!head || head->size() != 4) return std::nullopt;
+        const auto& w = *head;
+        notice n;
+        n.name = parts->second;
+        if (w[0] == "paired") {
+            auto who = side_of(w[1]);
+            auto rating = count_of(w[3], MAX_RATING);
+            if (!who || !is_token(w[2]) || !rating) return std::nullopt;
+            n.kind = notice_kind::paired;
+            n.who = *who;
+            n.token = w[2];
+            n.rating = static_cast<int>(*rating);
+        } else {
+            auto place = count_of(w[1], MAX_COUNT);
+            auto rating = count_of(w[2], MAX_RATING);
+            auto games = count_of(w[3], MAX_COUNT);
+            if (!place || *place == 0 || !rating || !games) return std::nullopt;
+            n.kind = notice_kind::leader;
+            n.place = *place;
+            n.rating = static_cast<int>(*rating);
+            n.games = *games;
+        }
+        return n;
+    }
     auto words = words_of(text);
     if (!words) return std::nullopt;
     const auto& w = *words;
@@ -226,6 +346,37 @@ std::optional<notice> parse_notice(std::string_view text) {
         n.kind = notice_kind::end;
         n.who = *who;
         n.reason = *reason;
+    } else if ((head == "rating" || head == "waiting" || head == "place") && w.size() == 3) {
+        // Two counts: a rating and games, players online and waiting, a place and a rating.
+        auto first = count_of(w[1], head == "rating" ? MAX_RATING : MAX_COUNT);
+        auto second = count_of(w[2], head == "place" ? MAX_RATING : MAX_COUNT);
+        if (!first || !second) return std::nullopt;
+        if (head == "rating") {
+            n.kind = notice_kind::rating;
+            n.rating = static_cast<int>(*first);
+            n.games = *second;
+        } else if (head == "waiting") {
+            n.kind = notice_kind::waiting;
+            n.online = *first;
+            n.waiting = *second;
+        } else {
+            n.kind = notice_kind::place;
+            n.place = *first;
+            n.rating = static_cast<int>(*second);
+        }
+    } else if (head == "rated" && w.size() == 3) {
+        auto rating = count_of(w[1], MAX_RATING);
+        auto change = change_of(w[2]);
+        if (!rating || !change) return std::nullopt;
+        n.kind = notice_kind::rated;
+        n.rating = static_cast<int>(*rating);
+        n.change = *change;
+    } else if (head == "waiting-long" && w.size() == 1) {
+        n.kind = notice_kind::waiting_long;
+    } else if (head == "unqueued" && w.size() == 1) {
+        n.kind = notice_kind::unqueued;
+    } else if (head == "leaders-end" && w.size() == 1) {
+        n.kind = notice_kind::leaders_end;
     } else if (head == "refused" && w.size() == 2) {
         auto why = find_word(REFUSALS, w[1]);
         if (!why) return std::nullopt;
@@ -261,6 +412,19 @@ std::string format_notice(const notice& n) {
         if (n.reason == end_reason::expired) return "end - expired";
         return "end " + std::string(side_word(n.who)) + " " + std::string(end_reason_word(n.reason));
     case notice_kind::refused: return "refused " + std::string(refusal_word(n.why));
+    case notice_kind::rating: return "rating " + std::to_string(n.rating) + " " + std::to_string(n.games);
+    case notice_kind::waiting: return "waiting " + std::to_string(n.online) + " " + std::to_string(n.waiting);
+    case notice_kind::waiting_long: return "waiting-long";
+    case notice_kind::unqueued: return "unqueued";
+    case notice_kind::paired:
+        return "paired " + std::string(side_word(n.who)) + " " + n.token + " " + std::to_string(n.rating) +
+               " " + n.name;
+    case notice_kind::rated: return "rated " + std::to_string(n.rating) + " " + change_word(n.change);
+    case notice_kind::leader:
+        return "leader " + std::to_string(n.place) + " " + std::to_string(n.rating) + " " +
+               std::to_string(n.games) + " " + n.name;
+    case notice_kind::place: return "place " + std::to_string(n.place) + " " + std::to_string(n.rating);
+    case notice_kind::leaders_end: return "leaders-end";
     }
     return "start";
 }

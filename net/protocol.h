@@ -28,17 +28,34 @@ constexpr std::string_view ROOM_CODE_LETTERS = "ABCDEFGHJKMNPQRSTUVWXYZ";
 constexpr std::size_t TOKEN_LENGTH = 32;
 // The most seconds a countdown notice says: the longest the server may wait for a side.
 constexpr int MAX_COUNTDOWN_SECONDS = 86400;
+// A player's key: 128 random bits the player's game keeps, as 32 lower-case hexadecimal
+// digits (the same form as a token); the server keeps only its hash.
+constexpr std::size_t PLAYER_KEY_LENGTH = 32;
+// A display name: this many printable ASCII characters at least and at most.
+constexpr std::size_t MIN_NAME_LENGTH = 3;
+constexpr std::size_t MAX_NAME_LENGTH = 16;
+// The highest rating a notice says: a rounded Glicko-2 rating is far below it in practice,
+// and the server clamps to 0..MAX_RATING before sending.
+constexpr int MAX_RATING = 9999;
+// The largest count (games, places, players) a notice says.
+constexpr long MAX_COUNT = 999999999;
+// The most leaders a leaderboard lists.
+constexpr int MAX_LEADERS = 100;
 
 // One turn as sent: its steps, each a direction 1..8 (clockwise from up, as on the board).
 using turn_steps = std::vector<int>;
 
 // What a player's game asks of the server.
 enum class request_kind {
-    create,  // "create": a new room; the creator plays the top side, moving first
-    join,    // "join CODE": the second side of the room with that code
-    rejoin,  // "rejoin TOKEN": back into the match the token belongs to, after a lost connection
-    turn,    // "turn 3418": the side's whole turn, its steps as digits
-    resign,  // "resign": the side leaves the match and loses it
+    create,       // "create": a new room; the creator plays the top side, moving first
+    join,         // "join CODE": the second side of the room with that code
+    rejoin,       // "rejoin TOKEN": back into the match the token belongs to, after a lost connection
+    turn,         // "turn 3418": the side's whole turn, its steps as digits
+    resign,       // "resign": the side leaves the match and loses it
+    player,       // "player KEY NAME": who plays on this connection; registers a new key
+    queue,        // "queue": wait in "Play anyone" to be paired with another player
+    unqueue,      // "unqueue": leave the queue
+    leaderboard,  // "leaderboard": the best players, then the asker's own place
 };
 
 // A request, parsed.
@@ -47,6 +64,8 @@ struct request {
     std::string code;   // join
     std::string token;  // rejoin
     turn_steps steps;   // turn
+    std::string key;    // player
+    std::string name;   // player
 };
 
 // Why a match ended, as the server reports it.
@@ -61,18 +80,23 @@ enum class end_reason {
 
 // Why the server refused a request. The connection stays open unless noted.
 enum class refusal {
-    malformed,      // "malformed": not a request (the server closes after repeated ones)
-    no_room,        // "no-room": no open room has that code
-    room_full,      // "room-full": the room has both its sides
-    bad_token,      // "bad-token": no match has that token
-    not_in_match,   // "not-in-match": a turn or resignation before creating or joining
-    already_in,     // "already-in": this connection already plays a match
-    not_your_turn,  // "not-your-turn": the other side is to move, or the match waits for it
-    illegal_turn,   // "illegal-turn": the steps are not a whole legal turn from the position
-    match_over,     // "match-over": the match has its result
-    slow_down,      // "slow-down": too many requests; the server closes if they go on
-    busy,           // "busy": the server holds as many rooms as it can
-    unavailable,    // "unavailable": the server cannot store it now (its disk); try again later
+    malformed,       // "malformed": not a request (the server closes after repeated ones)
+    no_room,         // "no-room": no open room has that code
+    room_full,       // "room-full": the room has both its sides
+    bad_token,       // "bad-token": no match has that token
+    not_in_match,    // "not-in-match": a turn or resignation before creating or joining
+    already_in,      // "already-in": this connection already plays a match
+    not_your_turn,   // "not-your-turn": the other side is to move, or the match waits for it
+    illegal_turn,    // "illegal-turn": the steps are not a whole legal turn from the position
+    match_over,      // "match-over": the match has its result
+    slow_down,       // "slow-down": too many requests; the server closes if they go on
+    busy,            // "busy": the server holds as many rooms as it can
+    unavailable,     // "unavailable": the server cannot store it now (its disk); try again later
+    bad_name,        // "bad-name": a player's name is not 3..16 printable ASCII, unpadded
+    bad_key,         // "bad-key": a player's key is not 32 lower-case hexadecimal digits
+    not_identified,  // "not-identified": a queue or leaderboard request before "player"
+    in_match,        // "in-match": a queue request from a connection that plays a match
+    queued,          // "queued": already in the queue (or a create or join while queued)
 };
 
 // What the server tells a player's game.
@@ -87,8 +111,17 @@ enum class notice_kind {
     // "countdown SIDE SECONDS": that side, away, forfeits in SECONDS (1..MAX_COUNTDOWN_SECONDS,
     // no leading zero) unless it comes back; sent to the side still connected
     countdown,
-    end,      // "end SIDE REASON": the match is over and SIDE won it; "end - expired": no result
-    refused,  // "refused WHY": the last request was refused
+    end,           // "end SIDE REASON": the match is over and SIDE won it; "end - expired": no result
+    refused,       // "refused WHY": the last request was refused
+    rating,        // "rating RATING GAMES": the answer to "player": its rating and rated matches
+    waiting,       // "waiting ONLINE WAITING": players identified on the server, players queued
+    waiting_long,  // "waiting-long": alone in the queue for two minutes; still queued
+    unqueued,      // "unqueued": out of the queue
+    paired,        // "paired SIDE TOKEN RATING NAME": a match made by the queue; "start" follows
+    rated,         // "rated RATING CHANGE": after a rated match's end, the new rating and change
+    leader,        // "leader PLACE RATING GAMES NAME": one line of the leaderboard, best first
+    place,         // "place PLACE RATING": the asker's place (0: no rated match yet)
+    leaders_end,   // "leaders-end": the leaderboard is complete
 };
 
 // A notice, parsed.
@@ -102,6 +135,13 @@ struct notice {
     end_reason reason = end_reason::goal;  // end
     refusal why = refusal::malformed;      // refused
     int seconds = 0;                       // countdown
+    int rating = 0;                        // rating, paired (the opponent's), rated, leader, place
+    long games = 0;                        // rating, leader
+    long online = 0;                       // waiting
+    long waiting = 0;                      // waiting
+    long place = 0;                        // leader, place
+    int change = 0;                        // rated: signed, -MAX_RATING..MAX_RATING
+    std::string name;                      // paired (the opponent's), leader
 };
 
 // A turn's steps written as digits 1..8 ("3418"), as requests, notices and the server's
@@ -112,6 +152,9 @@ std::string format_turn_steps(const turn_steps& steps);
 
 // Parses a request; nothing for anything that is not exactly one.
 std::optional<request> parse_request(std::string_view text);
+// Why a text that parse_request refuses is refused: bad_key or bad_name for a "player"
+// request whose key or name is wrong, malformed for everything else.
+refusal why_unparsed(std::string_view text);
 // The text of a request, as parse_request reads it.
 std::string format_request(const request& r);
 
@@ -125,6 +168,11 @@ std::string format_notice(const notice& n);
 bool is_room_code(std::string_view s);
 // True for a well-formed token: TOKEN_LENGTH lower-case hexadecimal digits.
 bool is_token(std::string_view s);
+// True for a well-formed player key: PLAYER_KEY_LENGTH lower-case hexadecimal digits.
+bool is_player_key(std::string_view s);
+// True for a well-formed display name: MIN_NAME_LENGTH..MAX_NAME_LENGTH bytes of 0x20..0x7e,
+// no space at either end.
+bool is_player_name(std::string_view s);
 
 // The word of a refusal ("not-your-turn"), and of an end reason ("goal").
 std::string_view refusal_word(refusal r);

@@ -218,6 +218,16 @@ void handle_notice(const net::notice& n) {
     case net::notice_kind::created:
     case net::notice_kind::joined:
     case net::notice_kind::start: break;
+    // The player's rating, the queue and the leaderboard are told outside a match.
+    case net::notice_kind::rating:
+    case net::notice_kind::waiting:
+    case net::notice_kind::waiting_long:
+    case net::notice_kind::unqueued:
+    case net::notice_kind::paired:
+    case net::notice_kind::rated:
+    case net::notice_kind::leader:
+    case net::notice_kind::place:
+    case net::notice_kind::leaders_end: break;
     }
 }
 

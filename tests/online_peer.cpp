@@ -255,10 +255,14 @@ std::vector<int> random_turn(const value_board& b, std::mt19937& random) {
     }
 }
 
-net::request create_request() { return {net::request_kind::create, "", "", {}}; }
-net::request join_request(const std::string& code) { return {net::request_kind::join, code, "", {}}; }
-net::request rejoin_request(const std::string& token) { return {net::request_kind::rejoin, "", token, {}}; }
-net::request turn_request(const std::vector<int>& steps) { return {net::request_kind::turn, "", "", steps}; }
-net::request resign_request() { return {net::request_kind::resign, "", "", {}}; }
+net::request create_request() { return {net::request_kind::create, "", "", {}, "", ""}; }
+net::request join_request(const std::string& code) { return {net::request_kind::join, code, "", {}, "", ""}; }
+net::request rejoin_request(const std::string& token) {
+    return {net::request_kind::rejoin, "", token, {}, "", ""};
+}
+net::request turn_request(const std::vector<int>& steps) {
+    return {net::request_kind::turn, "", "", steps, "", ""};
+}
+net::request resign_request() { return {net::request_kind::resign, "", "", {}, "", ""}; }
 
 }  // namespace online_test

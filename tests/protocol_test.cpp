@@ -10,8 +10,17 @@ namespace {
 using namespace net;
 
 TEST(protocol, every_request_reads_back_as_written) {
-    const char* texts[] = {"create", "resign", "join ABCDEFGH", "rejoin 0123456789abcdef0123456789abcdef",
-                           "turn 12345678"};
+    const char* texts[] = {"create",
+                           "resign",
+                           "join ABCDEFGH",
+                           "rejoin 0123456789abcdef0123456789abcdef",
+                           "turn 12345678",
+                           "queue",
+                           "unqueue",
+                           "leaderboard",
+                           "player 0123456789abcdef0123456789abcdef Ann",
+                           "player 0123456789abcdef0123456789abcdef Ann  the <b>&\"'~",
+                           "player ffffffffffffffffffffffffffffffff 0123456789abcdef"};
     for (const char* text : texts) {
         auto r = parse_request(text);
         ASSERT_TRUE(r) << text;
@@ -21,6 +30,46 @@ TEST(protocol, every_request_reads_back_as_written) {
     ASSERT_TRUE(turn);
     EXPECT_EQ(turn->kind, request_kind::turn);
     EXPECT_EQ(turn->steps, (turn_steps{3, 8, 1}));
+    auto player = parse_request("player 0123456789abcdef0123456789abcdef A b!");
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->kind, request_kind::player);
+    EXPECT_EQ(player->key, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(player->name, "A b!");
+}
+
+// A "player" request that is not one says which field is wrong; anything else is malformed.
+TEST(protocol, a_wrong_player_request_names_its_fault) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    struct fault {
+        std::string text;
+        refusal why;
+    };
+    const fault faults[] = {
+        {"player " + key.substr(1) + " Ann", refusal::bad_key},             // 31 digits
+        {"player " + key + "0 Ann", refusal::bad_key},                      // 33
+        {"player 0123456789ABCDEF0123456789abcdef Ann", refusal::bad_key},  // upper case
+        {"player 0123456789abcdeg0123456789abcdef Ann", refusal::bad_key},
+        {"player  " + key + " Ann", refusal::bad_key},  // a space before the key
+        {"player " + key, refusal::bad_name},           // no name
+        {"player " + key + " ", refusal::bad_name},
+        {"player " + key + " Al", refusal::bad_name},                       // too short
+        {"player " + key + " " + std::string(17, 'a'), refusal::bad_name},  // too long
+        {"player " + key + "  Ann", refusal::bad_name},                     // padded before
+        {"player " + key + " Ann ", refusal::bad_name},                     // padded after
+        {"player " + key + " An\tn", refusal::bad_name},                    // a tab
+        {"player " + key + " An\x7f", refusal::bad_name},                   // DEL
+        {"player " + key + " Andr\xc3\xa9", refusal::bad_name},             // UTF-8
+        {"player " + key + std::string(" An\0n", 5), refusal::bad_name},
+        {"player", refusal::malformed},
+        {"players " + key + " Ann", refusal::malformed},
+        {"Player " + key + " Ann", refusal::malformed},
+        {"queue now", refusal::malformed},
+    };
+    for (const auto& [text, why] : faults) {
+        EXPECT_FALSE(parse_request(text)) << '"' << text << '"';
+        EXPECT_EQ(why_unparsed(text), why) << '"' << text << '"';
+    }
+    EXPECT_EQ(why_unparsed("player " + key + " " + std::string(MAX_MESSAGE, 'a')), refusal::malformed);
 }
 
 TEST(protocol, every_notice_reads_back_as_written) {
@@ -39,7 +88,28 @@ TEST(protocol, every_notice_reads_back_as_written) {
                            "end - expired",
                            "refused not-your-turn",
                            "refused slow-down",
-                           "refused unavailable"};
+                           "refused unavailable",
+                           "refused bad-name",
+                           "refused bad-key",
+                           "refused not-identified",
+                           "refused in-match",
+                           "refused queued",
+                           "rating 1500 0",
+                           "rating 0 999999999",
+                           "waiting 1 0",
+                           "waiting 250 17",
+                           "waiting-long",
+                           "unqueued",
+                           "paired top ffffffffffffffffffffffffffffffff 1500 Ann",
+                           "paired bottom 00000000000000000000000000000000 9999 <b>&\"' x  y",
+                           "rated 1512 +12",
+                           "rated 1488 -12",
+                           "rated 1500 +0",
+                           "leader 1 2210 40 Best of all",
+                           "leader 100 1 1 abc",
+                           "place 0 1500",
+                           "place 37 1622",
+                           "leaders-end"};
     for (const char* text : texts) {
         auto n = parse_notice(text);
         ASSERT_TRUE(n) << text;
@@ -54,6 +124,28 @@ TEST(protocol, every_notice_reads_back_as_written) {
     ASSERT_TRUE(countdown);
     EXPECT_EQ(countdown->who, BOTTOM_SIDE);
     EXPECT_EQ(countdown->seconds, 110);
+    auto paired = parse_notice("paired bottom 0123456789abcdef0123456789abcdef 1620 Bo  b");
+    ASSERT_TRUE(paired);
+    EXPECT_EQ(paired->who, BOTTOM_SIDE);
+    EXPECT_EQ(paired->token, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(paired->rating, 1620);
+    EXPECT_EQ(paired->name, "Bo  b");
+    auto rated = parse_notice("rated 1471 -29");
+    ASSERT_TRUE(rated);
+    EXPECT_EQ(rated->rating, 1471);
+    EXPECT_EQ(rated->change, -29);
+    auto leader = parse_notice("leader 3 1700 12 Cy");
+    EXPECT_FALSE(leader);  // a name of two letters is no name
+    leader = parse_notice("leader 3 1700 12 Cyd");
+    ASSERT_TRUE(leader);
+    EXPECT_EQ(leader->place, 3);
+    EXPECT_EQ(leader->rating, 1700);
+    EXPECT_EQ(leader->games, 12);
+    EXPECT_EQ(leader->name, "Cyd");
+    auto waiting = parse_notice("waiting 9 4");
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->online, 9);
+    EXPECT_EQ(waiting->waiting, 4);
 }
 
 // Texts that are almost a message: each must be refused, not read in part.
@@ -114,6 +206,37 @@ TEST(protocol, near_misses_are_refused_whole) {
         "countdown top 999999",
         "countdown top -5",
         "countdown left 10",
+        "rating 1500",
+        "rating 01500 0",
+        "rating 10000 0",  // over MAX_RATING
+        "rating -1 0",
+        "rating +1500 0",
+        "rating 1500 1000000000",
+        "waiting 1",
+        "waiting 1 2 3",
+        "waiting-long now",
+        "unqueued 1",
+        "rated 1500 12",  // a change has its sign
+        "rated 1500 -0",
+        "rated 1500 +",
+        "rated 1500 ++1",
+        "rated 1500 +10000",
+        "place 1500",
+        "place -1 1500",
+        "leaders-end 1",
+        "leader 0 1500 1 Ann",  // places count from 1
+        "leader 1 1500 1",
+        "leader 1 1500 Ann",
+        "leader 1 1500 1 Ann ",
+        "leader 1 1500 1  Ann",
+        "leader 1 1500 1 " + std::string(17, 'n'),
+        "paired left 0123456789abcdef0123456789abcdef 1500 Ann",
+        "paired top 0123456789abcdef 1500 Ann",
+        "paired top 0123456789abcdef0123456789abcdef 1500",
+        "paired top 0123456789abcdef0123456789abcdef Ann",
+        "paired top 0123456789abcdef0123456789abcdef 1500 An\x01n",
+        "refused +",
+        "start +",
     };
     for (const auto& text : notices) EXPECT_FALSE(parse_notice(text)) << '"' << text << '"';
 }
