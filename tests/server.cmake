@@ -72,3 +72,9 @@ target_link_libraries(failing_vfs_preload PRIVATE failing_vfs)
 add_executable(server_full_disk_test server_full_disk_test.cpp)
 target_link_libraries(server_full_disk_test PRIVATE server_core failing_vfs GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_full_disk_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
+# Three instances, one per shard letter, behind the shipped HAProxy configuration of shards:
+# matches on every shard through the balancer, a rejoin, an instance killed and restarted.
+add_executable(server_shards_test server_shards_test.cpp)
+target_link_libraries(server_shards_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_shards_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
