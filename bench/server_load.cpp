@@ -988,7 +988,8 @@ int main(int argc, char** argv) {
 
     // 1. The limits: every match needs two descriptors here and two in the server.
     rlim_t limit = 0;
-    const int fit = matches_that_fit(limit);
+    // Through HAProxy, which holds both ends of every connection: four descriptors a match there.
+    const int fit = o.through.empty() ? matches_that_fit(limit) : matches_that_fit(limit) / 2;
     std::printf("open files allowed per process: %llu (hard limit), so at most %d matches\n",
                 static_cast<unsigned long long>(limit), fit);
     if (o.matches > fit) {
