@@ -28,8 +28,10 @@ if(TARGET kalvora-server)
   install(FILES ${CMAKE_BINARY_DIR}/data/changelog.gz ${CMAKE_SOURCE_DIR}/data/copyright
                 ${CMAKE_SOURCE_DIR}/docs/protocol.md
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvora-server COMPONENT server)
-  # The proxies' configurations terminating TLS in front of it, as examples to copy.
+  # The proxies' configurations terminating TLS in front of it (HAProxy's also in front of
+  # instances by shard letter), as examples to copy.
   install(FILES ${server_files}/nginx-kalvora.conf ${server_files}/haproxy-kalvora.cfg
+                ${server_files}/haproxy-shards.cfg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvora-server/examples COMPONENT server)
 endif()
 

@@ -10,7 +10,13 @@
 // CPU time per turn relayed.
 //
 //   server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--server PATH]
-//               [--database-dir DIR] [--tls off|on|both] [--server-arg ARG]...
+//               [--database-dir DIR] [--tls off|on|both] [--server-arg ARG]... [--through FILE]
+//
+// --through FILE runs three servers, shards A, B and C, behind HAProxy started from FILE
+// (data/server/haproxy-shards.cfg, its ports and log changed, plain ws:// in front): every
+// player connects to HAProxy, the friend joining at /play?shard= and the code's letter. The
+// servers' figures are then their sum; without a limit per address, since every
+// connection comes from the balancer.
 //
 // --tls on runs the server with a certificate this program makes (openssl, self-signed for
 // 127.0.0.1) and every player over wss://, verifying it as the game does; --tls both runs
@@ -80,6 +86,7 @@ struct options {
     std::vector<std::string> server_args;  // more words for the server's command line
     enum class tls_mode { off, on, both } tls = tls_mode::off;
     std::string tls_cert, tls_key;  // for a TLS measure: made by this program
+    std::string through;            // HAProxy's configuration of shards; "" connects to one server
 };
 
 // What one thread's matches saw; read only after the threads have stopped.
@@ -331,7 +338,9 @@ void match_slot::handshake(const player_ptr& p, side who) {
     const std::string host = owner_.server.address().to_string() + ":" + std::to_string(owner_.server.port());
     p->with_ws([&](auto& ws) {
         ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        ws.async_handshake(host, "/play", [this, p, who, g](beast::error_code e2) {
+        // The friend names the code's shard, as the game does, for a balancer in front.
+        const std::string target = who == BOTTOM_SIDE ? "/play?shard=" + code_.substr(0, 1) : "/play";
+        ws.async_handshake(host, target, [this, p, who, g](beast::error_code e2) {
             if (g != generation_ || !live_) return;
             if (e2) return finish("WebSocket handshake failed");
             on_open(p, who);
@@ -500,7 +509,8 @@ struct server_process {
     std::uint64_t lines = 0;
 };
 
-bool start_server(server_process& s, const options& o, const std::string& database) {
+bool start_server(server_process& s, const options& o, const std::string& database,
+                  const std::vector<std::string>& more = {}) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const std::string rooms = std::to_string(o.matches * 2 + 16);
@@ -516,6 +526,7 @@ bool start_server(server_process& s, const options& o, const std::string& databa
                                           database, "--max-rooms", rooms};
         if (!o.tls_cert.empty())
             words.insert(words.end(), {"--tls-cert", o.tls_cert, "--tls-key", o.tls_key});
+        words.insert(words.end(), more.begin(), more.end());
         words.insert(words.end(), o.server_args.begin(), o.server_args.end());
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
@@ -619,6 +630,66 @@ int stop_server(server_process& s, double& seconds_taken) {
     return WEXITSTATUS(status);
 }
 
+// HAProxy in front of the servers of shards A, B and C: the configuration of `file` with its
+// front bound to `port` of 127.0.0.1 in plain HTTP, each shard's server at its port, no
+// request log (its notices in haproxy.log in `dir`) and no change of user. Its pid, or -1 when a line to
+// change is missing or it did not start.
+pid_t start_balancer(const std::string& file, const std::vector<int>& ports, int port,
+                     const std::filesystem::path& dir) {
+    std::ifstream in(file);
+    std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto replace = [&cfg](const std::string& from, const std::string& to) {
+        const std::size_t at = cfg.find(from);
+        if (at == std::string::npos) return false;
+        cfg.replace(at, from.size(), to);
+        return true;
+    };
+    bool ok = replace("bind :443 ssl crt /etc/haproxy/certs/kalvora.pem alpn http/1.1",
+                      "bind 127.0.0.1:" + std::to_string(port)) &&
+              replace("log /dev/log local0\n", "") && replace("log global\n", "") &&
+              replace("user haproxy\n", "") && replace("group haproxy\n", "");
+    for (std::size_t i = 0; i < 3 && ok; ++i)
+        for (int twice = 0; twice < 2; ++twice)  // in kalvora_any and in the shard's own backend
+            ok = ok &&
+                 replace(std::string("server ") + "abc"[i] + " 127.0.0.1:" + std::to_string(7621 + i) + "\n",
+                         std::string("server ") + "abc"[i] + " 127.0.0.1:" + std::to_string(ports[i]) + "\n");
+    if (!ok) {
+        std::fprintf(stderr, "server_load: %s is not the shipped configuration of shards\n", file.c_str());
+        return -1;
+    }
+    const std::string written = (dir / "haproxy.cfg").string();
+    std::ofstream(written) << cfg;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int log = open((dir / "haproxy.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log >= 0) {
+            dup2(log, 1);
+            dup2(log, 2);
+        }
+        execl("/usr/sbin/haproxy", "haproxy", "-db", "-f", written.c_str(), static_cast<char*>(nullptr));
+        std::perror("/usr/sbin/haproxy");
+        _exit(127);
+    }
+    // Ready once its front accepts (bounded).
+    for (int tries = 0; pid > 0 && tries < 500; ++tries) {
+        asio::io_context io;
+        tcp::socket s(io);
+        beast::error_code ec;
+        s.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+        if (!ec) return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (pid > 0) kill(pid, SIGKILL);
+    return -1;
+}
+
+// A port of 127.0.0.1 free a moment ago.
+int free_port() {
+    asio::io_context io;
+    tcp::acceptor a(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
+    return a.local_endpoint().port();
+}
+
 // 6. The command line, and the descriptor limit two connections a match need.
 
 bool read_number(const char* text, double& out) {
@@ -640,6 +711,8 @@ std::optional<options> parse_options(int argc, char** argv) {
             o.database_dir = value;
         } else if (a == "--server-arg") {
             o.server_args.emplace_back(value);
+        } else if (a == "--through") {
+            o.through = value;
         } else if (a == "--tls") {
             const std::string v = value;
             if (v != "off" && v != "on" && v != "both") return std::nullopt;
@@ -660,6 +733,7 @@ std::optional<options> parse_options(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    if (!o.through.empty() && o.tls != options::tls_mode::off) return std::nullopt;  // plain in front only
     if (o.server.empty()) {
         std::error_code ec;
         o.server =
@@ -717,21 +791,62 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
         return 1;
     }
     std::printf("--- %s\n", over_tls ? "over TLS (wss://)" : "plain WebSocket (ws://)");
-    const std::string database = (dir / "load.db").string();
-    server_process server;
-    if (!start_server(server, o, database)) {
-        std::fprintf(stderr, "server_load: %s did not start listening\n", o.server.c_str());
-        if (server.pid > 0) kill(server.pid, SIGKILL);
-        if (server.reader.joinable()) server.reader.join();
-        return 1;
+    // One server, or three by shard behind HAProxy.
+    const std::string letters = o.through.empty() ? "" : "ABC";
+    std::vector<std::unique_ptr<server_process>> servers;
+    std::vector<int> ports;
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, letters.size()); ++i) {
+        const std::string name = letters.empty() ? "load" : std::string("load-") + letters[i];
+        const std::string database = (dir / (name + ".db")).string();
+        std::vector<std::string> more;
+        if (!letters.empty())
+            more = {"--shard",           std::string(1, letters[i]),
+                    "--max-per-address", "0",
+                    "--connect-rate",    "0",
+                    "--join-rate",       "0"};
+        server_process& server = *servers.emplace_back(std::make_unique<server_process>());
+        if (!start_server(server, o, database, more)) {
+            std::fprintf(stderr, "server_load: %s did not start listening\n", o.server.c_str());
+            for (auto& s : servers) {
+                if (s->pid > 0) kill(s->pid, SIGKILL);
+                if (s->reader.joinable()) s->reader.join();
+            }
+            return 1;
+        }
+        ports.push_back(server.port);
+        std::printf("server %s on 127.0.0.1:%d, database %s\n", o.server.c_str(), server.port,
+                    database.c_str());
     }
-    const long rss_empty = memory_kb(server.pid, "VmRSS:");
-    std::printf("server %s on 127.0.0.1:%d, database %s\n", o.server.c_str(), server.port, database.c_str());
+    // Every figure of "the server" is the sum over them.
+    auto servers_cpu = [&servers] {
+        double sum = 0;
+        for (auto& s : servers) sum += server_cpu_seconds(s->pid);
+        return sum;
+    };
+    auto servers_memory = [&servers](const char* field) {
+        long sum = 0;
+        for (auto& s : servers) sum += memory_kb(s->pid, field);
+        return sum;
+    };
+    int front = ports[0];
+    pid_t balancer = -1;
+    if (!letters.empty()) {
+        front = free_port();
+        balancer = start_balancer(o.through, ports, front, dir);
+        if (balancer < 0) {
+            for (auto& s : servers) {
+                kill(s->pid, SIGKILL);
+                if (s->reader.joinable()) s->reader.join();
+            }
+            return 1;
+        }
+        std::printf("HAProxy (%s) on 127.0.0.1:%d in front of shards A, B, C\n", o.through.c_str(), front);
+    }
+    const long rss_empty = servers_memory("VmRSS:");
 
     // 3. The matches, spread over the threads.
     run_flags flags;
-    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"),
-                                 static_cast<unsigned short>(server.port));
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(front));
     std::vector<std::unique_ptr<shard>> shards;
     for (int t = 0; t < o.threads; ++t) {
         std::vector<int> slots;
@@ -752,7 +867,8 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
     // 5. The measured window.
     flags.measuring = true;
     const auto window_began = steady::now();
-    const double server_cpu_began = server_cpu_seconds(server.pid), own_cpu_began = own_cpu_seconds();
+    const double server_cpu_began = servers_cpu(), own_cpu_began = own_cpu_seconds();
+    const double balancer_cpu_began = balancer > 0 ? server_cpu_seconds(balancer) : 0;
     int fewest_held = flags.playing;
     while (steady::now() - window_began < std::chrono::duration<double>(o.seconds)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -761,18 +877,32 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
     flags.measuring = false;
     const double window_seconds = std::chrono::duration<double>(steady::now() - window_began).count();
     const int held = flags.playing;
-    const double server_cpu = server_cpu_seconds(server.pid) - server_cpu_began;
+    const double server_cpu = servers_cpu() - server_cpu_began;
+    const double balancer_cpu = balancer > 0 ? server_cpu_seconds(balancer) - balancer_cpu_began : 0;
     const double own_cpu = own_cpu_seconds() - own_cpu_began;
-    const long rss_held = memory_kb(server.pid, "VmRSS:");
-    const long rss_peak = memory_kb(server.pid, "VmHWM:");
+    const long rss_held = servers_memory("VmRSS:");
+    const long rss_peak = servers_memory("VmHWM:");
     std::map<std::string, int> phases;
     for (auto& s : shards)
         for (const auto& [phase, count] : s->phases()) phases[phase] += count;
 
-    // 6. Stop: the server first, with every connection still open, then the players.
+    // 6. Stop: the servers first, with every connection still open, then the balancer and
+    // the players.
     flags.stopping = true;
     double stop_seconds = 0;
-    const int status = stop_server(server, stop_seconds);
+    int status = 0;
+    std::uint64_t lines = 0;
+    for (auto& s : servers) {
+        double took = 0;
+        const int one = stop_server(*s, took);
+        if (one != 0) status = one;
+        stop_seconds = std::max(stop_seconds, took);
+        lines += s->lines;
+    }
+    if (balancer > 0) {
+        kill(balancer, SIGTERM);
+        waitpid(balancer, nullptr, 0);
+    }
     for (auto& s : shards) s->stop_all();
     for (auto& t : threads) t.join();
 
@@ -820,8 +950,10 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
            all.turns > 0 ? 1000 * server_cpu / static_cast<double>(all.turns) : 0,
            held};
     std::printf("server CPU per turn relayed: %.3f ms\n", got.cpu_per_turn_ms);
+    if (balancer > 0)
+        std::printf("HAProxy's CPU in the window: %.0f %% of a core\n", 100 * balancer_cpu / window_seconds);
     std::printf("server: %llu log lines, ended with status %d %.2f s after SIGTERM\n",
-                static_cast<unsigned long long>(server.lines), status, stop_seconds);
+                static_cast<unsigned long long>(lines), status, stop_seconds);
     std::printf("refused %llu, connections lost %llu%s%s\n", static_cast<unsigned long long>(all.refused),
                 static_cast<unsigned long long>(all.lost),
                 all.first_fault.empty() ? "" : ", first: ", all.first_fault.c_str());
@@ -834,7 +966,8 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
     }
     if (!ok) {
         std::fprintf(stderr, "server_load: FAILED; the server's last lines:\n");
-        for (const auto& line : server.last_lines) std::fprintf(stderr, "  %s\n", line.c_str());
+        for (auto& s : servers)
+            for (const auto& line : s->last_lines) std::fprintf(stderr, "  %s\n", line.c_str());
     }
     return ok ? 0 : 1;
 }
@@ -847,7 +980,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--server PATH] "
-            "[--database-dir DIR] [--tls off|on|both] [--server-arg ARG]...\n");
+            "[--database-dir DIR] [--tls off|on|both] [--server-arg ARG]... [--through FILE]\n");
         return 2;
     }
     options o = *parsed;
@@ -855,7 +988,8 @@ int main(int argc, char** argv) {
 
     // 1. The limits: every match needs two descriptors here and two in the server.
     rlim_t limit = 0;
-    const int fit = matches_that_fit(limit);
+    // Through HAProxy, which holds both ends of every connection: four descriptors a match there.
+    const int fit = o.through.empty() ? matches_that_fit(limit) : matches_that_fit(limit) / 2;
     std::printf("open files allowed per process: %llu (hard limit), so at most %d matches\n",
                 static_cast<unsigned long long>(limit), fit);
     if (o.matches > fit) {

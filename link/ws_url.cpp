@@ -171,3 +171,8 @@ std::string ws_host_header(const ws_url& url) {
     const bool ipv6 = url.host.find(':') != std::string::npos;
     return (ipv6 ? "[" + url.host + "]" : url.host) + ":" + std::to_string(url.port);
 }
+
+std::string shard_address(const std::string& server, const std::string& code) {
+    if (code.empty()) return server;
+    return server + (server.find('?') == std::string::npos ? "?shard=" : "&shard=") + code.front();
+}

@@ -27,3 +27,10 @@ std::optional<ws_url> parse_ws_url(std::string_view text);
 
 // The Host header's value for an address: the host, bracketed when IPv6, and the port.
 std::string ws_host_header(const ws_url& url);
+
+// The address to join or rejoin the room of `code` at: the server's address with
+// "?shard=" and the code's first letter added (after "&" when it has a query already), so a
+// balancer in front of several instances sends the connection to the one that made the
+// code, and no more of the code than that letter goes into an address, where logs keep it.
+// The server's address as it is when `code` is empty (a match being created).
+std::string shard_address(const std::string& server, const std::string& code);

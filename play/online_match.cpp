@@ -15,6 +15,7 @@
 #include "board/turn_replay.h"
 #include "gfx/graphics2.h"
 #include "link/link.h"
+#include "link/ws_url.h"
 #include "net/protocol.h"
 #include "play/human_move.h"
 #include "play/leave_match.h"
@@ -160,7 +161,7 @@ void rejoin() {
     show_status(LINK_LOST_TEXT);
     int waited = 0;
     while (waited < REJOIN_WINDOW_MS) {
-        if (!link_open(m.seat.server)) throw link_gone{};
+        if (!link_open(shard_address(m.seat.server, m.seat.code))) throw link_gone{};
         const int answer_by = std::min(REJOIN_WINDOW_MS, waited + LINK_ANSWER_MS);
         std::optional<link_event> e = next_event(waited, answer_by);
         if (e && e->kind == link_event_kind::opened) {

@@ -16,6 +16,7 @@ struct online_seat {
     std::string server;  // ws:// address
     side mine = TOP_SIDE;
     std::string token;
+    std::string code;  // the room's code: its first letter names the instance a rejoin goes to
 };
 
 // Plays an online match over the link the seat was taken on, from the server's "start" to

@@ -290,9 +290,10 @@ request_verdict lobby::on_request(conn_id c, const net::request& r, clock::time_
 }
 
 std::string lobby::new_code() {
-    // 23^8 codes against at most max_rooms in use: a draw that is taken is drawn again.
+    // 23^8 codes (23^7 under a shard letter) against at most max_rooms in use: a draw that
+    // is taken is drawn again.
     for (;;) {
-        std::string code = random_room_code();
+        std::string code = random_room_code(limits_.shard);
         if (!codes_.contains(code)) return code;
     }
 }

@@ -49,6 +49,7 @@ struct lobby_limits {
     std::size_t max_rooms = 20000;            // rooms open or playing at once; more are "busy"
     std::chrono::seconds rejoin_window{120};  // how long a side may stay away before it forfeits
     std::chrono::seconds room_window{600};    // how long a room waits for its joiner
+    char shard = 0;  // the first letter of every code made here (a balancer routes by it); 0: any
     bool operator==(const lobby_limits&) const = default;
 };
 

@@ -2,7 +2,7 @@
 //
 // Usage: kalvora-server [--listen ADDR:PORT] [--database FILE] [--rejoin-seconds N]
 //                       [--room-seconds N] [--web-root DIR] [--allow-origin ORIGIN]... [--max-rooms N]
-//                       [--max-per-address N] [--connect-rate N] [--join-rate N]
+//                       [--shard X] [--max-per-address N] [--connect-rate N] [--join-rate N]
 //                       [--message-rate N] [--handshake-seconds N] [--idle-seconds N]
 //                       [--tls-cert FILE --tls-key FILE] [--log-turns] [--help] [--version]
 //
@@ -17,6 +17,9 @@
 //   --web-root DIR         the page's directory, served for every GET but /play
 //   --allow-origin ORIGIN  a browser Origin let in besides the page's own host (repeatable)
 //   --max-rooms N          rooms held at once; more are refused "busy" (default 20000)
+//   --shard X              every room code made here starts with X, a letter of the codes'
+//                          alphabet, so a balancer routes /play?shard=X to this instance
+//                          (default: codes from the whole alphabet)
 //   --max-per-address N    connections open at once from one address (default 64; 0: no limit);
 //                          one more is closed at once. In every per-address limit an IPv6
 //                          address counts as its /64 network
@@ -94,6 +97,8 @@ constexpr const char* USAGE =
     "  --web-root DIR         serve the page's files from DIR for every GET but /play\n"
     "  --allow-origin ORIGIN  let in browser pages from ORIGIN too (repeatable)\n"
     "  --max-rooms N          rooms held at once before new ones are refused (default 20000)\n"
+    "  --shard X              start every room code made here with the letter X (behind a\n"
+    "                         balancer that routes /play?shard=X here)\n"
     "  --max-per-address N    connections open at once from one address (default 64, 0: any)\n"
     "  --connect-rate N       new connections per address per minute (default 120, 0: any)\n"
     "  --join-rate N          join and rejoin requests per address per minute, and as many\n"

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "net/protocol.h"
+
 namespace server {
 namespace {
 
@@ -100,6 +102,10 @@ parsed_command_line parse_server_options(int argc, const char* const* argv) {
             if (!n || *n == 0) return mistake(std::string(a) + " wants 1 to 3600");
             (a == "--idle-seconds" ? net_options.idle_timeout : net_options.handshake_timeout) =
                 std::chrono::seconds(*n);
+        } else if (a == "--shard") {
+            if (value.size() != 1 || net::ROOM_CODE_LETTERS.find(value[0]) == std::string_view::npos)
+                return mistake("--shard wants one letter of " + std::string(net::ROOM_CODE_LETTERS));
+            o.limits.shard = value[0];
         } else if (a == "--max-rooms") {
             const std::optional<unsigned long> n = number(value, 10'000'000);
             if (!n || *n == 0) return mistake("--max-rooms wants 1 to 10000000");

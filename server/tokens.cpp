@@ -11,9 +11,10 @@ namespace server {
 
 bool start_random() { return sodium_init() >= 0; }
 
-std::string random_room_code() {
+std::string random_room_code(char first) {
     std::string code;
-    for (std::size_t i = 0; i < net::ROOM_CODE_LENGTH; ++i)
+    if (first != 0) code.push_back(first);
+    while (code.size() < net::ROOM_CODE_LENGTH)
         code.push_back(net::ROOM_CODE_LETTERS[randombytes_uniform(net::ROOM_CODE_LETTERS.size())]);
     return code;
 }

@@ -14,8 +14,9 @@ using token_hash = std::array<std::uint8_t, 32>;
 
 // Starts the random source; false when it cannot be used (the server cannot run then).
 bool start_random();
-// A fresh room code: net::ROOM_CODE_LENGTH letters of net::ROOM_CODE_LETTERS, uniform.
-std::string random_room_code();
+// A fresh room code: net::ROOM_CODE_LENGTH letters of net::ROOM_CODE_LETTERS, uniform;
+// the first one is `first` when it is not 0 (an instance's shard letter), the rest drawn.
+std::string random_room_code(char first = 0);
 // A fresh token: 128 random bits as 32 lower-case hexadecimal digits.
 std::string random_token();
 // The hash kept for a token.

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "net/protocol.h"
+
 namespace server {
 namespace {
 
@@ -66,6 +68,17 @@ bool takes_encoding(std::string_view list, std::string_view coding) {
 }
 
 }  // namespace
+
+play_target classify_play_target(std::string_view target) {
+    constexpr std::string_view PLAY = "/play", SHARD = "?shard=";
+    if (target == PLAY) return play_target::play;
+    if (!target.starts_with(PLAY) || target.size() == PLAY.size() || target[PLAY.size()] != '?')
+        return play_target::other;
+    const std::string_view query = target.substr(PLAY.size());
+    const bool one_letter = query.size() == SHARD.size() + 1 && query.starts_with(SHARD) &&
+                            net::ROOM_CODE_LETTERS.find(query.back()) != std::string_view::npos;
+    return one_letter ? play_target::play : play_target::bad_query;
+}
 
 std::optional<std::string> file_for_target(const std::string& root, std::string_view target) {
     namespace fs = std::filesystem;

@@ -8,6 +8,14 @@
 
 namespace server {
 
+// What a request target is to the game's connection. "/play" and "/play?shard=X", X a letter
+// of the room codes' alphabet, are the connection (the letter is only for a balancer's
+// routing: a code of another shard is no room here, refused as any unknown code); "/play"
+// with any other query is a bad request (400), so a client naming its room in the address,
+// where logs keep it, learns at once; any other target is not the connection.
+enum class play_target { play, bad_query, other };
+play_target classify_play_target(std::string_view target);
+
 // The file under root that target names ("/" and any path ending in "/" mean its
 // index.html), or nothing for a target that could leave the directory or is not a plain
 // path: ".." or "." or a hidden name as a segment, an empty segment, a backslash, a

@@ -413,7 +413,13 @@ private:
         }
         if (ec) return;  // timed out, or gone: the socket closes with us
         http::request<http::string_body> req = parser_->release();
-        if (req.target() == "/play") {
+        const play_target target =
+            classify_play_target(std::string_view(req.target().data(), req.target().size()));
+        if (target == play_target::bad_query) {
+            respond(http::status::bad_request, "The game's address takes no query but ?shard=LETTER.\n", req);
+            return;
+        }
+        if (target == play_target::play) {
             if (!websocket::is_upgrade(req)) {
                 respond(http::status::upgrade_required, "This address is for the game's connection.\n", req);
                 return;

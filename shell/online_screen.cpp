@@ -151,7 +151,8 @@ server_answer next_notice() {
 // that fails or Escape is typed.
 bool connect_and_send(const net::request& r) {
     show_message("Connecting to the server...");
-    if (!link_open(server)) {
+    // A join names its instance by the code's first letter; a create goes to any.
+    if (!link_open(r.kind == net::request_kind::join ? shard_address(server, r.code) : server)) {
         show_message("The server's address is not a ws:// or wss:// address.");
         return false;
     }
@@ -235,7 +236,7 @@ bool create_match() {
     invitation = invitation_link(server, created->code);
     invitation_code = created->code;
     show_invitation(INVITE_HINT);
-    return start_and_play({server, TOP_SIDE, created->token}, created->code);
+    return start_and_play({server, TOP_SIDE, created->token, created->code}, created->code);
 }
 
 // Joins the room of `code`; true when a match was played.
@@ -247,7 +248,7 @@ bool join_match(const std::string& code) {
     const std::optional<net::notice> joined = await_notice(net::notice_kind::joined, code);
     if (!joined) return false;
     show_message("Joined: the match starts.", code);
-    return start_and_play({server, BOTTOM_SIDE, joined->token}, code);
+    return start_and_play({server, BOTTOM_SIDE, joined->token, code}, code);
 }
 
 // "Join": the code typed (starting from `code`), joined on Enter, or at once when `at_once`.

@@ -11,6 +11,7 @@
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 #include "link/link.h"
+#include "link/ws_url.h"
 #include "net/protocol.h"
 #include "play/online_match.h"
 #include "shell/centred_text.h"
@@ -66,7 +67,8 @@ struct reach_result {
 // message shown.
 reach_result reach(const online_record& r) {
     show_message("Connecting to the server...");
-    if (!link_open(r.server)) {
+    // The kept code names the instance that holds the match; the token alone does not.
+    if (!link_open(shard_address(r.server, r.code))) {
         show_message("The kept server address is not one the game can use.");
         return {};
     }
@@ -176,7 +178,7 @@ void resume_kept_match() {
             close_record("The server no longer holds this match: it is over.");
             return;
         }
-        const online_seat seat{kept->server, r.state.who, kept->token};
+        const online_seat seat{kept->server, r.state.who, kept->token, kept->code};
         if (chosen == resuming) {
             joc_online_resumed(shared_board(), seat, r.state.turns);
             forget_online_record();

@@ -28,6 +28,7 @@ namespace {
 constexpr const char* SERVER = "ws://127.0.0.1:7613/play";
 constexpr const char* TOKEN = "0123456789abcdef0123456789abcdef";
 constexpr const char* CODE = "ABCDEFGH";
+constexpr const char* SEAT_CODE = "KBCDEFGH";  // the match's code when one is played from its seat
 constexpr int ESC = 27;
 constexpr int ENTER = 13;
 constexpr int BACKSPACE = 8;
@@ -79,7 +80,7 @@ protected:
         ASSERT_TRUE(link_open(SERVER));
         const std::optional<link_event> up = link_next();
         ASSERT_TRUE(up && up->kind == link_event_kind::opened);
-        joc_online(shared_board(), {SERVER, mine, TOKEN});
+        joc_online(shared_board(), {SERVER, mine, TOKEN, SEAT_CODE});
     }
 
     match_folder folder_{"online"};
@@ -137,7 +138,7 @@ TEST_F(online_match, the_bottom_side_waits_for_the_top_side_s_turn_and_escape_re
     ASSERT_TRUE(link_open(SERVER));
     ASSERT_TRUE(link_next());
     link_script::notice("played top 5");  // the friend's first turn, before this game's
-    joc_online(shared_board(), {SERVER, BOTTOM_SIDE, TOKEN});
+    joc_online(shared_board(), {SERVER, BOTTOM_SIDE, TOKEN, SEAT_CODE});
     EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"resign"}));
     EXPECT_EQ(xm, BELOW.row) << "the friend's step was played, the dropped click made none";
     EXPECT_EQ(ym, BELOW.col);
@@ -266,7 +267,8 @@ TEST_P(online_rejoin, a_lost_link_is_rejoined_and_the_match_goes_on) {
     });
     click_at(BELOW);
     play(TOP_SIDE);
-    EXPECT_EQ(link_script::opens().size(), 2u);
+    ASSERT_EQ(link_script::opens().size(), 2u);
+    EXPECT_EQ(link_script::opens()[1].path, "/play?shard=K") << "the rejoin goes to the code's instance";
     EXPECT_EQ(link_script::sent(), c.sent);
     EXPECT_EQ(v[BELOW.row][BELOW.col].getV(3), 1) << "the friend's turn after the rejoin was played";
     EXPECT_TRUE(shows_result(take_shot(), "You win!", "Friend left the match."));
@@ -381,8 +383,9 @@ TEST_F(online_screen_test, create_shows_the_code_then_plays_and_escape_resigns_b
     EXPECT_TRUE(shows_text(deliveries[2].screen, (WINDOW_W - text_width(BOLD_MONO_FONT, CODE_SIZE, CODE)) / 2,
                            CODE_Y, CODE, WHITE, SLATE, BOLD_MONO_FONT, CODE_SIZE));
     EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"create", "resign"}));
-    EXPECT_EQ(link_script::opens().size(), 1u);
+    ASSERT_EQ(link_script::opens().size(), 1u);
     EXPECT_EQ(link_script::opens()[0].port, 7613);
+    EXPECT_EQ(link_script::opens()[0].path, "/play") << "a create may go to any instance";
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
@@ -407,6 +410,9 @@ TEST_F(online_screen_test, join_takes_the_code_upper_cased_and_a_refusal_lets_it
     headless::click(EXIT_X, EXIT_Y);
     meniu();
     EXPECT_EQ(link_script::sent(), (std::vector<std::string>{"join ABCDEFGH", "join ABCDEFGJ"}));
+    ASSERT_EQ(link_script::opens().size(), 2u);
+    for (const ws_url& u : link_script::opens())
+        EXPECT_EQ(u.path, "/play?shard=A") << "the code's letter, no more";
     EXPECT_EQ(headless::pending_events(), 0);
 }
 

@@ -64,13 +64,13 @@ struct peer::impl {
         });
     }
 
-    // The WebSocket handshake, with an Origin header when `origin` is not empty.
-    void handshake(const std::string& host, const std::string& origin) {
+    // The WebSocket handshake on `target`, with an Origin header when `origin` is not empty.
+    void handshake(const std::string& host, const std::string& origin, const std::string& target = "/play") {
         with_ws([&](auto& ws) {
             if (!origin.empty())
                 ws.set_option(websocket::stream_base::decorator(
                     [origin](websocket::request_type& req) { req.set(beast::http::field::origin, origin); }));
-            ws.handshake(host, "/play");
+            ws.handshake(host, target);
         });
     }
 
@@ -99,7 +99,7 @@ peer::peer(unsigned short port, const std::string& origin, const std::string& fr
     impl_->handshake("127.0.0.1:" + std::to_string(port), origin);
 }
 
-peer::peer(unsigned short port, const tls_trust& tls, const std::string& origin)
+peer::peer(unsigned short port, const tls_trust& tls, const std::string& origin, const std::string& target)
     : impl_(std::make_unique<impl>()) {
     impl_->tls.set_verify_mode(ssl::verify_peer);
     impl_->tls.load_verify_file(tls.ca_file.string());
@@ -120,7 +120,7 @@ peer::peer(unsigned short port, const tls_trust& tls, const std::string& origin)
         throw std::runtime_error(verdict != X509_V_OK ? X509_verify_cert_error_string(verdict)
                                                       : ec.message());
     }
-    impl_->handshake(tls.host + ":" + std::to_string(port), origin);
+    impl_->handshake(tls.host + ":" + std::to_string(port), origin, target);
 }
 
 peer::~peer() {

@@ -37,8 +37,10 @@ public:
     // address to the server's per-address limits); "" for the system's choice.
     explicit peer(unsigned short port, const std::string& origin = "", const std::string& from = "");
     // The same over TLS (wss://), verifying the server's certificate; throws when the TLS
-    // handshake fails, with OpenSSL's reason.
-    peer(unsigned short port, const tls_trust& tls, const std::string& origin = "");
+    // handshake fails, with OpenSSL's reason. `target`: the address asked for, "/play" or
+    // "/play?shard=X" as a game joining a code asks a balancer for it.
+    peer(unsigned short port, const tls_trust& tls, const std::string& origin = "",
+         const std::string& target = "/play");
     ~peer();
     peer(const peer&) = delete;
     peer& operator=(const peer&) = delete;

@@ -228,6 +228,50 @@ TEST_F(online_play, two_desktop_games_play_a_whole_match_through_the_server) {
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
+// The desktop games behind HAProxy over three instances (shards A, B, C, the shipped
+// configuration): the creator's room is made on any of them, and this game's join, naming
+// the code's letter alone in its address, reaches that one, as HAProxy's log shows.
+TEST_F(online_play, two_desktop_games_play_through_haproxy_over_three_shards) {
+    const online_test::test_certificate cert =
+        online_test::make_certificate(dir_.path(), "front", "IP:127.0.0.1");
+    std::vector<std::unique_ptr<online_test::server_process>> instances;
+    std::vector<unsigned short> ports;
+    for (const char* letter : {"A", "B", "C"}) {
+        const fs::path folder = dir_.path() / letter;
+        fs::create_directories(folder);
+        instances.push_back(std::make_unique<online_test::server_process>(
+            std::vector<std::string>{"--shard", letter, "--max-per-address", "0", "--connect-rate", "0",
+                                     "--join-rate", "0"},
+            folder));
+        ports.push_back(instances.back()->port());
+    }
+    online_test::proxy_process proxy(online_test::proxy_kind::haproxy_shards, dir_.path() / "haproxy", ports,
+                                     cert);
+    const std::string url = "wss://127.0.0.1:" + std::to_string(proxy.port()) + "/play";
+    std::string code;
+    const std::unique_ptr<online_test::game_process> creator =
+        start_creator(dir_ / "creator", url, code, {"--ca-file", cert.cert.string()});
+    ASSERT_TRUE(creator->started());
+    ASSERT_FALSE(code.empty()) << "no code could be read off the creator's screen";
+
+    headless::key(KEY_DOWN);
+    headless::key(KEY_DOWN);
+    headless::key(KEY_DOWN);
+    set_link_ca_file(cert.cert.string());
+    set_online_server(url);
+    join_online(code);
+
+    expect_the_top_side_s_win();
+    EXPECT_EQ(creator->wait(), 0) << "the creator's game ended its match and left by its menu";
+    const char letter = code.front();
+    const std::string backend =
+        std::string("kalvora_") + letter + "/" + static_cast<char>(letter - 'A' + 'a');
+    EXPECT_TRUE(proxy.wait_for_log(backend + " GET /play ")) << "the join went to " << backend;
+    EXPECT_EQ(proxy.access_log().find(code), std::string::npos) << "no code in HAProxy's log";
+    set_link_ca_file("");
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
 // The network between this game and the server goes down as this game sends its second
 // turn (the game's fourth write: the handshake, "join", the first turn, the second): the
 // server never gets it. The game connects again, rejoins with its token, sends the turn

@@ -99,4 +99,23 @@ TEST(ws_url, the_host_header_brackets_ipv6_and_names_the_port) {
     EXPECT_EQ(ws_host_header(*parse_ws_url("ws://127.0.0.1:7613/play")), "127.0.0.1:7613");
 }
 
+// Joins and rejoins carry the code's first letter alone, for a balancer to route by; a
+// create carries nothing.
+TEST(ws_url, a_join_s_address_names_the_code_s_shard_letter_alone) {
+    struct shard_case {
+        const char *server, *code, *address;
+    };
+    const shard_case cases[] = {
+        {"ws://127.0.0.1:7613/play", "KBCDEFGH", "ws://127.0.0.1:7613/play?shard=K"},
+        {"wss://games.example.org/kalvora/play", "ZZZZZZZZ", "wss://games.example.org/kalvora/play?shard=Z"},
+        {"ws://host/play?v=1", "MBCDEFGH", "ws://host/play?v=1&shard=M"},
+        {"ws://127.0.0.1:7613/play", "", "ws://127.0.0.1:7613/play"},
+    };
+    for (const shard_case& c : cases) {
+        const std::string address = shard_address(c.server, c.code);
+        EXPECT_EQ(address, c.address) << c.server << " " << c.code;
+        EXPECT_TRUE(parse_ws_url(address)) << address;
+    }
+}
+
 }  // namespace

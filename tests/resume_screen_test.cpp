@@ -203,6 +203,8 @@ TEST_F(resume_screen, resume_rejoins_with_the_token_and_plays_the_match_on) {
     headless::key('x');
     resume_kept_match();
     EXPECT_EQ(link_script::sent(), (std::vector<std::string>{std::string("rejoin ") + TOKEN, "turn 5"}));
+    ASSERT_EQ(link_script::opens().size(), 1u);
+    EXPECT_EQ(link_script::opens()[0].path, "/play?shard=A") << "the kept code names the match's instance";
     EXPECT_EQ(v[8][5].getV(5), 1) << "the turn played back is on the board, and this game's own after it";
     EXPECT_EQ(xm, 9);
     EXPECT_FALSE(std::filesystem::exists(home_.file())) << "the match has ended: nothing kept";

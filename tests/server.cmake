@@ -83,3 +83,9 @@ gtest_discover_tests(server_queue_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT $
 add_executable(server_rated_test server_rated_test.cpp)
 target_link_libraries(server_rated_test PRIVATE online_peer server_core rating GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_rated_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
+# Three instances, one per shard letter, behind the shipped HAProxy configuration of shards:
+# matches on every shard through the balancer, a rejoin, an instance killed and restarted.
+add_executable(server_shards_test server_shards_test.cpp)
+target_link_libraries(server_shards_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_shards_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})

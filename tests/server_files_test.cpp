@@ -165,6 +165,8 @@ TEST_F(served_files, every_answer_names_the_server_without_a_version) {
          "GET /play HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
          "Sec-WebSocket-Version: 13\r\n\r\n",
          "HTTP/1.1 400 Bad Request"},
+        {"the room named in the game's address",
+         "GET /play?room=ABCDEFGH HTTP/1.1\r\nHost: h\r\n" + upgrade + "\r\n", "HTTP/1.1 400 Bad Request"},
         {"a page from another site",
          "GET /play HTTP/1.1\r\nHost: h\r\nOrigin: http://elsewhere\r\n" + upgrade + "\r\n",
          "HTTP/1.1 403 Forbidden"},
@@ -180,12 +182,14 @@ TEST_F(served_files, every_answer_names_the_server_without_a_version) {
         EXPECT_EQ(status, c.status) << c.name;
         EXPECT_EQ(name, "kalvora-server") << c.name;
     }
-    // The upgrade itself, whose connection stays open.
-    raw_connection ws(server.port());
-    ws.send("GET /play HTTP/1.1\r\nHost: h\r\n" + upgrade + "\r\n");
-    const auto [status, name] = status_and_server(ws.until("\r\n\r\n"));
-    EXPECT_EQ(status, "HTTP/1.1 101 Switching Protocols");
-    EXPECT_EQ(name, "kalvora-server");
+    // The upgrade itself, whose connection stays open, with or without a shard letter.
+    for (const char* target : {"/play", "/play?shard=Q"}) {
+        raw_connection ws(server.port());
+        ws.send("GET " + std::string(target) + " HTTP/1.1\r\nHost: h\r\n" + upgrade + "\r\n");
+        const auto [status, name] = status_and_server(ws.until("\r\n\r\n"));
+        EXPECT_EQ(status, "HTTP/1.1 101 Switching Protocols") << target;
+        EXPECT_EQ(name, "kalvora-server") << target;
+    }
 }
 
 }  // namespace

@@ -266,6 +266,33 @@ TEST_F(web_root, targets_inside_the_root_only) {
     EXPECT_EQ(server::file_for_target("", "/index.html"), std::nullopt) << "no web root, no files";
 }
 
+// The game's connection with no query or a shard letter alone; any other query on /play
+// is a bad request; the rest is for the page's files.
+TEST(web_files, the_game_s_address_takes_a_shard_letter_and_no_other_query) {
+    using server::play_target;
+    struct play_case {
+        const char* target;
+        play_target is;
+    };
+    const play_case cases[] = {
+        {"/play", play_target::play},
+        {"/play?shard=A", play_target::play},
+        {"/play?shard=Z", play_target::play},
+        {"/play?shard=I", play_target::bad_query},  // no code starts with I
+        {"/play?shard=a", play_target::bad_query},
+        {"/play?shard=", play_target::bad_query},
+        {"/play?shard=AB", play_target::bad_query},
+        {"/play?room=ABCDEFGH", play_target::bad_query},
+        {"/play?shard=A&room=ABCDEFGH", play_target::bad_query},
+        {"/play?", play_target::bad_query},
+        {"/play/", play_target::other},
+        {"/playground", play_target::other},
+        {"/", play_target::other},
+        {"/kalvora/play?shard=A", play_target::other},
+    };
+    for (const play_case& c : cases) EXPECT_EQ(server::classify_play_target(c.target), c.is) << c.target;
+}
+
 TEST(web_files, content_types) {
     EXPECT_EQ(server::content_type("/x/kalvora.html"), "text/html; charset=utf-8");
     EXPECT_EQ(server::content_type("kalvora.js"), "text/javascript; charset=utf-8");

@@ -88,6 +88,28 @@ TEST_F(lobby_test, create_join_and_play_to_a_goal) {
     }
 }
 
+// An instance with a shard letter makes codes that start with it, the rest drawn; a code
+// of another shard is no room of its own.
+TEST(lobby_shard, every_code_starts_with_the_shard_letter) {
+    server::lobby sharded{{.max_rooms = 50, .shard = 'Q'}, nullptr, [](const std::string&) {}};
+    std::vector<outgoing> out;
+    std::string seconds;  // the codes' second letters, which must vary
+    for (conn_id c = 1; c <= 50; ++c) {
+        sharded.on_message(c, "create", T0, out);
+        ASSERT_EQ(out.size(), 1u);
+        const std::optional<net::notice> n = net::parse_notice(out.back().text);
+        out.clear();
+        ASSERT_TRUE(n && n->kind == net::notice_kind::created);
+        EXPECT_TRUE(net::is_room_code(n->code)) << n->code;
+        EXPECT_EQ(n->code.front(), 'Q') << n->code;
+        if (seconds.find(n->code[1]) == std::string::npos) seconds += n->code[1];
+    }
+    EXPECT_GT(seconds.size(), 5u) << "the letters after the shard's are drawn";
+    sharded.on_message(100, "join ABCDEFGH", T0, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, "refused no-room");
+}
+
 TEST_F(lobby_test, requests_out_of_place_are_refused) {
     EXPECT_EQ(say(1, "turn 1"), lines{"refused not-in-match"});
     EXPECT_EQ(say(1, "resign"), lines{"refused not-in-match"});

@@ -59,6 +59,7 @@ const option_case CASES[] = {
          o.network.tls_cert = "cert.pem";
          o.network.tls_key = "key.pem";
      }},
+    {{"--shard", "Z"}, action::serve, [](server_options& o) { o.limits.shard = 'Z'; }},
     {{"--max-per-address", "0", "--max-rooms", "1"},
      action::serve,
      [](server_options& o) {
@@ -117,6 +118,10 @@ const option_case CASES[] = {
     {{"--room-seconds", "0"}, action::mistake, {}, "--room-seconds wants 1 to 86400 seconds"},
     {{"--max-rooms", "0"}, action::mistake, {}, "--max-rooms wants 1 to 10000000"},
     {{"--max-rooms", "10000001"}, action::mistake, {}, "--max-rooms wants 1 to 10000000"},
+    {{"--shard", "I"}, action::mistake, {}, "--shard wants one letter of ABCDEFGHJKMNPQRSTUVWXYZ"},
+    {{"--shard", "a"}, action::mistake, {}, "--shard wants one letter of ABCDEFGHJKMNPQRSTUVWXYZ"},
+    {{"--shard", "AB"}, action::mistake, {}, "--shard wants one letter of ABCDEFGHJKMNPQRSTUVWXYZ"},
+    {{"--shard", ""}, action::mistake, {}, "--shard wants one letter of ABCDEFGHJKMNPQRSTUVWXYZ"},
     {{"--join-rate", "1e3"}, action::mistake, {}, "--join-rate wants 0 to 10000000"},
     {{"--message-rate", " 5"}, action::mistake, {}, "--message-rate wants 0 to 10000000"},
     {{"--idle-seconds", "0"}, action::mistake, {}, "--idle-seconds wants 1 to 3600"},

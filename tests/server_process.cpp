@@ -28,8 +28,9 @@ pid_t spawn_server(std::vector<std::string> args, const std::filesystem::path& f
     if (pid == 0) {
         dup2(pipe_fds[1], STDERR_FILENO);
         if (both) dup2(pipe_fds[1], STDOUT_FILENO);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
+        // Nothing else of the test's goes with it: a connection of the test's own left open in
+        // a server started later would not end when the test closes it.
+        close_range(3, ~0U, 0);
         if (chdir(folder.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

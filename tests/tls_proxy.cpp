@@ -120,6 +120,31 @@ fs::path write_haproxy(const fs::path& folder, unsigned short port, unsigned sho
     return folder / "haproxy.cfg";
 }
 
+// The shipped file of shards with the test's port and certificate, as write_haproxy's, and
+// each shard's instance (A, B, C) at its test port, in its own backend and in the any one.
+fs::path write_haproxy_shards(const fs::path& folder, unsigned short port,
+                              const std::vector<unsigned short>& server_ports, const test_certificate& c) {
+    std::string cfg = read_file(fs::path(KALVORA_SOURCE_DIR) / "data" / "server" / "haproxy-shards.cfg");
+    std::ofstream(folder / "both.pem") << read_file(c.cert) << read_file(c.key);
+    replace(cfg, "bind :443 ssl crt /etc/haproxy/certs/kalvora.pem",
+            "bind 127.0.0.1:" + std::to_string(port) + " ssl crt " + (folder / "both.pem").string());
+    replace(cfg, "log /dev/log local0", "log stdout format raw local0");
+    replace(cfg, "user haproxy\n", "");
+    replace(cfg, "group haproxy\n", "");
+    if (server_ports.size() != 3) throw std::runtime_error("the shipped shards are A, B and C: three ports");
+    const char* names[] = {"a", "b", "c"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string shipped =
+            std::string("server ") + names[i] + " 127.0.0.1:" + std::to_string(7621 + i);
+        const std::string tested =
+            std::string("server ") + names[i] + " 127.0.0.1:" + std::to_string(server_ports[i]);
+        replace(cfg, shipped + "\n", tested + "\n");  // in kalvora_any
+        replace(cfg, shipped + "\n", tested + "\n");  // in its shard's backend
+    }
+    std::ofstream(folder / "haproxy.cfg") << cfg;
+    return folder / "haproxy.cfg";
+}
+
 }  // namespace
 
 const char* proxy_name(proxy_kind kind) { return kind == proxy_kind::nginx ? "nginx" : "HAProxy"; }
@@ -128,15 +153,23 @@ bool proxy_installed(proxy_kind kind) { return ::access(program(kind), X_OK) == 
 
 proxy_process::proxy_process(proxy_kind kind, const fs::path& folder, unsigned short server_port,
                              const test_certificate& certificate)
+    : proxy_process(kind, folder, std::vector<unsigned short>{server_port}, certificate) {}
+
+proxy_process::proxy_process(proxy_kind kind, const fs::path& folder,
+                             const std::vector<unsigned short>& server_ports,
+                             const test_certificate& certificate)
     : kind_(kind), folder_(folder), port_(free_port()) {
     fs::create_directories(folder);
     std::vector<std::string> args{program(kind)};
     if (kind == proxy_kind::nginx)
         args.insert(args.end(), {"-e", (folder / "error.log").string(), "-c",
-                                 write_nginx(folder, port_, server_port, certificate).string()});
+                                 write_nginx(folder, port_, server_ports.at(0), certificate).string()});
+    else if (kind == proxy_kind::haproxy)
+        args.insert(args.end(),
+                    {"-db", "-f", write_haproxy(folder, port_, server_ports.at(0), certificate).string()});
     else
         args.insert(args.end(),
-                    {"-db", "-f", write_haproxy(folder, port_, server_port, certificate).string()});
+                    {"-db", "-f", write_haproxy_shards(folder, port_, server_ports, certificate).string()});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "tests/test_certificate.h"
 
 namespace online_test {
 
-// Which proxy.
-enum class proxy_kind { nginx, haproxy };
+// Which proxy: nginx or HAProxy in front of one server, or HAProxy in front of three
+// instances of shards A, B and C (data/server/haproxy-shards.cfg).
+enum class proxy_kind { nginx, haproxy, haproxy_shards };
 
 // The proxy's name for messages ("nginx", "HAProxy").
 const char* proxy_name(proxy_kind kind);
@@ -28,6 +30,9 @@ public:
     // connections; throws when it does not.
     proxy_process(proxy_kind kind, const std::filesystem::path& folder, unsigned short server_port,
                   const test_certificate& certificate);
+    // The same in front of several servers: for haproxy_shards, the ports of shards A, B, C.
+    proxy_process(proxy_kind kind, const std::filesystem::path& folder,
+                  const std::vector<unsigned short>& server_ports, const test_certificate& certificate);
     ~proxy_process();
     proxy_process(const proxy_process&) = delete;
     proxy_process& operator=(const proxy_process&) = delete;

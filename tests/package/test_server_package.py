@@ -35,7 +35,8 @@ UNIT = "usr/lib/systemd/system/kalvora-server.service"
 PROGRAM = "usr/sbin/kalvora-server"
 FILES = [PROGRAM, UNIT, "usr/share/man/man8/kalvora-server.8.gz", "usr/share/doc/kalvora-server/copyright",
          "usr/share/doc/kalvora-server/changelog.gz", "usr/share/doc/kalvora-server/examples/nginx-kalvora.conf",
-         "usr/share/doc/kalvora-server/examples/haproxy-kalvora.cfg", "usr/share/doc/kalvora-server/protocol.md"]
+         "usr/share/doc/kalvora-server/examples/haproxy-kalvora.cfg",
+         "usr/share/doc/kalvora-server/examples/haproxy-shards.cfg", "usr/share/doc/kalvora-server/protocol.md"]
 ENABLED_LINK = "/etc/systemd/system/multi-user.target.wants/kalvora-server.service"
 # What the server answers a "create": a room code (letters without I, L, O) and a token.
 CREATED = re.compile(r"created ([A-HJKMNP-Z]{8}) ([0-9a-f]{32})")
