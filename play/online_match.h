@@ -16,6 +16,10 @@ struct online_seat {
     std::string server;  // ws:// address
     side mine = TOP_SIDE;
     std::string token;
+    // A match "Play anyone" made: rated, the players' names as the side labels (this game's
+    // own first) and the new rating shown under the result.
+    bool rated = false;
+    std::string my_name{}, their_name{};
 };
 
 // Plays an online match over the link the seat was taken on, from the server's "start" to
@@ -44,6 +48,14 @@ constexpr int REJOIN_RETRY_MS = 2000;
 constexpr int LINK_ANSWER_MS = 10000;
 // The pause before a turn the server could not store (its disk) is sent again.
 constexpr int UNSTORED_RETRY_MS = 2000;
+
+// Under a rated match's result banner: its rating line, centred on the pitch's middle in
+// the free row between the dots of y 400 and 450 (font 1 size 1, 18 rows: 416-433), and
+// the longest the server's "rated" after the end is waited for.
+constexpr int RATING_LINE_Y = 416;
+constexpr int RATED_WAIT_MS = 3000;
+// The rating line's text, e.g. "Rating: 1512 (+12)".
+std::string rating_change_text(int rating, int change);
 
 // The texts of that line, and the reasons under a result banner the server's end gives.
 constexpr const char* FRIEND_AWAY_TEXT = "Friend is away: waiting...";
