@@ -57,14 +57,17 @@ constexpr const char* LEADERBOARD_TEXT = "Leaderboard";
 
 // "Play anyone": the name asked once (typed on the code's line, why it is refused on the
 // second message line), then the wait in the queue: the counts on the second line, the long
-// wait's note on the invitation's line.
+// wait's note on the invitation's lines.
 constexpr const char* NAME_PROMPT = "Choose the name other players will see:";
 constexpr const char* NAME_KEYS = "Enter: take it   Backspace: erase   Escape: back";
 constexpr std::size_t NAME_TYPED_MAX = 20;  // typed beyond 16, so that "at most 16" can be said
 // Under the path of a player file that cannot be used.
-constexpr const char* MOVE_IT_AWAY_TEXT = "Move it away to play rated matches as a new player.";
+constexpr const char* MOVE_IT_AWAY_TEXT = "Move it away to start as a new player.";
 constexpr const char* QUEUE_TEXT = "Looking for another player...";
+// The long wait's note, on two lines from INVITE_Y since it is as wide as the window in one.
 constexpr const char* WAITING_LONG_TEXT = "Nobody else is waiting yet. You may keep waiting.";
+constexpr const char* WAITING_LONG_FIRST = "Nobody else is waiting yet.";
+constexpr const char* WAITING_LONG_SECOND = "You may keep waiting.";
 // The counts of a "waiting" notice, e.g. "Players online: 5   waiting: 2".
 std::string waiting_text(long online, long waiting);
 // The player's rating line, e.g. "Your rating: 1500 (0 rated matches)".
@@ -75,6 +78,7 @@ const std::string& rating_line();
 // The leaderboard: its title, one line a leader (place, rating, name, matches) from LEADERS_Y, LEADER_LINE_H
 // apart, at most LEADERS_SHOWN, the player's own place under them, and the keys.
 constexpr int LEADERS_Y = 80;
+constexpr int LEADER_PLACE_X = 40, LEADER_RATING_X = 90, LEADER_NAME_X = 160, LEADER_GAMES_X = 330;
 constexpr int LEADER_LINE_H = 24;
 constexpr int LEADERS_SHOWN = 10;
 constexpr int OWN_PLACE_Y = 340;

@@ -23,8 +23,6 @@ constexpr int BACKSPACE = 8;
 constexpr int LINE_SIZE = 1;
 constexpr int TITLE_SIZE = 4;
 constexpr int WAIT_SLICE_MS = 250;
-// The leaderboard's columns: place, rating, name and matches.
-constexpr int PLACE_X = 40, RATING_X = 90, NAME_X = 160, GAMES_X = 330;
 
 std::string rating_shown;  // the rating line of the choices, "" until the server says it
 
@@ -211,7 +209,8 @@ bool play_anyone() {
             show_message(QUEUE_TEXT, {}, counts);
         } else if (n.kind == net::notice_kind::waiting_long) {
             show_message(QUEUE_TEXT, {}, counts);
-            write_centred(WAITING_LONG_TEXT, SERIF_FONT, LINE_SIZE, INVITE_Y, SLATE);
+            write_centred(WAITING_LONG_FIRST, SERIF_FONT, LINE_SIZE, INVITE_Y, SLATE);
+            write_centred(WAITING_LONG_SECOND, SERIF_FONT, LINE_SIZE, INVITE_LINK_Y, SLATE);
         } else if (n.kind == net::notice_kind::refused) {
             link_close();
             show_message(refusal_text(n.why));
@@ -271,10 +270,11 @@ bool show_leaderboard() {
     for (std::size_t i = 0; i < leaders.size() && i < static_cast<std::size_t>(LEADERS_SHOWN); ++i) {
         const net::notice& l = leaders[i];
         const int y = LEADERS_Y + static_cast<int>(i) * LEADER_LINE_H;
-        outtextxy(PLACE_X, y, (std::to_string(l.place) + ".").c_str());
-        outtextxy(RATING_X, y, std::to_string(l.rating).c_str());
-        outtextxy(NAME_X, y, fitted_label(l.name, GAMES_X - NAME_X - 10).c_str());
-        outtextxy(GAMES_X, y, (std::to_string(l.games) + (l.games == 1 ? " match" : " matches")).c_str());
+        outtextxy(LEADER_PLACE_X, y, (std::to_string(l.place) + ".").c_str());
+        outtextxy(LEADER_RATING_X, y, std::to_string(l.rating).c_str());
+        outtextxy(LEADER_NAME_X, y, fitted_label(l.name, LEADER_GAMES_X - LEADER_NAME_X - 10).c_str());
+        outtextxy(LEADER_GAMES_X, y,
+                  (std::to_string(l.games) + (l.games == 1 ? " match" : " matches")).c_str());
     }
     if (leaders.empty())
         write_centred("Nobody has played a rated match yet.", SERIF_FONT, LINE_SIZE, LEADERS_Y, SLATE);

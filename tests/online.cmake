@@ -4,6 +4,8 @@ game_test(online_url_test online_url_test.cpp)
 game_test(online_match_test online_match_test.cpp)
 game_test(resume_screen_test resume_screen_test.cpp)
 game_test(online_screen_test online_screen_test.cpp)
+# Rated play: the player file, the names as labels, "Play anyone" and the leaderboard.
+game_test(rated_play_test rated_play_test.cpp)
 
 # Whole matches through the real server: this test's game over the desktop's network link
 # (the headless window with the desktop's link, not the scripted one), the headless program as the friend.
