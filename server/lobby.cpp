@@ -1,8 +1,10 @@
 // The lobby's rules: who may create, join, rejoin, play and resign, what each side is
-// told, and when a side that stays away forfeits.
+// told, and when a side that stays away forfeits; the players identified, the "Play anyone"
+// queue that pairs them, and the ratings told after a rated match.
 #include "server/lobby.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "server/store.h"
@@ -48,6 +50,11 @@ std::string state_notice(const match& m, side who) {
     n.who = who;
     n.turns = m.turns;
     return net::format_notice(n);
+}
+
+// A rating as notices say it: rounded, within what they can say.
+int shown_rating(double rating) {
+    return static_cast<int>(std::clamp(std::lround(rating), 0L, static_cast<long>(net::MAX_RATING)));
 }
 
 net::end_reason reason_of(turn_verdict v) {
@@ -135,6 +142,10 @@ void lobby::keep_finished(const token_hash& h) {
     batch_.finished[h] = it == finished_.end() ? std::nullopt : std::optional<finished_match>(it->second);
 }
 
+void lobby::keep_people() {
+    if (batch_.on && !batch_.people) batch_.people.emplace(players_, queue_);
+}
+
 void lobby::begin_batch() {
     writable_ = true;
     batch_ = {};
@@ -188,6 +199,14 @@ void lobby::batch_failed(const std::string& why, std::vector<outgoing>& out) {
             done_.erase(c);
         }
     }
+    if (b.people) {
+        players_ = std::move(b.people->first);
+        queue_ = std::move(b.people->second);
+        for (const waiter& w : queue_) deadlines_.emplace(w.since + LONG_WAIT, QUEUE_DUE);
+        // The round the batch used up is gone with it: the pairing, and the counts held back,
+        // are tried again a little later.
+        deadlines_.emplace(now_ + STORE_RETRY, QUEUE_DUE);
+    }
     next_id_ = b.next_id;
     refusals_ = std::move(b.refusals);
     refusals_due_ = b.refusals_due;
@@ -230,12 +249,13 @@ const match* lobby::match_of(conn_id c) const {
 request_verdict lobby::on_message(conn_id c, std::string_view text, clock::time_point now,
                                   std::vector<outgoing>& out) {
     const std::optional<net::request> r = net::parse_request(text);
-    return r ? on_request(c, *r, now, out) : on_unreadable(c, now, out);
+    return r ? on_request(c, *r, now, out) : on_unreadable(c, now, out, net::why_unparsed(text));
 }
 
-request_verdict lobby::on_unreadable(conn_id c, clock::time_point now, std::vector<outgoing>& out) {
+request_verdict lobby::on_unreadable(conn_id c, clock::time_point now, std::vector<outgoing>& out,
+                                     net::refusal why) {
     now_ = now;
-    return refuse(c, net::refusal::malformed, out);
+    return refuse(c, why, out);
 }
 
 request_verdict lobby::on_request(conn_id c, const net::request& r, clock::time_point now,
@@ -248,10 +268,10 @@ request_verdict lobby::on_request(conn_id c, const net::request& r, clock::time_
     case net::request_kind::rejoin: return rejoin(c, r.token, out);
     case net::request_kind::turn: return turn(c, r.steps, out);
     case net::request_kind::resign: return resign(c, out);
-    case net::request_kind::player:
-    case net::request_kind::queue:
-    case net::request_kind::unqueue:
-    case net::request_kind::leaderboard: break;  // not served by this lobby yet
+    case net::request_kind::player: return identify(c, r, out);
+    case net::request_kind::queue: return enqueue(c, out);
+    case net::request_kind::unqueue: return unqueue(c, out);
+    case net::request_kind::leaderboard: return leaderboard(c, out);
     }
     return refuse(c, net::refusal::malformed, out);
 }
@@ -266,6 +286,7 @@ std::string lobby::new_code() {
 
 request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
     if (conns_.contains(c)) return refuse(c, net::refusal::already_in, out);
+    if (waiter_of(c) != queue_.end()) return refuse(c, net::refusal::queued, out);
     if (live_.size() >= limits_.max_rooms) return refuse(c, net::refusal::busy, out);
     auto m = std::make_unique<match>();
     m->code = new_code();
@@ -300,6 +321,7 @@ request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
 
 request_verdict lobby::join(conn_id c, const std::string& code, std::vector<outgoing>& out) {
     if (conns_.contains(c)) return refuse(c, net::refusal::already_in, out);
+    if (waiter_of(c) != queue_.end()) return refuse(c, net::refusal::queued, out);
     auto found = codes_.find(code);
     if (found == codes_.end()) return refuse(c, net::refusal::no_room, out);
     match& m = *live_.at(found->second);
@@ -328,6 +350,7 @@ request_verdict lobby::join(conn_id c, const std::string& code, std::vector<outg
 
 request_verdict lobby::rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out) {
     if (conns_.contains(c)) return refuse(c, net::refusal::already_in, out);
+    if (waiter_of(c) != queue_.end()) return refuse(c, net::refusal::queued, out);
     const token_hash h = hash_token(token);
     if (auto f = finished_.find(h); f != finished_.end()) {
         // A side back after its match ended (a forfeit, say): the board as it ended, and the
@@ -403,8 +426,10 @@ request_verdict lobby::turn(conn_id c, const net::turn_steps& steps, std::vector
     // has it, and one whose database failed has not taken it.
     const bool decided = r.verdict != turn_verdict::goes_on;
     const int n_turn = static_cast<int>(m.turns.size()) + 1;
+    std::optional<rating_change> rated;
     if (store_ && !stored([&] {
-            store_->record_turn(m.id, n_turn, steps, decided ? r.winner : NO_SIDE, reason_of(r.verdict));
+            rated =
+                store_->record_turn(m.id, n_turn, steps, decided ? r.winner : NO_SIDE, reason_of(r.verdict));
         }))
         return refuse(c, net::refusal::unavailable, out);
     keep_match(m.id);
@@ -419,7 +444,7 @@ request_verdict lobby::turn(conn_id c, const net::turn_steps& steps, std::vector
     if (log_turns_)
         event_log("match " + std::to_string(m.id) + ": turn " + std::to_string(m.turns.size()) + " by the " +
                   side_name(who) + " side, " + std::to_string(steps.size()) + " steps");
-    if (decided) finish(m, r.winner, reason_of(r.verdict), out, false);
+    if (decided) finish(m, r.winner, reason_of(r.verdict), out, false, rated);
     return ACCEPTED;
 }
 
@@ -439,6 +464,13 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
     if (batch_.on) batch_.events.push_back({batch_event::kind::closed, c, {}, now});
     keep_connection(c);
     done_.erase(c);
+    // A player gone leaves the queue, and the counts change for those still waiting.
+    if (players_.contains(c)) {
+        keep_people();
+        players_.erase(c);
+        if (auto w = waiter_of(c); w != queue_.end()) queue_.erase(w);
+        tell_counts(out);
+    }
     auto s = conns_.find(c);
     if (s == conns_.end()) return;
     match& m = *live_.at(s->second.match_id);
@@ -465,6 +497,7 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
         deadlines_.erase(deadlines_.begin());
     }
     if (due.erase(LOG_REFUSALS)) log_refusals();
+    if (due.erase(QUEUE_DUE)) queue_due(out);
     // 2. Rooms that waited too long for a joiner, their creator still there, close (or, when
     // that cannot be stored, are tried again a little later).
     std::erase_if(due, [&](std::int64_t id) {
@@ -552,11 +585,13 @@ void lobby::restore(std::vector<match> matches, clock::time_point now) {
     }
 }
 
-bool lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record) {
-    if (record && store_ && !stored([&] { store_->finish_match(m.id, winner, why); })) return false;
+bool lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record,
+                   std::optional<rating_change> rated) {
+    if (record && store_ && !stored([&] { rated = store_->finish_match(m.id, winner, why); })) return false;
     keep_match(m.id);
     const std::string end = end_notice(winner, why);
     to_both(m, end, out);
+    if (rated) tell_ratings(m, *rated, out);
     event_log("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
               std::string(net::end_reason_word(why)) + ")");
     const clock::time_point until = now_ + limits_.rejoin_window;
@@ -641,6 +676,209 @@ void lobby::drop(std::int64_t id) {
         if (m.conn[i] != 0) conns_.erase(m.conn[i]);
     }
     live_.erase(it);
+}
+
+}  // namespace server
+
+namespace server {
+
+request_verdict lobby::identify(conn_id c, const net::request& r, std::vector<outgoing>& out) {
+    // The queue pairs by the rating it was given: a player queued keeps its identity.
+    if (waiter_of(c) != queue_.end()) return refuse(c, net::refusal::queued, out);
+    const std::string key_hash = hash_player_key(r.key);
+    player_standing standing;
+    if (store_ && !stored([&] { standing = store_->identify_player(key_hash, r.name); }))
+        return refuse(c, net::refusal::unavailable, out);
+    keep_people();
+    players_[c] = {key_hash, r.name, standing};
+    net::notice n;
+    n.kind = net::notice_kind::rating;
+    n.rating = shown_rating(standing.rating);
+    n.games = standing.games;
+    out.push_back({c, net::format_notice(n)});
+    tell_counts(out);
+    return ACCEPTED;
+}
+
+request_verdict lobby::enqueue(conn_id c, std::vector<outgoing>& out) {
+    auto p = players_.find(c);
+    if (p == players_.end()) return refuse(c, net::refusal::not_identified, out);
+    if (conns_.contains(c)) return refuse(c, net::refusal::in_match, out);
+    // The same player twice (two connections with one key) would be paired with itself.
+    for (const waiter& w : queue_)
+        if (players_.at(w.c).key_hash == p->second.key_hash) return refuse(c, net::refusal::queued, out);
+    keep_people();
+    keep_connection(c);
+    done_.erase(c);
+    queue_.push_back({c, now_, false, now_, players_.size(), queue_.size() + 1});
+    net::notice n;
+    n.kind = net::notice_kind::waiting;
+    n.online = static_cast<long>(players_.size());
+    n.waiting = static_cast<long>(queue_.size());
+    out.push_back({c, net::format_notice(n)});
+    deadlines_.emplace(now_ + LONG_WAIT, QUEUE_DUE);
+    // Paired at the next round, not at once: players who queue within a round are paired
+    // by their ratings, not by who came just after whom.
+    deadlines_.emplace(now_ + PAIRING_ROUND, QUEUE_DUE);
+    tell_counts(out);
+    return ACCEPTED;
+}
+
+request_verdict lobby::unqueue(conn_id c, std::vector<outgoing>& out) {
+    if (!players_.contains(c)) return refuse(c, net::refusal::not_identified, out);
+    if (auto w = waiter_of(c); w != queue_.end()) {
+        keep_people();
+        queue_.erase(w);
+    }
+    out.push_back({c, notice_with_side(net::notice_kind::unqueued, NO_SIDE)});
+    tell_counts(out);
+    return ACCEPTED;
+}
+
+request_verdict lobby::leaderboard(conn_id c, std::vector<outgoing>& out) {
+    auto p = players_.find(c);
+    if (p == players_.end()) return refuse(c, net::refusal::not_identified, out);
+    std::vector<leader_row> rows;
+    std::pair<long, player_standing> own{0, p->second.standing};
+    // Reads only: they need no batch, but a failing disk may fail them too.
+    if (store_) {
+        try {
+            rows = store_->leaders(net::MAX_LEADERS);
+            own = store_->place_of(p->second.key_hash);
+        } catch (const std::exception& e) {
+            store_failed(e.what());
+            return refuse(c, net::refusal::unavailable, out);
+        }
+    }
+    long place = 0;
+    for (const leader_row& row : rows) {
+        net::notice n;
+        n.kind = net::notice_kind::leader;
+        n.place = ++place;
+        n.rating = shown_rating(row.rating);
+        n.games = row.games;
+        n.name = row.name;
+        out.push_back({c, net::format_notice(n)});
+    }
+    net::notice n;
+    n.kind = net::notice_kind::place;
+    n.place = own.first;
+    n.rating = shown_rating(own.second.rating);
+    out.push_back({c, net::format_notice(n)});
+    out.push_back({c, notice_with_side(net::notice_kind::leaders_end, NO_SIDE)});
+    return ACCEPTED;
+}
+
+void lobby::pair_waiters(std::vector<outgoing>& out) {
+    while (queue_.size() >= 2) {
+        const identified& oldest = players_.at(queue_[0].c);
+        // The closest rating; of two as close, the one that waited longer (met first).
+        std::size_t best = 0;
+        double best_gap = 0;
+        for (std::size_t i = 1; i < queue_.size(); ++i) {
+            const identified& other = players_.at(queue_[i].c);
+            if (other.key_hash == oldest.key_hash) continue;
+            const double gap = std::abs(other.standing.rating - oldest.standing.rating);
+            if (best == 0 || gap < best_gap) {
+                best = i;
+                best_gap = gap;
+            }
+        }
+        if (best == 0) return;
+        if (!start_paired(queue_[0].c, queue_[best].c, out)) {
+            deadlines_.emplace(now_ + STORE_RETRY, QUEUE_DUE);
+            return;
+        }
+        keep_people();
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(best));
+        queue_.erase(queue_.begin());
+    }
+}
+
+bool lobby::start_paired(conn_id top, conn_id bottom, std::vector<outgoing>& out) {
+    if (live_.size() >= limits_.max_rooms) return false;
+    const std::array<conn_id, 2> conn{top, bottom};
+    const std::array<const identified*, 2> who{&players_.at(top), &players_.at(bottom)};
+    const std::array<std::string, 2> tokens{random_token(), random_token()};
+    auto m = std::make_unique<match>();
+    m->tokens = {hash_token(tokens[0]), hash_token(tokens[1])};
+    m->players = {who[0]->key_hash, who[1]->key_hash};
+    m->rated = true;
+    if (store_) {
+        if (!stored([&] { m->id = store_->create_paired_match(m->tokens, m->players); })) return false;
+    } else {
+        m->id = next_id_++;
+    }
+    keep_match(m->id);
+    m->joined = {true, true};
+    m->conn = conn;
+    m->opened = now_;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const side s = i == 0 ? TOP_SIDE : BOTTOM_SIDE;
+        keep_connection(conn[i]);
+        done_.erase(conn[i]);
+        seats_[m->tokens[i]] = {m->id, s};
+        conns_[conn[i]] = {m->id, s};
+        net::notice n;
+        n.kind = net::notice_kind::paired;
+        n.who = s;
+        n.token = tokens[i];
+        n.rating = shown_rating(who[1 - i]->standing.rating);
+        n.name = who[1 - i]->name;
+        out.push_back({conn[i], net::format_notice(n)});
+    }
+    to_both(*m, notice_with_side(net::notice_kind::start, NO_SIDE), out);
+    event_log("match " + std::to_string(m->id) + " paired from the queue on connections " +
+              std::to_string(top) + " and " + std::to_string(bottom) + "; it starts");
+    live_[m->id] = std::move(m);
+    return true;
+}
+
+void lobby::tell_counts(std::vector<outgoing>& out) {
+    const std::size_t online = players_.size(), waiting = queue_.size();
+    for (waiter& w : queue_) {
+        if (w.told_online == online && w.told_waiting == waiting) continue;
+        if (now_ < w.counts_at + COUNTS_PERIOD) {
+            deadlines_.emplace(w.counts_at + COUNTS_PERIOD, QUEUE_DUE);
+            continue;
+        }
+        keep_people();
+        w.counts_at = now_;
+        w.told_online = online;
+        w.told_waiting = waiting;
+        net::notice n;
+        n.kind = net::notice_kind::waiting;
+        n.online = static_cast<long>(online);
+        n.waiting = static_cast<long>(waiting);
+        out.push_back({w.c, net::format_notice(n)});
+    }
+}
+
+void lobby::queue_due(std::vector<outgoing>& out) {
+    for (waiter& w : queue_) {
+        if (w.told_long || w.since + LONG_WAIT > now_) continue;
+        keep_people();
+        w.told_long = true;
+        out.push_back({w.c, notice_with_side(net::notice_kind::waiting_long, NO_SIDE)});
+    }
+    pair_waiters(out);
+    tell_counts(out);
+}
+
+void lobby::tell_ratings(const match& m, const rating_change& change, std::vector<outgoing>& out) {
+    keep_people();
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (m.conn[i] != 0) {
+            net::notice n;
+            n.kind = net::notice_kind::rated;
+            n.rating = shown_rating(change.after[i]);
+            n.change = n.rating - shown_rating(change.before[i]);
+            out.push_back({m.conn[i], net::format_notice(n)});
+        }
+        // Every connection of that player pairs by its new rating from now on.
+        for (auto& [c, p] : players_)
+            if (p.key_hash == m.players[i]) p.standing = {change.after[i], change.games[i]};
+    }
 }
 
 }  // namespace server

@@ -3,6 +3,7 @@
 // test drives it directly and the network layer stays a thin loop around it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -53,6 +54,18 @@ struct lobby_limits {
 
 class match_store;
 
+// A player's standing: the Glicko-2 rating on the familiar scale, and rated matches played.
+struct player_standing {
+    double rating = 1500;
+    long games = 0;
+};
+
+// What a rated match's end did to its two players' ratings, by side (top first).
+struct rating_change {
+    std::array<double, 2> before{}, after{};
+    std::array<long, 2> games{};  // rated matches played, this one counted
+};
+
 // One match: its room code while the second side may still join, the two sides' token
 // hashes and connections, the referee's board and every accepted turn.
 struct match {
@@ -71,6 +84,8 @@ struct match {
     bool over = false;
     side winner = NO_SIDE;
     net::end_reason reason = net::end_reason::goal;
+    bool rated = false;                  // paired by the queue: its end changes two ratings
+    std::array<std::string, 2> players;  // rated: the two players' key hashes, by side
 };
 
 // The lobby: every open room and match, the connections that play them.
@@ -85,8 +100,10 @@ public:
     // appended to out.
     request_verdict on_request(conn_id c, const net::request& r, clock::time_point now,
                                std::vector<outgoing>& out);
-    // A message from connection c that is no request: refused "malformed".
-    request_verdict on_unreadable(conn_id c, clock::time_point now, std::vector<outgoing>& out);
+    // A message from connection c that is no request: refused "malformed" (or, for a wrong
+    // "player" request, the reason net::why_unparsed() gives).
+    request_verdict on_unreadable(conn_id c, clock::time_point now, std::vector<outgoing>& out,
+                                  net::refusal why = net::refusal::malformed);
     // A text message from connection c: parsed, then taken as on_request() takes it; one
     // that is no request is refused "malformed".
     request_verdict on_message(conn_id c, std::string_view text, clock::time_point now,
@@ -128,6 +145,16 @@ public:
     std::size_t rooms() const { return live_.size(); }
     // The match connection c plays, if any (for tests and the log).
     const match* match_of(conn_id c) const;
+    // Players in the "Play anyone" queue.
+    std::size_t queued() const { return queue_.size(); }
+
+    // How long a player waits alone in the queue before it is told ("waiting-long").
+    static constexpr std::chrono::seconds LONG_WAIT{120};
+    // How long after a player queues the queue pairs who waits (the queue's other deadlines
+    // pair too: a pairing round is any of them).
+    static constexpr std::chrono::seconds PAIRING_ROUND{1};
+    // The least time between two "waiting" notices to one player.
+    static constexpr std::chrono::seconds COUNTS_PERIOD{1};
 
 private:
     struct seat {
@@ -142,8 +169,33 @@ private:
     request_verdict rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out);
     request_verdict turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out);
     request_verdict resign(conn_id c, std::vector<outgoing>& out);
+    request_verdict identify(conn_id c, const net::request& r, std::vector<outgoing>& out);
+    request_verdict enqueue(conn_id c, std::vector<outgoing>& out);
+    request_verdict unqueue(conn_id c, std::vector<outgoing>& out);
+    request_verdict leaderboard(conn_id c, std::vector<outgoing>& out);
+    // Pairs waiting players while two or more can be: the oldest waiter with the one whose
+    // rating is closest to its own. A pairing that cannot be stored is tried again later.
+    void pair_waiters(std::vector<outgoing>& out);
+    // Opens the match of two waiters (top first); false, with nothing changed, when it
+    // cannot be stored or the lobby holds as many rooms as it may.
+    bool start_paired(conn_id top, conn_id bottom, std::vector<outgoing>& out);
+    // Tells each waiter the counts of players online and waiting where they changed since
+    // it was last told, and a second has passed since then (else when it has).
+    void tell_counts(std::vector<outgoing>& out);
+    // The queue's timed work: a lone wait's notice, counts held back, a pairing to retry.
+    void queue_due(std::vector<outgoing>& out);
+    // The queue's place of connection c, or queue_.end().
+    auto waiter_of(conn_id c) {
+        return std::find_if(queue_.begin(), queue_.end(), [c](const auto& w) { return w.c == c; });
+    }
+    // Tells each connected side of a rated match its new rating, and keeps it for the queue.
+    void tell_ratings(const match& m, const rating_change& change, std::vector<outgoing>& out);
+    // Keeps the players and the queue as they were before the batch's first change to them.
+    void keep_people();
     // Ends the match; false, with nothing changed, when `record` asks for a write that failed.
-    bool finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record);
+    // `rated` is what the write of the deciding turn did to the ratings, if anything.
+    bool finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record,
+                std::optional<rating_change> rated = std::nullopt);
     void to_both(const match& m, const std::string& text, std::vector<outgoing>& out);
     // Sets when the side still there next hears how long side i of m, away, has left.
     void schedule_countdown(match& m, std::size_t i);
@@ -191,8 +243,24 @@ private:
         clock::time_point until;  // forgotten then
     };
     std::map<token_hash, finished_match> finished_;  // by the token hash of either side
-    std::set<conn_id> done_;   // connections whose match is over: a turn there is "match-over"
-    clock::time_point now_{};  // the time of the event being handled
+    std::set<conn_id> done_;  // connections whose match is over: a turn there is "match-over"
+    // The players identified on this server, by connection, as "player" said and the store
+    // answered.
+    struct identified {
+        std::string key_hash, name;
+        player_standing standing;
+    };
+    std::unordered_map<conn_id, identified> players_;
+    // A player in the queue, and what it was last told of the counts, when.
+    struct waiter {
+        conn_id c = 0;
+        clock::time_point since{};
+        bool told_long = false;
+        clock::time_point counts_at{};
+        std::size_t told_online = 0, told_waiting = 0;
+    };
+    std::vector<waiter> queue_;  // oldest first
+    clock::time_point now_{};    // the time of the event being handled
     // When expire() has something to look at: a match whose side went away (or was
     // restored away) then, or FORGET_FINISHED. Kept sorted, so the next one is at hand;
     // an entry whose side came back is dropped when it comes up.
@@ -204,6 +272,7 @@ private:
     std::map<std::string, std::uint64_t> refusals_;
     std::optional<clock::time_point> refusals_due_;
     static constexpr std::int64_t LOG_REFUSALS = -1;  // a deadline that logs the counts
+    static constexpr std::int64_t QUEUE_DUE = -2;     // a deadline of the queue's (queue_due)
 
     // The store: whether writes are tried (false while a batch's events are taken again), and
     // whether the last one failed (logged once).
@@ -225,7 +294,8 @@ private:
         std::int64_t next_id = 1;
         std::map<std::string, std::uint64_t> refusals;
         std::optional<clock::time_point> refusals_due;
-        bool wrote = false;              // a write of the batch succeeded (so far: the commit decides)
+        bool wrote = false;  // a write of the batch succeeded (so far: the commit decides)
+        std::optional<std::pair<std::unordered_map<conn_id, identified>, std::vector<waiter>>> people;
         std::vector<std::string> lines;  // the log's, said once the batch is kept
     };
     batch_record batch_;

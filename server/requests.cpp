@@ -22,7 +22,8 @@ after_message take_message(guard& limits, lobby& matches, connection_record& rec
     }
     case guard::verdict::close: return after_message::close_for_flooding;
     }
-    const request_verdict v = r ? matches.on_request(c, *r, now, out) : matches.on_unreadable(c, now, out);
+    const request_verdict v =
+        r ? matches.on_request(c, *r, now, out) : matches.on_unreadable(c, now, out, net::why_unparsed(text));
     return limits.answered(record, v) ? after_message::close_for_refusals : after_message::read_on;
 }
 

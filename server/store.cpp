@@ -4,9 +4,17 @@
 //                                        -- reason NULL while the match goes on; winner
 //                                        -- NULL too for a room that expired (no result)
 //   turns(match INTEGER, n INTEGER, steps TEXT, PRIMARY KEY(match, n))
+//   players(key_hash TEXT PRIMARY KEY, name TEXT, rating REAL, deviation REAL,
+//           volatility REAL, games INTEGER, registered INTEGER)
+//                                        -- key_hash: the SHA-256 of the player's key; the
+//                                        -- key itself is never stored
+//   rated_matches(match INTEGER PRIMARY KEY, top_player TEXT, bottom_player TEXT,
+//                 counted INTEGER)       -- a match the queue paired; counted 1 once its
+//                                        -- result changed the two ratings
 // A turn's row and, when it decided the match, the match's result are one transaction. The
 // server groups the writes of one pass of its loop into a batch, committed before any
-// notice of that pass is sent: one sync for all of them.
+// notice of that pass is sent: one sync for all of them. A rated match's result and its
+// players' new ratings are one write too, so a match is counted once or not at all.
 #include "server/store.h"
 
 #include <sqlite3.h>
@@ -16,6 +24,8 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+
+#include "rating/glicko2.h"
 
 namespace server {
 namespace {
@@ -32,7 +42,19 @@ CREATE TABLE IF NOT EXISTS turns(
   PRIMARY KEY(match, n));
 CREATE INDEX IF NOT EXISTS matches_top_token ON matches(top_token);
 CREATE INDEX IF NOT EXISTS matches_bottom_token ON matches(bottom_token);
+CREATE TABLE IF NOT EXISTS players(
+  key_hash TEXT PRIMARY KEY, name TEXT NOT NULL, rating REAL NOT NULL DEFAULT 1500,
+  deviation REAL NOT NULL DEFAULT 350, volatility REAL NOT NULL DEFAULT 0.06,
+  games INTEGER NOT NULL DEFAULT 0, registered INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS players_by_rating ON players(rating DESC, games DESC, registered);
+CREATE TABLE IF NOT EXISTS rated_matches(
+  match INTEGER PRIMARY KEY REFERENCES matches(id),
+  top_player TEXT NOT NULL REFERENCES players(key_hash),
+  bottom_player TEXT NOT NULL REFERENCES players(key_hash), counted INTEGER NOT NULL DEFAULT 0);
 )";
+
+// The order of the leaderboard, as SQL: best rating, then more games, then registered first.
+constexpr const char* RANKED = "games > 0 ORDER BY rating DESC, games DESC, registered";
 
 // One prepared statement, finalised when it goes.
 class statement {
@@ -49,6 +71,10 @@ public:
         sqlite3_bind_int64(st_, i, value);
         return *this;
     }
+    statement& bind(int i, double value) {
+        sqlite3_bind_double(st_, i, value);
+        return *this;
+    }
     statement& bind(int i, const std::string& text) {
         sqlite3_bind_text(st_, i, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
@@ -61,6 +87,7 @@ public:
         throw std::runtime_error(sqlite3_errmsg(db_));
     }
     std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
+    double real(int col) const { return sqlite3_column_double(st_, col); }
     std::string text(int col) const {
         const unsigned char* t = sqlite3_column_text(st_, col);
         return t ? reinterpret_cast<const char*>(t) : "";
@@ -188,39 +215,147 @@ void match_store::join_match(std::int64_t id, const token_hash& bottom) {
     });
 }
 
-void match_store::record_turn(std::int64_t id, int n, const net::turn_steps& steps, side winner,
-                              net::end_reason why) {
+std::int64_t match_store::create_paired_match(const std::array<token_hash, 2>& tokens,
+                                              const std::array<std::string, 2>& players) {
+    std::int64_t id = 0;
+    write([&] {
+        statement(db_, "INSERT INTO matches(top_token, bottom_token) VALUES(?, ?)")
+            .bind(1, hash_hex(tokens[0]))
+            .bind(2, hash_hex(tokens[1]))
+            .step();
+        id = sqlite3_last_insert_rowid(db_);
+        statement(db_, "INSERT INTO rated_matches(match, top_player, bottom_player) VALUES(?, ?, ?)")
+            .bind(1, id)
+            .bind(2, players[0])
+            .bind(3, players[1])
+            .step();
+    });
+    return id;
+}
+
+std::optional<rating_change> match_store::record_turn(std::int64_t id, int n, const net::turn_steps& steps,
+                                                      side winner, net::end_reason why) {
+    std::optional<rating_change> rated;
     write([&] {
         statement(db_, "INSERT INTO turns(match, n, steps) VALUES(?, ?, ?)")
             .bind(1, id)
-            .bind(2, n)
+            .bind(2, static_cast<std::int64_t>(n))
             .bind(3, net::format_turn_steps(steps))
             .step();
-        if (winner != NO_SIDE) set_result(id, winner, why);
+        if (winner != NO_SIDE) rated = set_result(id, winner, why);
     });
+    return rated;
 }
 
-void match_store::finish_match(std::int64_t id, side winner, net::end_reason why) {
-    write([&] { set_result(id, winner, why); });
+std::optional<rating_change> match_store::finish_match(std::int64_t id, side winner, net::end_reason why) {
+    std::optional<rating_change> rated;
+    write([&] { rated = set_result(id, winner, why); });
+    return rated;
 }
 
-void match_store::set_result(std::int64_t id, side winner, net::end_reason why) {
+std::optional<rating_change> match_store::set_result(std::int64_t id, side winner, net::end_reason why) {
     // A match without a winner keeps winner NULL: no side is credited with it.
     statement st(db_, "UPDATE matches SET winner = ?, reason = ?, code = NULL WHERE id = ?");
     if (winner != NO_SIDE) st.bind(1, side_text(winner));
     st.bind(2, std::string(net::end_reason_word(why))).bind(3, id).step();
+    return rate_match(id, winner);
+}
+
+std::optional<rating_change> match_store::rate_match(std::int64_t id, side winner) {
+    if (winner == NO_SIDE) return std::nullopt;
+    statement q(db_, "SELECT top_player, bottom_player FROM rated_matches WHERE match = ? AND counted = 0");
+    q.bind(1, id);
+    if (!q.step()) return std::nullopt;
+    const std::array<std::string, 2> who{q.text(0), q.text(1)};
+    // 1. Both players as they stood before the match.
+    std::array<glicko2_player, 2> before;
+    std::array<long, 2> games{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        statement p(db_, "SELECT rating, deviation, volatility, games FROM players WHERE key_hash = ?");
+        p.bind(1, who[i]);
+        if (!p.step())
+            throw std::runtime_error("match " + std::to_string(id) + ": a rated side's player is not there");
+        before[i] = {p.real(0), p.real(1), p.real(2)};
+        games[i] = static_cast<long>(p.integer(3)) + 1;
+    }
+    // 2. The match is one rating period for each: a win scores 1, a loss (a resignation and
+    // a forfeit too) 0.
+    rating_change change;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double score = (winner == TOP_SIDE) == (i == 0) ? 1.0 : 0.0;
+        const glicko2_game game{before[1 - i], score};
+        const glicko2_player after = glicko2_update(before[i], std::span(&game, 1));
+        statement(
+            db_, "UPDATE players SET rating = ?, deviation = ?, volatility = ?, games = ? WHERE key_hash = ?")
+            .bind(1, after.rating)
+            .bind(2, after.deviation)
+            .bind(3, after.volatility)
+            .bind(4, static_cast<std::int64_t>(games[i]))
+            .bind(5, who[i])
+            .step();
+        change.before[i] = before[i].rating;
+        change.after[i] = after.rating;
+        change.games[i] = games[i];
+    }
+    // 3. Counted: a match resumed after a restart and finished again cannot count twice.
+    statement(db_, "UPDATE rated_matches SET counted = 1 WHERE match = ?").bind(1, id).step();
+    return change;
+}
+
+player_standing match_store::identify_player(const std::string& key_hash, const std::string& name) {
+    player_standing standing;
+    write([&] {
+        statement(db_,
+                  "INSERT INTO players(key_hash, name, registered) VALUES(?, ?, "
+                  "(SELECT COALESCE(MAX(registered), 0) + 1 FROM players)) "
+                  "ON CONFLICT(key_hash) DO UPDATE SET name = excluded.name")
+            .bind(1, key_hash)
+            .bind(2, name)
+            .step();
+        statement q(db_, "SELECT rating, games FROM players WHERE key_hash = ?");
+        q.bind(1, key_hash);
+        if (q.step()) standing = {q.real(0), static_cast<long>(q.integer(1))};
+    });
+    return standing;
+}
+
+std::vector<leader_row> match_store::leaders(int most) {
+    std::vector<leader_row> rows;
+    statement q(
+        db_, (std::string("SELECT name, rating, games FROM players WHERE ") + RANKED + " LIMIT ?").c_str());
+    q.bind(1, static_cast<std::int64_t>(most));
+    while (q.step()) rows.push_back({q.text(0), q.real(1), static_cast<long>(q.integer(2))});
+    return rows;
+}
+
+std::pair<long, player_standing> match_store::place_of(const std::string& key_hash) {
+    statement q(db_, "SELECT rating, games, registered FROM players WHERE key_hash = ?");
+    q.bind(1, key_hash);
+    if (!q.step()) return {0, {}};
+    const player_standing standing{q.real(0), static_cast<long>(q.integer(1))};
+    if (standing.games == 0) return {0, standing};
+    // Those before it in the leaderboard's order, plus itself.
+    statement above(db_,
+                    "SELECT COUNT(*) FROM players WHERE games > 0 AND (rating > ?1 OR (rating = ?1 AND "
+                    "(games > ?2 OR (games = ?2 AND registered < ?3))))");
+    above.bind(1, standing.rating).bind(2, static_cast<std::int64_t>(standing.games)).bind(3, q.integer(2));
+    above.step();
+    return {static_cast<long>(above.integer(0)) + 1, standing};
 }
 
 std::vector<match> match_store::open_matches() {
     std::vector<match> open;
     statement q(db_,
-                "SELECT id, code, top_token, bottom_token FROM matches WHERE reason IS NULL ORDER BY id");
+                "SELECT id, code, top_token, bottom_token, r.top_player, r.bottom_player FROM matches "
+                "LEFT JOIN rated_matches r ON r.match = id WHERE reason IS NULL ORDER BY id");
     while (q.step()) {
         match m;
         m.id = q.integer(0);
         m.code = q.text(1);
         m.joined[0] = hash_from_hex(q.text(2), m.tokens[0]);
         m.joined[1] = hash_from_hex(q.text(3), m.tokens[1]);
+        m.players = {q.text(4), q.text(5)};
+        m.rated = !m.players[0].empty();
         open.push_back(std::move(m));
     }
     for (match& m : open) {

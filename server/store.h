@@ -2,6 +2,7 @@
 // turn whose write returned is there after the server is killed, and after a power loss.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +16,13 @@
 struct sqlite3;
 
 namespace server {
+
+// One line of the leaderboard.
+struct leader_row {
+    std::string name;
+    double rating = 1500;
+    long games = 0;
+};
 
 // The database of matches. Every write is its own committed transaction.
 class match_store {
@@ -38,11 +46,26 @@ public:
     std::int64_t create_match(const token_hash& top, const std::string& code);
     // The second side joined with this token hash.
     void join_match(std::int64_t id, const token_hash& bottom);
-    // Turn number n (from 1) of the match, and the result when the turn decided it.
-    void record_turn(std::int64_t id, int n, const net::turn_steps& steps, side winner, net::end_reason why);
+    // A match the queue paired: both sides' token hashes and their players' key hashes; it
+    // is rated when it ends with a winner. Returns its number.
+    std::int64_t create_paired_match(const std::array<token_hash, 2>& tokens,
+                                     const std::array<std::string, 2>& players);
+    // Turn number n (from 1) of the match, and the result when the turn decided it. For a
+    // rated match that this decides, the two ratings change in the same transaction, and
+    // what changed is returned.
+    std::optional<rating_change> record_turn(std::int64_t id, int n, const net::turn_steps& steps,
+                                             side winner, net::end_reason why);
     // The match is over without a turn (a resignation, a forfeit; with NO_SIDE, a room that
-    // expired: no result).
-    void finish_match(std::int64_t id, side winner, net::end_reason why);
+    // expired: no result); the ratings as record_turn() changes them.
+    std::optional<rating_change> finish_match(std::int64_t id, side winner, net::end_reason why);
+
+    // The player with this key hash, registered with the name when new, renamed when not.
+    player_standing identify_player(const std::string& key_hash, const std::string& name);
+    // The best `most` players with a rated match, best first (ties: more games, then the
+    // earlier registered).
+    std::vector<leader_row> leaders(int most);
+    // A player's place in that order (0 before its first rated match) and its standing.
+    std::pair<long, player_standing> place_of(const std::string& key_hash);
 
     // Every match not over, with its tokens' hashes and turns, for the lobby to restore.
     // Throws std::runtime_error, saying which, when a stored turn is not a turn's steps.
@@ -71,7 +94,10 @@ private:
     void exec(const char* sql);
     // One write, all or nothing: its own transaction, or a savepoint in a batch.
     void write(const std::function<void()>& change);
-    void set_result(std::int64_t id, side winner, net::end_reason why);
+    std::optional<rating_change> set_result(std::int64_t id, side winner, net::end_reason why);
+    // The ratings of a rated match's players after its end, once: nothing for a friend's
+    // match, a match without a result, or one already counted.
+    std::optional<rating_change> rate_match(std::int64_t id, side winner);
     // SQLite's busy handler: waits up to BUSY_TIMEOUT_MS for another process's lock.
     static int wait_for_lock(void* self, int tries);
     sqlite3* db_ = nullptr;

@@ -1,5 +1,6 @@
 // Codes and tokens over libsodium: randombytes for the draws (the kernel's getrandom
-// underneath), crypto_generichash for the kept hash, sodium_memcmp to compare.
+// underneath), crypto_generichash for the kept hash, sodium_memcmp to compare; a player's
+// key kept as its SHA-256 (crypto_hash_sha256), a hash any other store or tool can compute.
 #include "server/tokens.h"
 
 #include <sodium.h>
@@ -31,6 +32,14 @@ token_hash hash_token(std::string_view token) {
     crypto_generichash(h.data(), h.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(),
                        nullptr, 0);
     return h;
+}
+
+std::string hash_player_key(std::string_view key) {
+    unsigned char h[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(h, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    char hex[2 * crypto_hash_sha256_BYTES + 1];
+    sodium_bin2hex(hex, sizeof hex, h, sizeof h);
+    return std::string(hex, 2 * crypto_hash_sha256_BYTES);
 }
 
 bool same_hash(const token_hash& a, const token_hash& b) {

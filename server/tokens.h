@@ -25,5 +25,7 @@ bool same_hash(const token_hash& a, const token_hash& b);
 // The hash as 64 hexadecimal digits (how the store keeps it), and back.
 std::string hash_hex(const token_hash& h);
 bool hash_from_hex(std::string_view hex, token_hash& out);
+// What the store keeps for a player's key: its SHA-256 as 64 lower-case hexadecimal digits.
+std::string hash_player_key(std::string_view key);
 
 }  // namespace server

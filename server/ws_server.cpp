@@ -18,6 +18,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "server/leaderboard_page.h"
 #include "server/requests.h"
 #include "server/store.h"
 #include "server/tls_context.h"
@@ -434,6 +435,11 @@ private:
             respond(http::status::method_not_allowed, "Only GET.\n", req);
             return;
         }
+        const std::string_view target(req.target().data(), req.target().size());
+        if (target.substr(0, target.find('?')) == "/leaderboard") {
+            serve_leaderboard(req);
+            return;
+        }
         const std::optional<std::string> file = file_for_target(
             hub_.options.web_root, std::string_view(req.target().data(), req.target().size()));
         // The copy compressed ahead of time when the browser takes its encoding.
@@ -464,6 +470,27 @@ private:
         }
         res->body() = std::move(body);
         res->prepare_payload();
+        finish(res);
+    }
+
+    // The leaderboard's page, read from the store now; 503 when the store cannot be read.
+    void serve_leaderboard(const http::request<http::string_body>& req) {
+        std::vector<leader_row> leaders;
+        try {
+            if (hub_.batch.store) leaders = hub_.batch.store->leaders(net::MAX_LEADERS);
+        } catch (const std::exception&) {
+            respond(http::status::service_unavailable, "The leaderboard cannot be read now.\n", req);
+            return;
+        }
+        auto res = std::make_shared<http::response<http::string_body>>(http::status::ok, req.version());
+        res->set(http::field::server, SERVER_NAME);
+        res->set(http::field::content_type, "text/html; charset=utf-8");
+        res->set(http::field::cache_control, "no-cache");
+        res->set("X-Content-Type-Options", "nosniff");
+        res->keep_alive(false);
+        res->body() = leaderboard_page(leaders);
+        res->prepare_payload();
+        if (req.method() == http::verb::head) res->body().clear();  // the length stays the page's
         finish(res);
     }
 

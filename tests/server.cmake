@@ -72,3 +72,14 @@ target_link_libraries(failing_vfs_preload PRIVATE failing_vfs)
 add_executable(server_full_disk_test server_full_disk_test.cpp)
 target_link_libraries(server_full_disk_test PRIVATE server_core failing_vfs GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_full_disk_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
+# "Play anyone" in the lobby over a real store: pairing, ratings, the leaderboard.
+add_executable(server_queue_test server_queue_test.cpp)
+target_link_libraries(server_queue_test PRIVATE server_core GTest::gtest GTest::gtest_main)
+target_include_directories(server_queue_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
+gtest_discover_tests(server_queue_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
+# Rated play through the real server: counted once across a kill, the leaderboard page.
+add_executable(server_rated_test server_rated_test.cpp)
+target_link_libraries(server_rated_test PRIVATE online_peer server_core rating GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_rated_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
