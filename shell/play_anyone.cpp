@@ -190,6 +190,7 @@ bool play_anyone() {
     send_plain(net::request_kind::queue);
     show_message(QUEUE_TEXT);
     std::string counts;
+    bool long_wait = false;  // told that nobody else waits: it stays said
     for (;;) {
         const server_answer a = next_notice();
         if (a.escaped) {
@@ -204,13 +205,14 @@ bool play_anyone() {
             return false;
         }
         const net::notice& n = *a.notice;
-        if (n.kind == net::notice_kind::waiting) {
-            counts = waiting_text(n.online, n.waiting);
+        if (n.kind == net::notice_kind::waiting || n.kind == net::notice_kind::waiting_long) {
+            if (n.kind == net::notice_kind::waiting) counts = waiting_text(n.online, n.waiting);
+            long_wait = long_wait || n.kind == net::notice_kind::waiting_long;
             show_message(QUEUE_TEXT, {}, counts);
-        } else if (n.kind == net::notice_kind::waiting_long) {
-            show_message(QUEUE_TEXT, {}, counts);
-            write_centred(WAITING_LONG_FIRST, SERIF_FONT, LINE_SIZE, INVITE_Y, SLATE);
-            write_centred(WAITING_LONG_SECOND, SERIF_FONT, LINE_SIZE, INVITE_LINK_Y, SLATE);
+            if (long_wait) {
+                write_centred(WAITING_LONG_FIRST, SERIF_FONT, LINE_SIZE, INVITE_Y, SLATE);
+                write_centred(WAITING_LONG_SECOND, SERIF_FONT, LINE_SIZE, INVITE_LINK_Y, SLATE);
+            }
         } else if (n.kind == net::notice_kind::refused) {
             link_close();
             show_message(refusal_text(n.why));

@@ -261,16 +261,19 @@ TEST_P(queue_left, by_escape_or_menu_with_the_counts_and_the_long_wait_shown) {
     headless::key('a');
     headless::key('z', 1000);  // stands for time passing in the queue
     headless::key('z', 2000);
+    headless::key('z', 2500);
     if (by_menu)
         headless::tap((MENU_CONTROL.left + MENU_CONTROL.right) / 2,
                       (MENU_CONTROL.top + MENU_CONTROL.bottom) / 2, 3000);
     else
         headless::key(ESC, 3000);
     headless::key(ESC);
-    at_deliveries(
-        {{}, [] { link_script::notice("waiting 6 3"); }, [] { link_script::notice("waiting-long"); }});
+    at_deliveries({{},
+                   [] { link_script::notice("waiting 6 3"); },
+                   [] { link_script::notice("waiting-long"); },
+                   [] { link_script::notice("waiting 7 3"); }});
     online_screen();
-    ASSERT_EQ(deliveries.size(), 5u);
+    ASSERT_EQ(deliveries.size(), 6u);
     EXPECT_TRUE(centred_line(deliveries[1].screen, QUEUE_TEXT, MESSAGE_Y));
     EXPECT_TRUE(centred_line(deliveries[1].screen, "Players online: 5   waiting: 2", MESSAGE2_Y));
     EXPECT_TRUE(centred_line(deliveries[2].screen, "Players online: 6   waiting: 3", MESSAGE2_Y));
@@ -278,9 +281,12 @@ TEST_P(queue_left, by_escape_or_menu_with_the_counts_and_the_long_wait_shown) {
     EXPECT_TRUE(centred_line(deliveries[3].screen, WAITING_LONG_FIRST, INVITE_Y));
     EXPECT_TRUE(centred_line(deliveries[3].screen, WAITING_LONG_SECOND, INVITE_LINK_Y));
     EXPECT_TRUE(centred_line(deliveries[3].screen, "Players online: 6   waiting: 3", MESSAGE2_Y));
+    // New counts after it: the note stays.
+    EXPECT_TRUE(centred_line(deliveries[4].screen, "Players online: 7   waiting: 3", MESSAGE2_Y));
+    EXPECT_TRUE(centred_line(deliveries[4].screen, WAITING_LONG_FIRST, INVITE_Y));
     // Back on the choices, the rating the server said under "Play anyone".
-    EXPECT_TRUE(centred_line(deliveries[4].screen, "Your rating: 1500 (0 rated matches)", RATING_Y));
-    EXPECT_TRUE(centred_line(deliveries[4].screen, RATED_KEYS, RATED_KEYS_Y));
+    EXPECT_TRUE(centred_line(deliveries[5].screen, "Your rating: 1500 (0 rated matches)", RATING_Y));
+    EXPECT_TRUE(centred_line(deliveries[5].screen, RATED_KEYS, RATED_KEYS_Y));
     EXPECT_EQ(link_script::sent(),
               (std::vector<std::string>{std::string("player ") + KEY + " Ann", "queue", "unqueue"}));
     EXPECT_FALSE(link_script::connected());
