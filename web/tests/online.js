@@ -121,11 +121,11 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
   // joins waits for the network first.
   async function openPage(browser, server, query = "", viewport = { width: 500, height: 700 }) {
     const page = await browser.newPage();
-    return loaded(page, server, query);
+    return loaded(page, server, query, viewport);
   }
 
   // A page opened and started at the server's address with `query` (a query or a fragment).
-  async function loaded(page, server, query) {
+  async function loaded(page, server, query, viewport = { width: 500, height: 700 }) {
     page.errors = [];
     page.on("pageerror", (e) => page.errors.push(e.message));
     await page.setViewport(viewport);
