@@ -56,6 +56,7 @@ struct match_state {
 };
 
 match_state m;
+std::optional<int> rating_after;  // the server's "rated" after the last match, if it said one
 
 side mine() { return m.seat.mine; }
 side friend_side() { return other_side(m.seat.mine); }
@@ -336,7 +337,10 @@ void play_online_match() {
         // A rated match's new rating stands under the banner, drawn first since the banner
         // then waits.
         if (m.seat.rated && over.end.reason != net::end_reason::expired) {
-            if (const std::optional<net::notice> rated = await_rated()) draw_rating_line(*rated);
+            if (const std::optional<net::notice> rated = await_rated()) {
+                draw_rating_line(*rated);
+                rating_after = rated->rating;
+            }
         }
         link_close();
         setcolor(WHITE);
@@ -362,6 +366,7 @@ void play_online_match() {
 void play_from(const grid_board& board, const online_seat& seat,
                const std::vector<net::turn_steps>& earlier) {
     m = match_state{};
+    rating_after.reset();
     m.board = board;
     m.seat = seat;
     m.mode = seat.mine == TOP_SIDE ? ONLINE_AS_TOP : ONLINE_AS_BOTTOM;
@@ -389,6 +394,8 @@ std::string rating_change_text(int rating, int change) {
     return "Rating: " + std::to_string(rating) + " (" + (change < 0 ? "-" : "+") +
            std::to_string(change < 0 ? -change : change) + ")";
 }
+
+std::optional<int> rating_after_last_match() { return rating_after; }
 
 void joc_online(const grid_board& board, const online_seat& seat) { play_from(board, seat, {}); }
 

@@ -3,6 +3,7 @@
 // on the pitch as the computer's are, and the server, the referee, says how the match ends.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ constexpr int RATING_LINE_Y = 416;
 constexpr int RATED_WAIT_MS = 3000;
 // The rating line's text, e.g. "Rating: 1512 (+12)".
 std::string rating_change_text(int rating, int change);
+// The rating the server said after the last match played, when it was rated and said one.
+std::optional<int> rating_after_last_match();
 
 // The texts of that line, and the reasons under a result banner the server's end gives.
 constexpr const char* FRIEND_AWAY_TEXT = "Friend is away: waiting...";

@@ -25,6 +25,7 @@ constexpr int TITLE_SIZE = 4;
 constexpr int WAIT_SLICE_MS = 250;
 
 std::string rating_shown;  // the rating line of the choices, "" until the server says it
+long rated_games = 0;      // the rated matches the server last said this player has
 
 // The first line of a pasted text, its printable ASCII characters (spaces too) only.
 std::string pasted_name(const std::string& text) {
@@ -133,6 +134,7 @@ bool identify(const player_id& who) {
     const std::optional<net::notice> rated = await_notice(net::notice_kind::rating);
     if (!rated) return false;
     rating_shown = rating_text(rated->rating, rated->games);
+    rated_games = rated->games;
     return true;
 }
 
@@ -225,7 +227,11 @@ bool play_anyone() {
             seat.rated = true;
             seat.my_name = who->name;
             seat.their_name = n.name;
-            return start_and_play(seat, "");
+            if (!start_and_play(seat, "")) return false;
+            // The choices say the rating the match ended with, the next time they show.
+            if (const std::optional<int> now = rating_after_last_match())
+                rating_shown = rating_text(*now, rated_games + 1);
+            return true;
         }
     }
 }

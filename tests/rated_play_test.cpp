@@ -374,6 +374,7 @@ TEST_F(rated_screen, a_paired_match_plays_with_the_names_as_labels_and_ends_with
     EXPECT_TRUE(shows_text(end, 110, 300, "You win!", WHITE, RED, SERIF_FONT, BANNER_TEXT_SIZE));
     EXPECT_TRUE(centred_line(end, "Rating: 1512 (+12)", RATING_LINE_Y, RED));
     EXPECT_FALSE(read_online_record()) << "forgotten once the match ended";
+    EXPECT_EQ(rating_line(), "Your rating: 1512 (4 rated matches)") << "the choices' line after the match";
 }
 
 TEST(rated_texts, a_loss_says_its_minus_and_the_lines_fit) {
