@@ -1,6 +1,7 @@
 // The online screen: it connects to the server, asks for a room or joins one with a code,
 // waits for the friend and hands the link to the online match. Escape goes back to the
-// choices, or from them to the menu; every wait answers it and drops stray clicks.
+// choices, or from them to the menu; every wait answers it and drops stray clicks. "Play
+// anyone" and the leaderboard, its other choices, are in play_anyone.cpp.
 #include "shell/online_screen.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 // The screen behind the menu's "Play a friend online" line: create a match and read its
-// code out to a friend, or join one with the friend's code; then the match itself.
+// code out to a friend, or join one with the friend's code, or play anyone waiting on the
+// server in a rated match; then the match itself. Its leaderboard lists the best players.
 #pragma once
 
 #include <cstddef>
