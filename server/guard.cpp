@@ -97,10 +97,11 @@ guard::address_rate rate_of(const std::optional<net::request>& r) {
     switch (r->kind) {
     case net::request_kind::join:
     case net::request_kind::rejoin: return guard::address_rate::joins;
-    case net::request_kind::create: return guard::address_rate::creates;
+    // Each writes a row: a room, or a player registered (a flood of new keys fills a disk).
+    case net::request_kind::create:
+    case net::request_kind::player: return guard::address_rate::creates;
     case net::request_kind::turn:
     case net::request_kind::resign:
-    case net::request_kind::player:
     case net::request_kind::queue:
     case net::request_kind::unqueue:
     case net::request_kind::leaderboard: return guard::address_rate::none;

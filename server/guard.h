@@ -67,7 +67,7 @@ public:
     // The requests the address's own rates limit too, besides the connection's.
     enum class address_rate { none, joins, creates };
     // A request from an admitted connection: pass it on, refuse it "slow-down", or close.
-    // `rate`: joins for join and rejoin requests, creates for create requests.
+    // `rate`: joins for join and rejoin requests, creates for create and player requests.
     verdict request(connection_record& c, const std::string& address, address_rate rate,
                     clock::time_point now);
     // Counts what the lobby made of a request (a malformed one is a refusal too): true when

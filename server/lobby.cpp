@@ -142,8 +142,14 @@ void lobby::keep_finished(const token_hash& h) {
     batch_.finished[h] = it == finished_.end() ? std::nullopt : std::optional<finished_match>(it->second);
 }
 
-void lobby::keep_people() {
-    if (batch_.on && !batch_.people) batch_.people.emplace(players_, queue_);
+void lobby::keep_queue() {
+    if (batch_.on && !batch_.queue) batch_.queue = queue_;
+}
+
+void lobby::keep_player(conn_id c) {
+    if (!batch_.on || batch_.players.contains(c)) return;
+    auto it = players_.find(c);
+    batch_.players[c] = it == players_.end() ? std::nullopt : std::optional<identified>(it->second);
 }
 
 void lobby::begin_batch() {
@@ -199,9 +205,15 @@ void lobby::batch_failed(const std::string& why, std::vector<outgoing>& out) {
             done_.erase(c);
         }
     }
-    if (b.people) {
-        players_ = std::move(b.people->first);
-        queue_ = std::move(b.people->second);
+    for (auto& [c, before] : b.players) {
+        if (before) {
+            players_[c] = std::move(*before);
+        } else {
+            players_.erase(c);
+        }
+    }
+    if (b.queue) {
+        queue_ = std::move(*b.queue);
         for (const waiter& w : queue_) deadlines_.emplace(w.since + LONG_WAIT, QUEUE_DUE);
         // The round the batch used up is gone with it: the pairing, and the counts held back,
         // are tried again a little later.
@@ -236,6 +248,7 @@ void lobby::index_match(const match& m) {
         const side who = i == 0 ? TOP_SIDE : BOTTOM_SIDE;
         if (m.joined[i]) seats_[m.tokens[i]] = {m.id, who};
         if (m.conn[i] != 0) conns_[m.conn[i]] = {m.id, who};
+        if (m.rated) rated_players_[m.players[i]] = m.id;
     }
 }
 
@@ -466,7 +479,8 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
     done_.erase(c);
     // A player gone leaves the queue, and the counts change for those still waiting.
     if (players_.contains(c)) {
-        keep_people();
+        keep_player(c);
+        keep_queue();
         players_.erase(c);
         if (auto w = waiter_of(c); w != queue_.end()) queue_.erase(w);
         tell_counts(out);
@@ -674,6 +688,7 @@ void lobby::drop(std::int64_t id) {
     for (std::size_t i = 0; i < 2; ++i) {
         if (m.joined[i]) seats_.erase(m.tokens[i]);
         if (m.conn[i] != 0) conns_.erase(m.conn[i]);
+        if (m.rated) rated_players_.erase(m.players[i]);
     }
     live_.erase(it);
 }
@@ -689,7 +704,7 @@ request_verdict lobby::identify(conn_id c, const net::request& r, std::vector<ou
     player_standing standing;
     if (store_ && !stored([&] { standing = store_->identify_player(key_hash, r.name); }))
         return refuse(c, net::refusal::unavailable, out);
-    keep_people();
+    keep_player(c);
     players_[c] = {key_hash, r.name, standing};
     net::notice n;
     n.kind = net::notice_kind::rating;
@@ -703,11 +718,13 @@ request_verdict lobby::identify(conn_id c, const net::request& r, std::vector<ou
 request_verdict lobby::enqueue(conn_id c, std::vector<outgoing>& out) {
     auto p = players_.find(c);
     if (p == players_.end()) return refuse(c, net::refusal::not_identified, out);
-    if (conns_.contains(c)) return refuse(c, net::refusal::in_match, out);
+    // One rated match at a time for a player, whichever connection plays it.
+    if (conns_.contains(c) || rated_players_.contains(p->second.key_hash))
+        return refuse(c, net::refusal::in_match, out);
     // The same player twice (two connections with one key) would be paired with itself.
     for (const waiter& w : queue_)
         if (players_.at(w.c).key_hash == p->second.key_hash) return refuse(c, net::refusal::queued, out);
-    keep_people();
+    keep_queue();
     keep_connection(c);
     done_.erase(c);
     queue_.push_back({c, now_, false, now_, players_.size(), queue_.size() + 1});
@@ -727,7 +744,7 @@ request_verdict lobby::enqueue(conn_id c, std::vector<outgoing>& out) {
 request_verdict lobby::unqueue(conn_id c, std::vector<outgoing>& out) {
     if (!players_.contains(c)) return refuse(c, net::refusal::not_identified, out);
     if (auto w = waiter_of(c); w != queue_.end()) {
-        keep_people();
+        keep_queue();
         queue_.erase(w);
     }
     out.push_back({c, notice_with_side(net::notice_kind::unqueued, NO_SIDE)});
@@ -789,7 +806,7 @@ void lobby::pair_waiters(std::vector<outgoing>& out) {
             deadlines_.emplace(now_ + STORE_RETRY, QUEUE_DUE);
             return;
         }
-        keep_people();
+        keep_queue();
         queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(best));
         queue_.erase(queue_.begin());
     }
@@ -817,8 +834,6 @@ bool lobby::start_paired(conn_id top, conn_id bottom, std::vector<outgoing>& out
         const side s = i == 0 ? TOP_SIDE : BOTTOM_SIDE;
         keep_connection(conn[i]);
         done_.erase(conn[i]);
-        seats_[m->tokens[i]] = {m->id, s};
-        conns_[conn[i]] = {m->id, s};
         net::notice n;
         n.kind = net::notice_kind::paired;
         n.who = s;
@@ -827,6 +842,7 @@ bool lobby::start_paired(conn_id top, conn_id bottom, std::vector<outgoing>& out
         n.name = who[1 - i]->name;
         out.push_back({conn[i], net::format_notice(n)});
     }
+    index_match(*m);
     to_both(*m, notice_with_side(net::notice_kind::start, NO_SIDE), out);
     event_log("match " + std::to_string(m->id) + " paired from the queue on connections " +
               std::to_string(top) + " and " + std::to_string(bottom) + "; it starts");
@@ -842,7 +858,7 @@ void lobby::tell_counts(std::vector<outgoing>& out) {
             deadlines_.emplace(w.counts_at + COUNTS_PERIOD, QUEUE_DUE);
             continue;
         }
-        keep_people();
+        keep_queue();
         w.counts_at = now_;
         w.told_online = online;
         w.told_waiting = waiting;
@@ -857,7 +873,7 @@ void lobby::tell_counts(std::vector<outgoing>& out) {
 void lobby::queue_due(std::vector<outgoing>& out) {
     for (waiter& w : queue_) {
         if (w.told_long || w.since + LONG_WAIT > now_) continue;
-        keep_people();
+        keep_queue();
         w.told_long = true;
         out.push_back({w.c, notice_with_side(net::notice_kind::waiting_long, NO_SIDE)});
     }
@@ -866,7 +882,6 @@ void lobby::queue_due(std::vector<outgoing>& out) {
 }
 
 void lobby::tell_ratings(const match& m, const rating_change& change, std::vector<outgoing>& out) {
-    keep_people();
     for (std::size_t i = 0; i < 2; ++i) {
         if (m.conn[i] != 0) {
             net::notice n;
@@ -877,7 +892,10 @@ void lobby::tell_ratings(const match& m, const rating_change& change, std::vecto
         }
         // Every connection of that player pairs by its new rating from now on.
         for (auto& [c, p] : players_)
-            if (p.key_hash == m.players[i]) p.standing = {change.after[i], change.games[i]};
+            if (p.key_hash == m.players[i]) {
+                keep_player(c);
+                p.standing = {change.after[i], change.games[i]};
+            }
     }
 }
 

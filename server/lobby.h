@@ -169,9 +169,13 @@ private:
     request_verdict rejoin(conn_id c, const std::string& token, std::vector<outgoing>& out);
     request_verdict turn(conn_id c, const net::turn_steps& steps, std::vector<outgoing>& out);
     request_verdict resign(conn_id c, std::vector<outgoing>& out);
+    // "player": connection c is that key's player, registered or renamed in the store.
     request_verdict identify(conn_id c, const net::request& r, std::vector<outgoing>& out);
+    // "queue": c waits to be paired at the next round.
     request_verdict enqueue(conn_id c, std::vector<outgoing>& out);
+    // "unqueue": c waits no more.
     request_verdict unqueue(conn_id c, std::vector<outgoing>& out);
+    // "leaderboard": the best players from the store, then c's own place.
     request_verdict leaderboard(conn_id c, std::vector<outgoing>& out);
     // Pairs waiting players while two or more can be: the oldest waiter with the one whose
     // rating is closest to its own. A pairing that cannot be stored is tried again later.
@@ -190,8 +194,10 @@ private:
     }
     // Tells each connected side of a rated match its new rating, and keeps it for the queue.
     void tell_ratings(const match& m, const rating_change& change, std::vector<outgoing>& out);
-    // Keeps the players and the queue as they were before the batch's first change to them.
-    void keep_people();
+    // Keeps the queue, and the player of connection c, as they were before the batch's first
+    // change to them.
+    void keep_queue();
+    void keep_player(conn_id c);
     // Ends the match; false, with nothing changed, when `record` asks for a write that failed.
     // `rated` is what the write of the deciding turn did to the ratings, if anything.
     bool finish(match& m, side winner, net::end_reason why, std::vector<outgoing>& out, bool record,
@@ -232,10 +238,11 @@ private:
     match_store* store_;
     std::function<void(const std::string&)> log_;
     std::int64_t next_id_ = 1;
-    std::map<std::int64_t, std::unique_ptr<match>> live_;  // every match not yet over
-    std::unordered_map<std::string, std::int64_t> codes_;  // room code -> match
-    std::map<token_hash, seat> seats_;                     // token hash -> its match's side
-    std::unordered_map<conn_id, seat> conns_;              // connection -> the side it plays
+    std::map<std::int64_t, std::unique_ptr<match>> live_;          // every match not yet over
+    std::unordered_map<std::string, std::int64_t> codes_;          // room code -> match
+    std::map<token_hash, seat> seats_;                             // token hash -> its match's side
+    std::unordered_map<std::string, std::int64_t> rated_players_;  // key hash -> its live rated match
+    std::unordered_map<conn_id, seat> conns_;                      // connection -> the side it plays
     // A finished match as a late rejoin is told of it: its state and its end.
     struct finished_match {
         std::int64_t match_id;
@@ -295,7 +302,8 @@ private:
         std::map<std::string, std::uint64_t> refusals;
         std::optional<clock::time_point> refusals_due;
         bool wrote = false;  // a write of the batch succeeded (so far: the commit decides)
-        std::optional<std::pair<std::unordered_map<conn_id, identified>, std::vector<waiter>>> people;
+        std::map<conn_id, std::optional<identified>> players;  // by connection; nothing: not there
+        std::optional<std::vector<waiter>> queue;
         std::vector<std::string> lines;  // the log's, said once the batch is kept
     };
     batch_record batch_;

@@ -24,8 +24,8 @@
 //                          60; 0: no limit); one more is closed at once
 //   --join-rate N          join and rejoin requests from one address per minute (default 20,
 //                          bursts of 10; 0: no limit); one more is refused "slow-down". Create
-//                          requests have a rate of their own, as many (each opens a room and
-//                          writes a row that stays)
+//                          and player requests have a rate of their own, as many (each writes
+//                          a row that stays: a room, a player)
 //   --message-rate N       requests per connection per second (default 10, bursts of 2N; 0: no
 //                          limit); one more is refused "slow-down", and after 10 such refusals
 //                          the connection is closed
@@ -97,7 +97,7 @@ constexpr const char* USAGE =
     "  --max-per-address N    connections open at once from one address (default 64, 0: any)\n"
     "  --connect-rate N       new connections per address per minute (default 120, 0: any)\n"
     "  --join-rate N          join and rejoin requests per address per minute, and as many\n"
-    "                         create requests (default 20, 0: any)\n"
+    "                         create and player requests (default 20, 0: any)\n"
     "  --message-rate N       requests per connection per second (default 10, 0: any)\n"
     "  --handshake-seconds N  time allowed to open a connection or ask for a file (default 10)\n"
     "  --idle-seconds N       close a connection silent this long, pings unanswered (default 60)\n"

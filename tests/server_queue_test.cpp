@@ -301,6 +301,15 @@ TEST_F(queue_test, refusals) {
     EXPECT_EQ(say(3, "queue"), lines{"refused in-match"});
     lobby.expire(T0 + 5s, out);
     EXPECT_EQ(lobby.queued(), 1u) << "nobody to pair player 1 with";
+    // A player in a rated match cannot queue on another connection until the match ends.
+    identify(4, 4);
+    say(4, "queue", T0 + 6s);
+    lobby.expire(T0 + 7s, out);
+    ASSERT_NE(lobby.match_of(4), nullptr);
+    identify(5, 4, T0 + 8s);
+    EXPECT_EQ(say(5, "queue", T0 + 8s), lines{"refused in-match"});
+    say(4, "resign", T0 + 9s);
+    EXPECT_EQ(say(5, "queue", T0 + 9s).at(0).rfind("waiting ", 0), 0u);
 }
 
 // Leaving the queue: by unqueue or by the connection closing; either way not paired after.
@@ -428,6 +437,15 @@ TEST_F(queue_test, a_pairing_not_committed_is_taken_back) {
     ASSERT_NE(lobby.match_of(1), nullptr);
     EXPECT_EQ(lobby.match_of(1), lobby.match_of(2));
     EXPECT_EQ(lobby.queued(), 0u);
+    // A player identified in a batch taken back is not identified: its request was refused.
+    lobby.begin_batch();
+    identify(3, 3, T0 + 10s);
+    again.clear();
+    lobby.batch_failed("disk full", again);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].to, 3u);
+    EXPECT_EQ(again[0].text, "refused unavailable");
+    EXPECT_EQ(say(3, "queue", T0 + 11s), lines{"refused not-identified"});
 }
 
 }  // namespace

@@ -189,4 +189,33 @@ TEST(server_rated, the_leaderboard_page_escapes_names_and_lists_a_hundred) {
     EXPECT_EQ(only_head.find("<table>"), std::string::npos);
 }
 
+// Hostile player requests through the real server: each refused with its reason, and the
+// connection and the server go on.
+TEST(server_rated, wrong_player_requests_are_refused_and_nothing_breaks) {
+    server_process server;
+    peer p(server.port());
+    const struct {
+        std::string text, answer;
+    } cases[] = {
+        {"player " + KEY_A.substr(0, 31) + " Ann", "refused bad-key"},
+        {"player " + KEY_A + "00 Ann", "refused bad-key"},
+        {"player " + KEY_A + " A\x1b[2J", "refused bad-name"},
+        {"player " + KEY_A + " " + std::string(300, 'x'), "refused bad-name"},
+        {"player " + KEY_A + std::string(" Ann\0", 5), "refused bad-name"},
+        {"player " + KEY_A + " \xe2\x80\xae" + "Ann", "refused bad-name"},
+        {"queue", "refused not-identified"},
+        {"leaderboard", "refused not-identified"},
+        {"player " + KEY_A + " Ann", "rating 1500 0"},
+        {"leaderboard", "place 0 1500"},
+    };
+    for (const auto& c : cases) {
+        p.send_text(c.text);
+        EXPECT_EQ(p.next_text(), c.answer) << c.text.substr(0, 60);
+    }
+    EXPECT_EQ(p.next_text(), "leaders-end");
+    peer q(server.port());
+    q.send_text("player " + KEY_B + " Bob");
+    EXPECT_EQ(q.next_text(), "rating 1500 0") << "the server is still there";
+}
+
 }  // namespace
