@@ -184,6 +184,8 @@ std::string refusal_text(net::refusal why) {
     case net::refusal::slow_down: return "Too many tries: wait a little and try again.";
     case net::refusal::bad_name: return "The server does not take that name.";
     case net::refusal::bad_key: return "The server does not take this game's player key.";
+    case net::refusal::in_match: return "You play a rated match in another game.";
+    case net::refusal::queued: return "You wait in the queue in another game.";
     default: return "The server refused (" + std::string(net::refusal_word(why)) + ").";
     }
 }

@@ -18,6 +18,7 @@
 #include "play/online_match.h"
 #include "shell/online_record.h"
 #include "shell/online_screen.h"
+#include "shell/online_wait.h"
 #include "shell/player_file.h"
 #include "tests/match_folder.h"
 #include "tests/play_fixture.h"
@@ -295,6 +296,29 @@ TEST_P(queue_left, by_escape_or_menu_with_the_counts_and_the_long_wait_shown) {
 
 INSTANTIATE_TEST_SUITE_P(rated_screen, queue_left, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "menu" : "escape"; });
+
+// The queue refused (the same player queued or playing in another game): why, on the
+// choices, and the link closed.
+TEST_F(rated_screen, a_queue_refused_says_why_on_the_choices) {
+    write_file(config_.player(), std::string("key=") + KEY + "\nname=Ann\n");
+    for (const char* word : {"in-match", "queued"}) {
+        answers = {{std::string("player ") + KEY + " Ann", {"rating 1500 0"}},
+                   {"queue", {std::string("refused ") + word}}};
+        headless::key('a');
+        headless::key(MARK);
+        headless::key(ESC);
+        at_deliveries({});
+        online_screen();
+        ASSERT_EQ(deliveries.size(), 3u) << word;
+        const std::optional<net::notice> refused = net::parse_notice(std::string("refused ") + word);
+        ASSERT_TRUE(refused) << word;
+        const std::string why = refusal_text(refused->why);
+        EXPECT_EQ(why.find("refused"), std::string::npos) << "said in words: " << why;
+        EXPECT_LE(text_width(SERIF_FONT, 1, why.c_str()), WINDOW_W - 20) << why;
+        EXPECT_TRUE(centred_line(deliveries[1].screen, why, MESSAGE_Y)) << why;
+        EXPECT_FALSE(link_script::connected());
+    }
+}
 
 // First use: the key made and kept, the name asked, refused with why, then taken and kept
 // beside it, and only then told to the server.
