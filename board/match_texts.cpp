@@ -24,6 +24,17 @@ constexpr int REASON_LINES = 2;
 
 int label_y(side s) { return s == TOP_SIDE ? TOP_LABEL_Y : BOTTOM_LABEL_Y; }
 
+// A rated match's names as fitted for the labels, this game's own and the other player's
+// ("" away from one).
+std::string my_label, their_label;
+
+// The text of a side's label: the player's name in a rated match, else side_label's word.
+const char* label_text(side s, match_mode mode) {
+    if (is_online(mode) && !my_label.empty())
+        return s == online_side(mode) ? my_label.c_str() : their_label.c_str();
+    return side_label(s, mode);
+}
+
 }  // namespace
 
 const char* side_label(side s, match_mode mode) {
@@ -71,13 +82,28 @@ std::string lock_reason(side mover, match_mode mode) {
     return std::string(side_label(mover, mode)) + " locked the ball.";
 }
 
+void set_player_names(const std::string& mine, const std::string& theirs) {
+    my_label = mine.empty() ? "" : fitted_label(mine, LABEL_MAX_WIDTH);
+    their_label = mine.empty() ? "" : fitted_label(theirs, LABEL_MAX_WIDTH);
+}
+
+std::string fitted_label(const std::string& name, int width) {
+    const int font = gettextfont(), size = gettextsize();
+    settextstyle(SERIF_FONT, HORIZ_DIR, LABEL_SIZE);
+    std::string shown = name;
+    for (std::size_t keep = name.size(); textwidth(shown.c_str()) > width && keep > 0;)
+        shown = name.substr(0, --keep) + "...";
+    settextstyle(font, HORIZ_DIR, size);
+    return shown;
+}
+
 void draw_side_labels(side mover, match_mode mode) {
     settextstyle(SERIF_FONT, HORIZ_DIR, LABEL_SIZE);
     setbkcolor(SLATE);
-    outtextxy(LABEL_X, TOP_LABEL_Y, side_label(TOP_SIDE, mode));
-    outtextxy(LABEL_X, BOTTOM_LABEL_Y, side_label(BOTTOM_SIDE, mode));
+    outtextxy(LABEL_X, TOP_LABEL_Y, label_text(TOP_SIDE, mode));
+    outtextxy(LABEL_X, BOTTOM_LABEL_Y, label_text(BOTTOM_SIDE, mode));
     setbkcolor(SEA_GREEN);
-    outtextxy(LABEL_X, label_y(mover), side_label(mover, mode));
+    outtextxy(LABEL_X, label_y(mover), label_text(mover, mode));
     setbkcolor(SLATE);
 }
 

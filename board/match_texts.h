@@ -38,6 +38,16 @@ std::string lock_reason(side mover, match_mode mode);
 constexpr const char* COMPUTER_LEFT_LOCK_REASON = "The computer left the ball locked.";
 constexpr const char* COMPUTER_HAS_NO_MOVE_REASON = "The computer has no move.";
 
+// The players' names written as the side labels of a rated match in place of "You" and
+// "Friend", this game's own first; two empty names go back to those. Each name is cut to
+// LABEL_MAX_WIDTH.
+void set_player_names(const std::string& mine, const std::string& theirs);
+// The widest a player's name stands as a label (it ends before the reserved x 305).
+constexpr int LABEL_MAX_WIDTH = 140;
+// `name` as a label shows it in font 1 size 1: whole when it is at most `width` pixels
+// wide, otherwise cut to fit with "..." at its end (the fonts' glyphs are ASCII: no "…").
+std::string fitted_label(const std::string& name, int width);
+
 // Writes both side labels in font 1 size 1 and the current drawing colour on the
 // background, then the mover's once more on the highlight; the background is set back.
 void draw_side_labels(side mover, match_mode mode);

@@ -57,6 +57,7 @@ struct match_state {
 };
 
 match_state m;
+std::optional<int> rating_after;  // the server's "rated" after the last match, if it said one
 
 side mine() { return m.seat.mine; }
 side friend_side() { return other_side(m.seat.mine); }
@@ -283,6 +284,28 @@ void play_back_earlier_turns() {
     }
 }
 
+// The server's "rated" after a rated match's end, waited for a little: it comes right
+// after the end. Nothing when it does not come.
+std::optional<net::notice> await_rated() {
+    int waited = 0;
+    while (std::optional<link_event> e = next_event(waited, RATED_WAIT_MS)) {
+        if (e->kind != link_event_kind::message) return std::nullopt;
+        const std::optional<net::notice> n = net::parse_notice(e->text);
+        if (n && n->kind == net::notice_kind::rated) return n;
+    }
+    return std::nullopt;
+}
+
+// The rating line under the banner, white on the banner's red.
+void draw_rating_line(const net::notice& rated) {
+    const std::string text = rating_change_text(rated.rating, rated.change);
+    settextstyle(SERIF_FONT, HORIZ_DIR, STATUS_SIZE);
+    setcolor(WHITE);
+    setbkcolor(RED);
+    outtextxy((WINDOW_W - textwidth(text.c_str())) / 2, RATING_LINE_Y, text.c_str());
+    setbkcolor(SLATE);
+}
+
 // 1. A fresh pitch (with a resumed match's turns on it); the top side moves first. 2. This
 // game's turns played and sent, the friend's waited for (the handler replays them). 3. The
 // end as the server says it.
@@ -312,6 +335,14 @@ void play_online_match() {
         }
     } catch (const match_over& over) {
         m.finished = true;
+        // A rated match's new rating stands under the banner, drawn first since the banner
+        // then waits.
+        if (m.seat.rated && over.end.reason != net::end_reason::expired) {
+            if (const std::optional<net::notice> rated = await_rated()) {
+                draw_rating_line(*rated);
+                rating_after = rated->rating;
+            }
+        }
         link_close();
         setcolor(WHITE);
         if (over.end.reason == net::end_reason::goal) play_sound(sound_event::goal);
@@ -336,11 +367,14 @@ void play_online_match() {
 void play_from(const grid_board& board, const online_seat& seat,
                const std::vector<net::turn_steps>& earlier) {
     m = match_state{};
+    rating_after.reset();
     m.board = board;
     m.seat = seat;
     m.mode = seat.mine == TOP_SIDE ? ONLINE_AS_TOP : ONLINE_AS_BOTTOM;
     m.earlier = earlier;
+    if (seat.rated) set_player_names(seat.my_name, seat.their_name);
     play_leavable_match(play_online_match, m.mode);
+    set_player_names("", "");
     // Left with Escape before the end: the match is resigned, and lost.
     if (!m.finished) {
         net::request r;
@@ -356,6 +390,13 @@ void play_from(const grid_board& board, const online_seat& seat,
 std::string friend_countdown_text(int seconds) {
     return "Friend is away: they forfeit in " + std::to_string(seconds) + " s.";
 }
+
+std::string rating_change_text(int rating, int change) {
+    return "Rating: " + std::to_string(rating) + " (" + (change < 0 ? "-" : "+") +
+           std::to_string(change < 0 ? -change : change) + ")";
+}
+
+std::optional<int> rating_after_last_match() { return rating_after; }
 
 void joc_online(const grid_board& board, const online_seat& seat) { play_from(board, seat, {}); }
 

@@ -3,6 +3,7 @@
 // on the pitch as the computer's are, and the server, the referee, says how the match ends.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct online_seat {
     side mine = TOP_SIDE;
     std::string token;
     std::string code;  // the room's code: its first letter names the instance a rejoin goes to
+    // A match "Play anyone" made: rated, the players' names as the side labels (this game's
+    // own first) and the new rating shown under the result.
+    bool rated = false;
+    std::string my_name{}, their_name{};
 };
 
 // Plays an online match over the link the seat was taken on, from the server's "start" to
@@ -45,6 +50,16 @@ constexpr int REJOIN_RETRY_MS = 2000;
 constexpr int LINK_ANSWER_MS = 10000;
 // The pause before a turn the server could not store (its disk) is sent again.
 constexpr int UNSTORED_RETRY_MS = 2000;
+
+// Under a rated match's result banner: its rating line, centred on the pitch's middle in
+// the free row between the dots of y 400 and 450 (font 1 size 1, 18 rows: 416-433), and
+// the longest the server's "rated" after the end is waited for.
+constexpr int RATING_LINE_Y = 416;
+constexpr int RATED_WAIT_MS = 3000;
+// The rating line's text, e.g. "Rating: 1512 (+12)".
+std::string rating_change_text(int rating, int change);
+// The rating the server said after the last match played, when it was rated and said one.
+std::optional<int> rating_after_last_match();
 
 // The texts of that line, and the reasons under a result banner the server's end gives.
 constexpr const char* FRIEND_AWAY_TEXT = "Friend is away: waiting...";

@@ -441,8 +441,8 @@ private:
             respond(http::status::method_not_allowed, "Only GET.\n", req);
             return;
         }
-        const std::string_view target(req.target().data(), req.target().size());
-        if (target.substr(0, target.find('?')) == "/leaderboard") {
+        const std::string_view path(req.target().data(), req.target().size());
+        if (path.substr(0, path.find('?')) == "/leaderboard") {
             serve_leaderboard(req);
             return;
         }

@@ -23,26 +23,44 @@ std::string online_record_path() {
 }
 
 std::string online_record_text(const online_record& r) {
-    return "server=" + r.server + "\ncode=" + r.code + "\ntoken=" + r.token + "\n";
+    std::string text = "server=" + r.server + "\ncode=" + r.code + "\ntoken=" + r.token + "\n";
+    if (!r.name.empty()) text += "name=" + r.name + "\nopponent=" + r.opponent + "\n";
+    return text;
 }
 
 std::optional<online_record> parse_online_record(const std::string& text) {
     online_record r;
-    bool server = false, code = false, token = false;
+    bool server = false, code = false, token = false, name = false, opponent = false;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) return std::nullopt;
-        const std::string name = line.substr(0, eq), value = line.substr(eq + 1);
-        bool& seen = name == "server" ? server : name == "code" ? code : token;
-        if ((name != "server" && name != "code" && name != "token") || seen) return std::nullopt;
-        seen = true;
-        (name == "server" ? r.server : name == "code" ? r.code : r.token) = value;
+        const std::string field = line.substr(0, eq), value = line.substr(eq + 1);
+        struct known {
+            const char* field;
+            bool& seen;
+            std::string& value;
+        };
+        const known fields[] = {{"server", server, r.server},
+                                {"code", code, r.code},
+                                {"token", token, r.token},
+                                {"name", name, r.name},
+                                {"opponent", opponent, r.opponent}};
+        const known* k = nullptr;
+        for (const known& f : fields)
+            if (field == f.field) k = &f;
+        if (k == nullptr || k->seen) return std::nullopt;
+        k->seen = true;
+        k->value = value;
     }
-    if (!server || !code || !token || !server_address_problem(r.server).empty() ||
-        !net::is_room_code(r.code) || !net::is_token(r.token))
+    const bool rated = name || opponent;
+    if (!server || !code || !token || !server_address_problem(r.server).empty() || !net::is_token(r.token))
+        return std::nullopt;
+    if (rated ? !(name && opponent && r.code.empty() && net::is_player_name(r.name) &&
+                  net::is_player_name(r.opponent))
+              : !net::is_room_code(r.code))
         return std::nullopt;
     return r;
 }

@@ -12,6 +12,9 @@ struct online_record {
     std::string server;  // the address it is played on
     std::string code;    // its room code, shown to the player
     std::string token;   // this game's secret token
+    // A rated match ("Play anyone", which has no code): the players' names, this game's own
+    // first; both empty for a friend's match.
+    std::string name{}, opponent{};
 
     bool operator==(const online_record&) const = default;
 };
@@ -19,10 +22,12 @@ struct online_record {
 // Where the record is kept; empty when neither XDG_STATE_HOME nor HOME says.
 std::string online_record_path();
 
-// The record's text: "server=...", "code=..." and "token=..." lines.
+// The record's text: "server=...", "code=..." and "token=..." lines, and "name=..." and
+// "opponent=..." for a rated match.
 std::string online_record_text(const online_record& r);
-// Reads a record's text; nothing unless it holds exactly those three lines with a server
-// address, a room code and a token the protocol takes.
+// Reads a record's text; nothing unless it holds exactly those lines with a server address,
+// a room code (empty in a rated match) and a token the protocol takes, and names that are
+// players' names.
 std::optional<online_record> parse_online_record(const std::string& text);
 
 // Keeps the record (mode 0600, through a new file and a rename, its folder made when

@@ -1,6 +1,7 @@
 // The online screen: it connects to the server, asks for a room or joins one with a code,
 // waits for the friend and hands the link to the online match. Escape goes back to the
-// choices, or from them to the menu; every wait answers it and drops stray clicks.
+// choices, or from them to the menu; every wait answers it and drops stray clicks. "Play
+// anyone" and the leaderboard, its other choices, are in play_anyone.cpp.
 #include "shell/online_screen.h"
 
 #include <optional>
@@ -13,6 +14,7 @@
 #include "play/online_match.h"
 #include "shell/centred_text.h"
 #include "shell/online_record.h"
+#include "shell/online_wait.h"
 #include "shell/server_address.h"
 #include "shell/settings.h"
 
@@ -31,36 +33,42 @@ std::string server = DEFAULT_SERVER;
 // other times), and that code, where a click hands the link over.
 std::string invitation;
 std::string invitation_code;
+std::string message_shown;  // the first line of the message on screen
 
-// A click or tap on "Menu", which does what Escape does here: a finger has no Escape key.
+}  // namespace
+
 bool on_menu_control(int x, int y) {
     return x >= MENU_CONTROL.left && x <= MENU_CONTROL.right && y >= MENU_CONTROL.top &&
            y <= MENU_CONTROL.bottom;
 }
 
+namespace {
+
 // The keys' line of the choices: S too where the server may be changed.
 const char* choice_keys() { return link_server_choosable() ? CHOICE_AND_SERVER_KEYS : CHOICE_KEYS; }
 
-// The screen without messages: title, both choices, the server and the keys.
+}  // namespace
+
 void draw_screen(const char* keys) {
     setcolor(SLATE);
     setfillstyle(SOLID_FILL, SLATE);
     bar(0, 0, WINDOW_W, WINDOW_H);
     setcolor(WHITE);
     write_centred("Play a friend", SERIF_FONT, TITLE_SIZE, ONLINE_TITLE_Y, SLATE);
+    write_centred(PLAY_ANYONE_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, PLAY_ANYONE_Y, SEA_GREEN);
+    if (!rating_line().empty()) write_centred(rating_line().c_str(), SERIF_FONT, LINE_SIZE, RATING_Y, SLATE);
     write_centred(CREATE_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, CREATE_Y, SEA_GREEN);
     write_centred(JOIN_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, JOIN_Y, SEA_GREEN);
+    write_centred(LEADERBOARD_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, LEADERBOARD_Y, SEA_GREEN);
     const std::string at = "Server: " + fitted_address(server, SERVER_SHOWN_WIDTH);
     write_centred(at.c_str(), SERIF_FONT, LINE_SIZE, SERVER_LINE_Y, SLATE);
     draw_menu_control();
     write_centred(keys, SERIF_FONT, LINE_SIZE, KEYS_LINE_Y, SLATE);
+    if (keys == CHOICE_KEYS || keys == CHOICE_AND_SERVER_KEYS)
+        write_centred(RATED_KEYS, SERIF_FONT, LINE_SIZE, RATED_KEYS_Y, SLATE);
 }
 
-// The message area between the choices and the server's line, cleared and written: a line,
-// the code (or the code being typed) large, and a second line.
-std::string message_shown;  // the first line of the message on screen
-
-void show_message(const std::string& first, const std::string& code = {}, const std::string& second = {}) {
+void show_message(const std::string& first, const std::string& code, const std::string& second) {
     message_shown = first;
     setfillstyle(SOLID_FILL, SLATE);
     bar(0, MESSAGE_Y, WINDOW_W - 1, SERVER_LINE_Y - 1);
@@ -69,6 +77,8 @@ void show_message(const std::string& first, const std::string& code = {}, const 
     if (!code.empty()) write_centred(code.c_str(), BOLD_MONO_FONT, CODE_SIZE, CODE_Y, SLATE);
     if (!second.empty()) write_centred(second.c_str(), SERIF_FONT, LINE_SIZE, MESSAGE2_Y, SLATE);
 }
+
+namespace {
 
 // The code's box on "Create a match", where a click hands the invitation over.
 text_box code_box(const std::string& code) {
@@ -123,13 +133,7 @@ waited wait_for_server() {
     }
 }
 
-// The next notice, skipping messages that are none; nothing on Escape; a closed or failed
-// link as `lost` with why.
-struct server_answer {
-    std::optional<net::notice> notice;
-    bool escaped = false;
-    std::string lost;  // why the link is gone, when it is
-};
+}  // namespace
 
 server_answer next_notice() {
     for (;;) {
@@ -147,8 +151,6 @@ server_answer next_notice() {
     }
 }
 
-// Connects and sends one request once the link is open; false with a message shown when
-// that fails or Escape is typed.
 bool connect_and_send(const net::request& r) {
     show_message("Connecting to the server...");
     // A join names its instance by the code's first letter; a create goes to any.
@@ -181,14 +183,15 @@ std::string refusal_text(net::refusal why) {
     case net::refusal::busy: return "The server is full: try again later.";
     case net::refusal::unavailable: return "The server cannot save matches now: try again later.";
     case net::refusal::slow_down: return "Too many tries: wait a little and try again.";
+    case net::refusal::bad_name: return "The server does not take that name.";
+    case net::refusal::bad_key: return "The server does not take this game's player key.";
+    case net::refusal::in_match: return "You play a rated match in another game.";
+    case net::refusal::queued: return "You wait in the queue in another game.";
     default: return "The server refused (" + std::string(net::refusal_word(why)) + ").";
     }
 }
 
-// Waits for the notice of kind `wanted`. Escape, a lost link, a refusal or the end of the
-// room (the server closes one nobody joins) close the link, show why (under `code` when
-// one was typed) and give nothing.
-std::optional<net::notice> await_notice(net::notice_kind wanted, const std::string& code = {}) {
+std::optional<net::notice> await_notice(net::notice_kind wanted, const std::string& code) {
     for (;;) {
         const server_answer a = next_notice();
         if (a.escaped || !a.lost.empty()) {
@@ -210,17 +213,18 @@ std::optional<net::notice> await_notice(net::notice_kind wanted, const std::stri
     }
 }
 
-// Waits for "start" and plays the match, kept on disk while it is played so that a closed
-// window can come back to it; false with a message when the wait ends first.
 bool start_and_play(const online_seat& seat, const std::string& code) {
     const bool started = await_notice(net::notice_kind::start).has_value();
     invitation.clear();
     if (!started) return false;
-    (void)save_online_record({seat.server, code, seat.token});
+    (void)save_online_record(
+        {seat.server, code, seat.token, seat.rated ? seat.my_name : "", seat.rated ? seat.their_name : ""});
     joc_online(shared_board(), seat);
     forget_online_record();
     return true;
 }
+
+namespace {
 
 // "Create a match": the room's code shown until the friend joins, then the match. True
 // when a match was played.
@@ -385,15 +389,19 @@ void online_screen() {
     draw_screen(choice_keys());
     const text_box create = centred_box(CREATE_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, CREATE_Y);
     const text_box join = centred_box(JOIN_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, JOIN_Y);
+    const text_box anyone = centred_box(PLAY_ANYONE_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, PLAY_ANYONE_Y);
+    const text_box leaders = centred_box(LEADERBOARD_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, LEADERBOARD_Y);
     const bool choosable = link_server_choosable();
     for (;;) {
-        enum { none, creating, joining, changing, leaving } chosen = none;
+        enum { none, queueing, creating, joining, listing, changing, leaving } chosen = none;
         if (mouseup()) {
             const int x = mouseclickx(), y = mouseclicky();
             // The server's line, across the window.
             const bool on_server = y >= SERVER_LINE_Y && y < KEYS_LINE_Y;
             chosen = inside(create, x, y)     ? creating
                      : inside(join, x, y)     ? joining
+                     : inside(anyone, x, y)   ? queueing
+                     : inside(leaders, x, y)  ? listing
                      : on_menu_control(x, y)  ? leaving
                      : choosable && on_server ? changing
                                               : none;
@@ -401,6 +409,8 @@ void online_screen() {
             const int c = getch();
             chosen = c == 'c' || c == 'C'                  ? creating
                      : c == 'j' || c == 'J'                ? joining
+                     : c == 'a' || c == 'A'                ? queueing
+                     : c == 'l' || c == 'L'                ? listing
                      : choosable && (c == 's' || c == 'S') ? changing
                      : c == ESCAPE_KEY                     ? leaving
                                                            : none;
@@ -412,6 +422,11 @@ void online_screen() {
         }
         // 2. A match played ends the screen; a wait left with Escape or an error comes back
         // here, its message kept on screen.
+        if (chosen == listing && show_leaderboard()) {
+            draw_screen(choice_keys());
+            continue;
+        }
+        if (chosen == queueing && play_anyone()) return;
         if (chosen == creating && create_match()) return;
         if (chosen == joining && type_and_join({}, false)) return;
         if (chosen != none) {

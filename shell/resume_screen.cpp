@@ -30,7 +30,9 @@ void draw_screen(const online_record& r) {
     bar(0, 0, WINDOW_W - 1, WINDOW_H - 1);
     setcolor(WHITE);
     write_centred(STILL_ON_TEXT, SERIF_FONT, LINE_SIZE, STILL_ON_Y, SLATE);
-    write_centred(r.code.c_str(), BOLD_MONO_FONT, CODE_TEXT_SIZE, KEPT_CODE_Y, SLATE);
+    // A rated match has no code: the other player's name says which it is.
+    const std::string which = r.code.empty() ? "against " + r.opponent : r.code;
+    write_centred(which.c_str(), BOLD_MONO_FONT, CODE_TEXT_SIZE, KEPT_CODE_Y, SLATE);
     write_centred(RESUME_TEXT, SERIF_FONT, CHOICE_SIZE, RESUME_Y, SEA_GREEN);
     write_centred(RESIGN_TEXT, SERIF_FONT, CHOICE_SIZE, RESIGN_Y, SEA_GREEN);
     write_centred(RESUME_KEYS, SERIF_FONT, LINE_SIZE, RESUME_KEYS_Y, SLATE);
@@ -178,7 +180,8 @@ void resume_kept_match() {
             close_record("The server no longer holds this match: it is over.");
             return;
         }
-        const online_seat seat{kept->server, r.state.who, kept->token, kept->code};
+        const online_seat seat{kept->server,        r.state.who, kept->token,   kept->code,
+                               !kept->name.empty(), kept->name,  kept->opponent};
         if (chosen == resuming) {
             joc_online_resumed(shared_board(), seat, r.state.turns);
             forget_online_record();

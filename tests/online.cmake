@@ -4,11 +4,13 @@ game_test(online_url_test online_url_test.cpp)
 game_test(online_match_test online_match_test.cpp)
 game_test(resume_screen_test resume_screen_test.cpp)
 game_test(online_screen_test online_screen_test.cpp)
+# Rated play: the player file, the names as labels, "Play anyone" and the leaderboard.
+game_test(rated_play_test rated_play_test.cpp)
 
 # Whole matches through the real server: this test's game over the desktop's network link
 # (the headless window with the desktop's link, not the scripted one), the headless program as the friend.
 add_executable(online_play_test online_play_test.cpp)
-target_link_libraries(online_play_test PRIVATE test_support gfx_headless link_desktop online_peer
+target_link_libraries(online_play_test PRIVATE test_support gfx_headless link_desktop online_peer rating
                                                GTest::gtest GTest::gtest_main)
 target_compile_definitions(online_play_test PRIVATE KALVORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                     KALVORA_TEST_PICTURES_DIR="${CMAKE_BINARY_DIR}/Testing/pictures"

@@ -9,6 +9,8 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -23,6 +25,8 @@
 #include "board/grid.h"
 #include "gfx/headless.h"
 #include "link/link.h"
+#include "play/online_match.h"
+#include "rating/glicko2.h"
 #include "shell/online_screen.h"
 #include "tests/fixture.h"
 #include "tests/game_process.h"
@@ -296,6 +300,61 @@ TEST_F(online_play, a_connection_cut_as_a_turn_goes_out_is_rejoined_and_the_matc
     EXPECT_EQ(between.connections(), 2) << "one connection, cut, and the one that rejoined";
     EXPECT_TRUE(server.wait_for_log("bottom side back on connection")) << "the server saw no rejoin";
     EXPECT_EQ(creator->wait(), 0) << "the creator's game ended its match and left by its menu";
+    EXPECT_EQ(headless::pending_events(), 0);
+}
+
+// "Play anyone" through the real server: the other game (a process of its own, named Bob)
+// and this one (Ann) both queue, are paired and play the match; each presses "down" only, so
+// the top side wins whoever the queue made top. This game shows both names as the labels and
+// its new rating under the banner, as Glicko-2 gives it for a first match.
+TEST_F(online_play, two_games_queued_are_paired_and_the_rated_match_ends_with_the_ratings) {
+    online_test::server_process server;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/play";
+    const std::string down = "key " + std::to_string(KEY_DOWN);
+    // The other game's turns wait for a moment long after its pairing: keys typed while it
+    // is queued would be dropped. (Its clock follows the real one while it waits in the queue;
+    // once the match waits for its keys, the moment comes at once.)
+    const fs::path picture = dir_ / "creator" / "paired.ppm";
+    const std::string script = "key 111; key 97; key 66; key 111; key 98; key 13; @60000 picture " +
+                               picture.string() + "; " + down + "; " + down + "; " + down + "; click 160 480";
+    online_test::game_process other(KALVORA_HEADLESS_PATH, dir_ / "creator", script, {"--server", url});
+    ASSERT_TRUE(other.started());
+
+    scratch_folder config{"rated_config"};
+    std::string old_config;
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_config = old;
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    for (int c : {int{'a'}, int{'A'}, int{'n'}, int{'n'}, 13}) headless::key(c);
+    headless::key(KEY_DOWN, 60000);
+    headless::key(KEY_DOWN);
+    headless::key(KEY_DOWN);
+    set_online_server(url);
+    online_screen();
+    if (old_config.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", old_config.c_str(), 1);
+
+    const screen_shot end = take_shot();
+    auto label = [&end](int y, const char* name) {
+        return play_test::shows_text(end, 50, y, name, WHITE, SLATE, SERIF_FONT, 1) ||
+               play_test::shows_text(end, 50, y, name, NEAR_WHITE, SLATE, SERIF_FONT, 1) ||
+               play_test::shows_text(end, 50, y, name, WHITE, SEA_GREEN, SERIF_FONT, 1) ||
+               play_test::shows_text(end, 50, y, name, NEAR_WHITE, SEA_GREEN, SERIF_FONT, 1);
+    };
+    const bool top = label(60, "Ann");
+    EXPECT_TRUE(label(top ? 620 : 60, "Bob")) << "the other player's name on the other label";
+    EXPECT_TRUE(label(top ? 60 : 620, "Ann"));
+    EXPECT_EQ(mingeY, BOTTOM_GOAL_Y) << "the ball ended in the bottom goal";
+    EXPECT_TRUE(
+        play_test::shows_text(end, 110, 300, top ? "You win!" : "Friend wins!", WHITE, RED, SERIF_FONT, 4));
+    const glicko2_game game{glicko2_player{}, top ? 1.0 : 0.0};
+    const long rating = std::lround(glicko2_update(glicko2_player{}, std::span(&game, 1)).rating);
+    const std::string line = rating_change_text(static_cast<int>(rating), static_cast<int>(rating - 1500));
+    EXPECT_TRUE(play_test::shows_text(end, (WINDOW_W - text_width(SERIF_FONT, 1, line.c_str())) / 2,
+                                      RATING_LINE_Y, line.c_str(), WHITE, RED, SERIF_FONT, 1))
+        << line;
+    EXPECT_EQ(other.wait(), 0) << "the other game ended its match and left by its menu";
     EXPECT_EQ(headless::pending_events(), 0);
 }
 

@@ -211,6 +211,31 @@ TEST_F(resume_screen, resume_rejoins_with_the_token_and_plays_the_match_on) {
     EXPECT_EQ(headless::pending_events(), 0);
 }
 
+// A rated match kept (no code, the names): the screen names the other player, and the
+// match resumed has the names as its labels and the new rating under its banner.
+TEST_F(resume_screen, a_rated_match_resumed_keeps_its_names_and_shows_the_rating) {
+    ASSERT_TRUE(save_online_record({SERVER, "", TOKEN, "Ann", "Bob"}));
+    answer({{"state bottom 5"}, {"played bottom 5", "end top resign", "rated 1520 +20"}});
+    headless::key(ENTER);
+    headless::key('x');
+    record_deliveries();
+    resume_kept_match();
+    ASSERT_EQ(deliveries.size(), 2u);
+    const int cw = text_width(BOLD_MONO_FONT, 3, "against Bob");
+    EXPECT_TRUE(shows_text(deliveries[0].screen, (WINDOW_W - cw) / 2, KEPT_CODE_Y, "against Bob", WHITE,
+                           SLATE, BOLD_MONO_FONT, 3));
+    const screen_shot& in_match = deliveries[1].screen;  // this game's turn, after the one played back
+    EXPECT_TRUE(shows_text(in_match, 50, 620, "Ann", NEAR_WHITE, SEA_GREEN, SERIF_FONT, 1) ||
+                shows_text(in_match, 50, 620, "Ann", WHITE, SEA_GREEN, SERIF_FONT, 1));
+    EXPECT_TRUE(shows_text(in_match, 50, 60, "Bob", NEAR_WHITE, SLATE, SERIF_FONT, 1) ||
+                shows_text(in_match, 50, 60, "Bob", WHITE, SLATE, SERIF_FONT, 1));
+    const std::string line = "Rating: 1520 (+20)";
+    const int lw = text_width(SERIF_FONT, 1, line.c_str());
+    EXPECT_TRUE(
+        shows_text(take_shot(), (WINDOW_W - lw) / 2, RATING_LINE_Y, line.c_str(), WHITE, RED, SERIF_FONT, 1));
+    EXPECT_FALSE(std::filesystem::exists(home_.file()));
+}
+
 // A match that ended meanwhile: its state and end come together, and the match shows how.
 TEST_F(resume_screen, a_match_over_meanwhile_shows_its_end_and_is_forgotten) {
     answer({{"state bottom 5", "end top forfeit"}});

@@ -354,6 +354,56 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     }
   }
 
+  // "Play anyone" in the page: its first use makes the player key (from the browser's
+  // crypto.getRandomValues, through the game's own C++) and asks the name; both are kept in
+  // the page's local storage, apart from the settings. Reloaded, the page plays as the same
+  // player: the name is not asked again, so what is typed then changes nothing.
+  async function playerKeptInStorage(browser, served) {
+    const server = await startServer(served.site);
+    const context = await browser.createBrowserContext();
+    const PLAYER = /^key=[0-9a-f]{32}\nname=Ann\n$/;
+    try {
+      const page = await context.newPage();
+      page.errors = [];
+      page.on("pageerror", (e) => page.errors.push(e.message));
+      await page.setViewport({ width: 500, height: 700 });
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.Module && Module.started, { timeout: PATIENCE_MS });
+      await b.waitIdle(page, PATIENCE_MS);
+      await page.keyboard.press("o");
+      await b.waitIdle(page, PATIENCE_MS);
+      await page.keyboard.press("a");
+      await b.waitIdle(page, PATIENCE_MS);
+      await page.keyboard.type("Ann");
+      await page.keyboard.press("Enter");
+      await page.waitForFunction((re) => new RegExp(re).test(window.localStorage.getItem("kalvora.player") || ""),
+                                 { timeout: PATIENCE_MS }, PLAYER.source);
+      const kept = await page.evaluate(() => window.localStorage.getItem("kalvora.player"));
+      const settings = await page.evaluate(() => window.localStorage.getItem("kalvora.settings")) || "";
+      assert.ok(!settings.includes(kept.slice(4, 36)), `the key is in the settings: ${settings}`);
+      // The queue waits on the network, not on input: Escape is read there (or on the way
+      // there) whenever it comes.
+      await page.keyboard.press("Escape");  // out of the queue
+      await b.waitIdle(page, PATIENCE_MS);
+      await page.reload();
+      await page.waitForFunction(() => window.Module && Module.started, { timeout: PATIENCE_MS });
+      await b.waitIdle(page, PATIENCE_MS);
+      await page.keyboard.press("o");
+      await b.waitIdle(page, PATIENCE_MS);
+      await page.keyboard.press("a");  // straight to the queue: no name asked
+      await page.keyboard.type("Zed");
+      await page.keyboard.press("Enter");
+      await page.keyboard.press("Escape");
+      await b.waitIdle(page, PATIENCE_MS);
+      assert.strictEqual(await page.evaluate(() => window.localStorage.getItem("kalvora.player")), kept,
+                         "the same player after the reload");
+      assert.deepStrictEqual(page.errors, []);
+    } finally {
+      await context.close();
+      server.stop();
+    }
+  }
+
   // "Create a match" in the page: a click on the code offers the invitation link to the
   // browser's share sheet; in a browser without one, Ctrl+C puts it on the clipboard. Both
   // are stood in for by the test, which records what they were given.
@@ -484,6 +534,7 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     "online: the page hands an invitation link to the share sheet, or the clipboard without one": invitationHandedOver,
     "online: a page reloaded mid-match resumes its match and finishes it": reloadedMidMatch,
     "online: two pages play a whole match through the server": twoPages,
+    "online: the page makes its player key once and keeps it with the name in its local storage": playerKeptInStorage,
     "online: the page loaded over https plays a desktop game's match over wss": pageOverHttps,
     "online: a phone joins by taps, typing the code on its own keyboard": phoneJoinsByTaps,
     "online: the page under a path prefix behind nginx plays over wss beside it": pageUnderAPrefix,

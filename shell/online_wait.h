@@ -1,0 +1,55 @@
+// What the online screen's parts share: its drawing, its message lines, and the waits on the
+// server that answer Escape and "Menu" and drop stray clicks ("Play a friend" in
+// online_screen.cpp, "Play anyone" and the leaderboard in play_anyone.cpp).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "net/protocol.h"
+#include "play/online_match.h"
+
+// A click or tap on "Menu", which does what Escape does here: a finger has no Escape key.
+bool on_menu_control(int x, int y);
+
+// The screen without messages: title, the choices, the player's rating when known, the
+// server and the keys.
+void draw_screen(const char* keys);
+
+// The message area between the choices and the server's line, cleared and written: a line,
+// the code (or the text being typed) large, and a second line.
+void show_message(const std::string& first, const std::string& code = {}, const std::string& second = {});
+
+// The next notice, skipping messages that are none; nothing on Escape; a closed or failed
+// link as `lost` with why.
+struct server_answer {
+    std::optional<net::notice> notice;
+    bool escaped = false;
+    std::string lost;  // why the link is gone, when it is
+};
+server_answer next_notice();
+
+// Connects and sends one request once the link is open; false with a message shown when
+// that fails or Escape is typed.
+bool connect_and_send(const net::request& r);
+
+// What the screen says of a refusal.
+std::string refusal_text(net::refusal why);
+
+// Waits for the notice of kind `wanted`. Escape, a lost link, a refusal or the end of the
+// room (the server closes one nobody joins) close the link, show why (under `code` when
+// one was typed) and give nothing.
+std::optional<net::notice> await_notice(net::notice_kind wanted, const std::string& code = {});
+
+// Waits for "start" and plays the match, kept on disk while it is played so that a closed
+// window can come back to it; false with a message when the wait ends first. `code` is the
+// room's, "" for a match the queue made.
+bool start_and_play(const online_seat& seat, const std::string& code);
+
+// "Play anyone": the player (made and named on first use) identified, the queue waited in,
+// then the match it pairs. True when a match was played; false when the wait was left or
+// failed, its message on screen.
+bool play_anyone();
+// The leaderboard, asked of the server and shown until a key or a click. False when it
+// could not be had, why on screen.
+bool show_leaderboard();
