@@ -223,7 +223,8 @@ bool play_anyone() {
             // 3. The match, played as a friend's is, the names as its labels.
             show_message("Paired with " + n.name + " (rating " + std::to_string(n.rating) + ").", {},
                          "The match starts.");
-            online_seat seat{online_server(), n.who, n.token};
+            // A paired match has no room code: its rejoins go to this same server.
+            online_seat seat{online_server(), n.who, n.token, ""};
             seat.rated = true;
             seat.my_name = who->name;
             seat.their_name = n.name;

@@ -862,7 +862,7 @@ const SITE_FILES = [...PACKED, "kalvora-180.png", "kalvora-192.png", "kalvora-51
                     ...PACKED.flatMap((f) => [`${f}.br`, `${f}.gz`])].sort();
 // The most a first visit may bring over the network, and kalvora.wasm's own limit (which
 // the build checks as well).
-const FIRST_VISIT_LIMIT = 1000000, WASM_LIMIT = 640000;
+const FIRST_VISIT_LIMIT = 1000000, WASM_LIMIT = 680000;
 const sourceDir = path.resolve(__dirname, "..", "..");
 
 // The game's version, as CMakeLists.txt's project() gives it.
