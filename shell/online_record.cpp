@@ -14,13 +14,7 @@
 #include "shell/server_address.h"
 #include "shell/whole_file.h"
 
-std::string online_record_path() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] != '\0') return std::string(state) + "/kalvora/online";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/kalvora/online";
-    return "";
-}
+std::string online_record_path() { return state_file_path("online"); }
 
 std::string online_record_text(const online_record& r) {
     std::string text = "server=" + r.server + "\ncode=" + r.code + "\ntoken=" + r.token + "\n";

@@ -20,13 +20,7 @@ std::string path_named(const std::string& why) { return player_file_path() + " "
 
 }  // namespace
 
-std::string player_file_path() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] != '\0') return std::string(config) + "/kalvora/player";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/kalvora/player";
-    return "";
-}
+std::string player_file_path() { return config_file_path("player"); }
 
 std::string new_player_key() {
     // std::random_device reads the kernel's source here and crypto.getRandomValues in the

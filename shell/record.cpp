@@ -69,13 +69,7 @@ void save_record_of_matches() { (void)save_record(record_of_matches()); }
 
 }  // namespace
 
-std::string record_path() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] != '\0') return std::string(state) + "/kalvora/record";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/kalvora/record";
-    return "";
-}
+std::string record_path() { return state_file_path("record"); }
 
 record_reading parse_record(const std::string& text) {
     record_reading r;

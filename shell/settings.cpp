@@ -100,13 +100,7 @@ settings kept;  // as last read or written
 
 const settings& kept_settings() { return kept; }
 
-std::string settings_path() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] != '\0') return std::string(config) + "/kalvora/settings";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/kalvora/settings";
-    return "";
-}
+std::string settings_path() { return config_file_path("settings"); }
 
 std::string settings_text(const settings& s, const std::string& old_text) {
     // Each setting's name and its line, in the order a new file lists them. A setting added

@@ -32,7 +32,25 @@ bool write_to_disk(int fd, const std::string& text) {
     return ::fsync(fd) == 0;
 }
 
+// $VARIABLE/kalvora/NAME, or $HOME/FALLBACK/kalvora/NAME when the variable is unset or
+// empty, as the XDG base folders go; "" when HOME is not set either.
+std::string kalvora_file_path(const char* variable, const char* fallback, const char* name) {
+    const char* base = std::getenv(variable);
+    if (base != nullptr && base[0] != '\0') return std::string(base) + "/kalvora/" + name;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/" + fallback + "/kalvora/" + name;
+    return "";
+}
+
 }  // namespace
+
+std::string config_file_path(const char* name) {
+    return kalvora_file_path("XDG_CONFIG_HOME", ".config", name);
+}
+
+std::string state_file_path(const char* name) {
+    return kalvora_file_path("XDG_STATE_HOME", ".local/state", name);
+}
 
 bool read_whole_file(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);

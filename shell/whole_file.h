@@ -5,6 +5,12 @@
 
 #include <string>
 
+// Where the game keeps its own file `name` of the settings' kind ($XDG_CONFIG_HOME/kalvora/NAME,
+// or ~/.config/kalvora/NAME) and of the state's kind ($XDG_STATE_HOME/kalvora/NAME, or
+// ~/.local/state/kalvora/NAME); "" when neither the variable nor HOME is set.
+std::string config_file_path(const char* name);
+std::string state_file_path(const char* name);
+
 // True when `path` names a file that could be read into `text`.
 bool read_whole_file(const std::string& path, std::string& text);
 
