@@ -15,13 +15,15 @@
 namespace {
 
 bool same_request(const net::request& a, const net::request& b) {
-    return a.kind == b.kind && a.code == b.code && a.token == b.token && a.steps == b.steps;
+    return a.kind == b.kind && a.code == b.code && a.token == b.token && a.steps == b.steps &&
+           a.key == b.key && a.name == b.name;
 }
 
 bool same_notice(const net::notice& a, const net::notice& b) {
     return a.kind == b.kind && a.code == b.code && a.token == b.token && a.who == b.who &&
            a.turns == b.turns && a.steps == b.steps && a.reason == b.reason && a.why == b.why &&
-           a.seconds == b.seconds;
+           a.seconds == b.seconds && a.rating == b.rating && a.games == b.games && a.online == b.online &&
+           a.waiting == b.waiting && a.place == b.place && a.change == b.change && a.name == b.name;
 }
 
 [[noreturn]] void breach(const char* what, std::string_view text) {
@@ -57,11 +59,15 @@ void check_notice(std::string_view text) {
     if (!n) return;
     if (text.size() > net::MAX_MESSAGE) breach("a notice over MAX_MESSAGE was read", text);
     using net::notice_kind;
-    // Every notice but these names a side; an end names none only for a room that expired.
+    // These notices name a side; an end names none only for a room that expired.
     const bool expired = n->kind == notice_kind::end && n->reason == net::end_reason::expired;
-    if (n->kind != notice_kind::start && n->kind != notice_kind::created && n->kind != notice_kind::joined &&
-        n->kind != notice_kind::refused && !expired && n->who != TOP_SIDE && n->who != BOTTOM_SIDE)
+    const bool names_a_side = n->kind == notice_kind::state || n->kind == notice_kind::played ||
+                              n->kind == notice_kind::away || n->kind == notice_kind::back ||
+                              n->kind == notice_kind::countdown || n->kind == notice_kind::paired ||
+                              (n->kind == notice_kind::end && !expired);
+    if (names_a_side && n->who != TOP_SIDE && n->who != BOTTOM_SIDE)
         breach("a notice naming no side was read", text);
+    if (!names_a_side && !expired && n->who != NO_SIDE) breach("a notice without a side named one", text);
     if (expired && n->who != NO_SIDE) breach("an expired room's end named a winner", text);
     if (n->kind == notice_kind::played) check_steps(n->steps, text);
     if (n->kind == notice_kind::countdown && (n->seconds < 1 || n->seconds > net::MAX_COUNTDOWN_SECONDS))
