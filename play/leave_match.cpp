@@ -75,6 +75,8 @@ leave_on_escape::~leave_on_escape() {
     set_escape_area(0, 0, -1, -1);
 }
 
+bool on_menu_control(int x, int y) { return inside(MENU_CONTROL, x, y); }
+
 void draw_menu_control() {
     const int colour = getcolor(), fill = getfillcolor(), background = getbkcolor();
     const int font = gettextfont(), size = gettextsize();

@@ -43,3 +43,7 @@ constexpr leave_box_layout MENU_CONTROL{8, 6, 80, 40};
 
 // Draws the "Menu" control in the drawing state it finds, and sets that state back.
 void draw_menu_control();
+
+// True for a click or tap on "Menu" (bounds inclusive): the screens without a match's
+// Escape area answer it as they answer Escape.
+bool on_menu_control(int x, int y);

@@ -37,11 +37,6 @@ std::string message_shown;  // the first line of the message on screen
 
 }  // namespace
 
-bool on_menu_control(int x, int y) {
-    return x >= MENU_CONTROL.left && x <= MENU_CONTROL.right && y >= MENU_CONTROL.top &&
-           y <= MENU_CONTROL.bottom;
-}
-
 namespace {
 
 // The keys' line of the choices: S too where the server may be changed.

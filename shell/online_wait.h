@@ -7,10 +7,8 @@
 #include <string>
 
 #include "net/protocol.h"
+#include "play/leave_match.h"
 #include "play/online_match.h"
-
-// A click or tap on "Menu", which does what Escape does here: a finger has no Escape key.
-bool on_menu_control(int x, int y);
 
 // The screen without messages: title, the choices, the player's rating when known, the
 // server and the keys.
