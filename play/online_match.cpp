@@ -220,7 +220,7 @@ void handle_notice(const net::notice& n) {
     case net::notice_kind::created:
     case net::notice_kind::joined:
     case net::notice_kind::start: break;
-    // The player's rating, the queue and the leaderboard are told outside a match.
+    // The player's rating, the queue, the leaderboard and the history are told outside a match.
     case net::notice_kind::rating:
     case net::notice_kind::waiting:
     case net::notice_kind::waiting_long:
@@ -229,7 +229,10 @@ void handle_notice(const net::notice& n) {
     case net::notice_kind::rated:
     case net::notice_kind::leader:
     case net::notice_kind::place:
-    case net::notice_kind::leaders_end: break;
+    case net::notice_kind::leaders_end:
+    case net::notice_kind::past:
+    case net::notice_kind::history_end:
+    case net::notice_kind::turns: break;
     }
 }
 
