@@ -52,7 +52,7 @@ void draw_page(const std::vector<net::notice>& past, int page, const std::string
     setfillstyle(SOLID_FILL, SLATE);
     bar(0, 0, WINDOW_W, WINDOW_H);
     setcolor(WHITE);
-    write_centred(PAST_MATCHES_TEXT, SERIF_FONT, TITLE_SIZE, ONLINE_TITLE_Y, SLATE);
+    write_centred(PAST_TITLE, SERIF_FONT, TITLE_SIZE, ONLINE_TITLE_Y, SLATE);
     draw_menu_control();
     settextstyle(SERIF_FONT, HORIZ_DIR, LINE_SIZE);
     setcolor(WHITE);
@@ -61,12 +61,11 @@ void draw_page(const std::vector<net::notice>& past, int page, const std::string
     const int count = static_cast<int>(past.size());
     for (int i = first; i < count && i < first + PAST_PER_PAGE; ++i) {
         const net::notice& p = past[static_cast<std::size_t>(i)];
-        const int y = PAST_LINES_Y + (i - first) * PAST_LINE_H;
+        const int y = PAST_LINES_Y + (i - first) * PAST_MATCH_H;
         outtextxy(PAST_WHEN_X, y, ended_text(p.ended).c_str());
-        outtextxy(PAST_SIDE_X, y, p.who == TOP_SIDE ? "top" : "bottom");
-        outtextxy(PAST_RESULT_X, y, result_text(p).c_str());
-        outtextxy(PAST_NAME_X, y, fitted_label(opponent_text(p), PAST_RATED_X - PAST_NAME_X - 8).c_str());
-        outtextxy(PAST_RATED_X, y, rated_text(p).c_str());
+        outtextxy(PAST_NAME_X, y, opponent_text(p).c_str());
+        outtextxy(PAST_RESULT_X, y + PAST_SECOND_ROW, result_text(p).c_str());
+        outtextxy(PAST_RATED_X, y + PAST_SECOND_ROW, rated_text(p).c_str());
     }
     if (past.empty()) write_centred(NO_PAST_MATCH_TEXT, SERIF_FONT, LINE_SIZE, PAST_LINES_Y, SLATE);
     if (page > 0) draw_control(PAST_NEWER_CONTROL, PAST_NEWER_TEXT);
@@ -192,10 +191,14 @@ std::string result_text(const net::notice& past) {
     case net::end_reason::forfeit: how = "forfeit"; break;
     case net::end_reason::expired: how = "closed"; break;
     }
-    return std::string(past.won ? "won (" : "lost (") + how + ")";
+    return std::string(past.who == TOP_SIDE ? "top: " : "bottom: ") + (past.won ? "won (" : "lost (") + how +
+           ")";
 }
 
-std::string opponent_text(const net::notice& past) { return past.name.empty() ? "friend" : past.name; }
+std::string opponent_text(const net::notice& past) {
+    return "against " +
+           (past.name.empty() ? std::string("friend") : fitted_label(past.name, PAST_NAME_WIDTH));
+}
 
 std::string rated_text(const net::notice& past) {
     if (!past.rated_match) return "unrated";
@@ -206,7 +209,7 @@ std::string rated_text(const net::notice& past) {
 
 std::optional<int> past_line_at(int x, int y, int shown) {
     if (x < 0 || x >= WINDOW_W || y < PAST_LINES_Y - 3) return std::nullopt;
-    const int line = (y - (PAST_LINES_Y - 3)) / PAST_LINE_H;
+    const int line = (y - (PAST_LINES_Y - 3)) / PAST_MATCH_H;
     if (line >= shown || line >= PAST_PER_PAGE) return std::nullopt;
     return line;
 }

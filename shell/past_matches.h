@@ -15,23 +15,28 @@
 
 // The control on the online screen's choices that opens the list: in the free band at the
 // top right, as "Menu" stands at the top left, and the key that does the same.
-constexpr text_box PAST_MATCHES_CONTROL{392, 6, 492, 40};
-constexpr const char* PAST_MATCHES_TEXT = "Past matches";
+constexpr text_box PAST_MATCHES_CONTROL{412, 6, 492, 40};
+constexpr const char* PAST_MATCHES_TEXT = "History";
 constexpr int PAST_MATCHES_KEY = 'h';
 
-// The list: the title, then a line a match from PAST_LINES_Y, PAST_LINE_H apart, at most
-// PAST_PER_PAGE on a page, in columns (when, side, result, opponent, rated); a click within
-// a line's row opens its match. Under them the page controls and the keys.
+// The list: its title, then a match every PAST_MATCH_H pixels from PAST_LINES_Y, at most
+// PAST_PER_PAGE on a page, each on two rows (font 1 size 1): when it ended and the opponent,
+// then the side played with the result, and whether it was rated. A click within a match's
+// rows opens it. Under them the page's place, the page controls and the keys.
+constexpr const char* PAST_TITLE = "Past matches";
 constexpr int PAST_LINES_Y = 80;
-constexpr int PAST_LINE_H = 24;
-constexpr int PAST_PER_PAGE = 20;
-constexpr int PAST_WHEN_X = 10, PAST_SIDE_X = 132, PAST_RESULT_X = 190, PAST_NAME_X = 300, PAST_RATED_X = 414;
+constexpr int PAST_MATCH_H = 46;
+constexpr int PAST_SECOND_ROW = 20;  // the second row under the first
+constexpr int PAST_PER_PAGE = 10;
+constexpr int PAST_WHEN_X = 10, PAST_NAME_X = 210;     // the first row
+constexpr int PAST_RESULT_X = 30, PAST_RATED_X = 300;  // the second
+constexpr int PAST_NAME_WIDTH = 200;                   // the widest a name stands after "against "
 constexpr int PAST_PAGES_Y = 575;
 constexpr text_box PAST_NEWER_CONTROL{10, 570, 110, 598};
 constexpr text_box PAST_OLDER_CONTROL{390, 570, 490, 598};
 constexpr const char* PAST_NEWER_TEXT = "< Newer";
 constexpr const char* PAST_OLDER_TEXT = "Older >";
-constexpr const char* PAST_KEYS = "Click a match: replay   Left, Right: page   Escape: back";
+constexpr const char* PAST_KEYS = "Click: replay   Left, Right: pages   Escape: back";
 constexpr const char* NO_PAST_MATCH_TEXT = "No finished online match yet.";
 
 // Draws the "Past matches" control, the drawing state set back.
@@ -45,17 +50,17 @@ bool on_past_matches_control(int x, int y);
 // yet, the server unreachable or refusing).
 bool show_past_matches();
 
-// The texts of a line: when the match ended in local time ("2027-01-02 05:49"; "" when the
-// server did not keep it), the side played, the result ("won (goal)", "lost (resigned)"),
-// the opponent ("friend" when unknown) and whether it was rated ("rated +12", "rated",
-// "unrated").
+// The texts of a match's rows: when it ended in local time ("2027-01-02 05:49"; "" when the
+// server did not keep it), the opponent ("against Bob", "against friend" when unknown), the
+// side played and the result ("bottom: won (goal)", "top: lost (resigned)") and whether it
+// was rated ("rated +12", "rated" when the change was not kept, "unrated").
 std::string ended_text(std::int64_t ended);
 std::string result_text(const net::notice& past);
 std::string opponent_text(const net::notice& past);
 std::string rated_text(const net::notice& past);
 
-// The line of the page a click at (x, y) selects, 0 for the first; nothing off the lines
-// (`shown` lines on the page).
+// The match of the page a click at (x, y) selects, 0 for the first; nothing off them
+// (`shown` matches on the page).
 std::optional<int> past_line_at(int x, int y, int shown);
 
 // A past match as the replay shows it: its turns and result from the server, the view of
