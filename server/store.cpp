@@ -133,6 +133,7 @@ net::turn_steps stored_steps(std::int64_t match, std::int64_t n, const std::stri
 
 std::string side_text(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
 
+// The side a stored word names; NO_SIDE for NULL's empty text.
 side side_of_text(const std::string& s) {
     return s == "top" ? TOP_SIDE : s == "bottom" ? BOTTOM_SIDE : NO_SIDE;
 }

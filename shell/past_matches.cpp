@@ -138,6 +138,7 @@ std::optional<std::vector<net::turn_steps>> fetch_turns(long number, const playe
 // What a click or key of the list asks for.
 enum class list_input { none, leave, newer, older, open };
 
+// One poll of the input on a page of `shown` matches; the match clicked goes to `line`.
 list_input poll_list(int shown, int& line) {
     if (mouseup()) {
         const int x = mouseclickx(), y = mouseclicky();

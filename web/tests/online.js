@@ -553,8 +553,12 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
                    { cwd: dir, stdio: "ignore",
                      env: { ...process.env, KALVORA_SCRIPT: script, TZ: "UTC", XDG_CONFIG_HOME: path.join(dir, "config"),
                             XDG_STATE_HOME: path.join(dir, "state") } });
+      // The match page was closed during its banner, its kept match not yet forgotten.
       const page = await openPage(browser, server);
+      await page.evaluate(() => window.localStorage.removeItem("kalvora.online"));
       await page.emulateTimezone("UTC");
+      await page.reload();
+      await page.waitForFunction(() => window.Module && Module.started, { timeout: PATIENCE_MS });
       const expectSame = async (name, file) => {
         const rgb = await b.canvasRgb(page), desktop = pic.readPpm(file);
         const d = pic.compare(rgb, desktop);
