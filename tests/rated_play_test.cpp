@@ -3,6 +3,7 @@
 // the side labels cut to fit, "Play anyone" from the queue's wait to the rating under the
 // result, the leaderboard, and the list of past matches with a friend's match told the player.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -527,6 +528,26 @@ TEST_F(rated_screen, the_past_matches_are_listed_a_page_at_a_time_and_a_click_as
     EXPECT_EQ(link_script::sent(),
               (std::vector<std::string>{std::string("player ") + KEY + " Ann", "history", "replay 111"}));
     EXPECT_FALSE(link_script::connected());
+}
+
+// When a match ended, in local time to the minute, each number of its width; nothing for an
+// end the server did not keep.
+TEST(past_match_texts, the_end_is_said_in_local_time) {
+    std::string old_tz;
+    if (const char* tz = std::getenv("TZ")) old_tz = tz;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(ended_text(1798880000), "2027-01-02 08:53");
+    EXPECT_EQ(ended_text(946684800 + 5 * 3600 + 7 * 60), "2000-01-01 05:07");
+    EXPECT_EQ(ended_text(0), "");
+    setenv("TZ", "EST5", 1);
+    tzset();
+    EXPECT_EQ(ended_text(1798880000), "2027-01-02 03:53");
+    if (old_tz.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", old_tz.c_str(), 1);
+    tzset();
 }
 
 // A friend's match tells the server the player kept, so that it is in the player's history;
