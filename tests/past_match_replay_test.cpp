@@ -64,19 +64,27 @@ void next_action() {
     action();
 }
 
-// The friend: a test peer that names itself, creates the room (playing top, moving first)
-// and plays random whole turns until the server says the match is over. The room's code
-// goes to `code` once it has it; every turn of the match, both sides', to `turns`.
-void play_the_friend(unsigned short port, std::uint32_t seed, std::promise<std::string> code,
+// The other player: a test peer that names itself and creates a room (or, for a rated match,
+// queues first, so that the queue makes it top), moving first, then plays random whole
+// turns until the server says the match is over. The room's code goes to `code` once it has
+// it ("" for the queue, once it waits there); every turn of the match, both sides', to `turns`.
+void play_the_friend(unsigned short port, std::uint32_t seed, bool rated, std::promise<std::string> code,
                      std::vector<net::turn_steps>& turns) {
     std::mt19937 random(seed);
     online_test::peer friend_game(port);
     friend_game.send_text(std::string("player ") + FRIEND_KEY + " Bob");
     (void)friend_game.next();  // its rating
-    friend_game.send(online_test::create_request());
-    const std::optional<net::notice> created = friend_game.next();
-    code.set_value(created ? created->code : "");
-    if (!created) return;
+    if (rated) {
+        friend_game.send_text("queue");
+        const std::optional<net::notice> waiting = friend_game.next();
+        code.set_value("");
+        if (!waiting || waiting->kind != net::notice_kind::waiting) return;
+    } else {
+        friend_game.send(online_test::create_request());
+        const std::optional<net::notice> created = friend_game.next();
+        code.set_value(created ? created->code : "");
+        if (!created) return;
+    }
     value_board board = fresh_board();
     side to_move = TOP_SIDE;
     while (const std::optional<net::notice> n = friend_game.next(std::chrono::seconds(60))) {
@@ -125,28 +133,50 @@ protected:
                         [](int, int y) { return y < REPLAY_BAND_TOP || y > REPLAY_BAND_BOTTOM; });
 }
 
-TEST_F(past_match_replay, a_friend_s_match_is_listed_and_replayed_at_every_turn_as_it_was_shown) {
-    // Seeds of the two players' random steps: matches that end by the friend's lock (1), this
-    // game's lock (2), the friend's goal (6) and this game's goal (19).
-    for (std::uint32_t seed : {1u, 2u, 6u, 19u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+// At the online screen's first wait "Play anyone" (while `queue_first`); then this game's turns.
+bool queue_first = false;
+void queue_then_step() {
+    if (queue_first) {
+        queue_first = false;
+        headless::key('a');
+        return;
+    }
+    type_a_step();
+}
+
+TEST_F(past_match_replay, a_match_is_listed_and_replayed_at_every_turn_as_it_was_shown) {
+    // Friend matches whose seeds end them by the friend's lock (1), this game's lock (2), the
+    // friend's goal (6) and this game's goal (19); rated matches, the names as labels and the
+    // rating under the banner, by the other player's lock (1) and this game's (2).
+    struct match_case {
+        bool rated;
+        std::uint32_t seed;
+    };
+    const match_case cases[] = {{false, 1u}, {false, 2u}, {false, 6u}, {false, 19u}, {true, 1u}, {true, 2u}};
+    for (const auto& [rated, seed] : cases) {
+        SCOPED_TRACE(std::string(rated ? "rated" : "friend") + ", seed " + std::to_string(seed));
         ASSERT_EQ(save_player_file({MY_KEY, "Ann"}), "");
         // Both games play as fast as the virtual clock lets them: no rate of requests holds them.
         online_test::server_process server({"--message-rate", "0"});
         std::promise<std::string> code_given;
         std::future<std::string> code = code_given.get_future();
         std::vector<net::turn_steps> turns;
-        std::thread friend_game(play_the_friend, server.port(), seed, std::move(code_given), std::ref(turns));
+        std::thread friend_game(play_the_friend, server.port(), seed, rated, std::move(code_given),
+                                std::ref(turns));
         const std::string room = code.get();
-        if (room.empty()) friend_game.join();
-        ASSERT_FALSE(room.empty());
+        if (!rated && room.empty()) friend_game.join();
+        ASSERT_TRUE(rated || !room.empty());
 
         // 1. The match, this game playing bottom, as its picture was at each turn and at the end.
         rng.seed(seed);
         turn_begins.clear();
-        headless::on_waiting(type_a_step);
+        queue_first = rated;
+        headless::on_waiting(queue_then_step);
         set_online_server("ws://127.0.0.1:" + std::to_string(server.port()) + "/play");
-        join_online(room);
+        if (rated)
+            online_screen();
+        else
+            join_online(room);
         headless::on_waiting(nullptr);
         friend_game.join();
         const screen_shot banner = take_shot();
@@ -188,8 +218,8 @@ TEST_F(past_match_replay, a_friend_s_match_is_listed_and_replayed_at_every_turn_
             shows_text(replayed[0], PAST_NAME_X, PAST_LINES_Y, "against Bob", WHITE, SLATE, SERIF_FONT, 1));
         EXPECT_TRUE(
             shows_text(replayed[0], PAST_RESULT_X, second_row, result.c_str(), WHITE, SLATE, SERIF_FONT, 1));
-        EXPECT_TRUE(
-            shows_text(replayed[0], PAST_RATED_X, second_row, "unrated", WHITE, SLATE, SERIF_FONT, 1));
+        EXPECT_EQ(shows_text(replayed[0], PAST_RATED_X, second_row, "unrated", WHITE, SLATE, SERIF_FONT, 1),
+                  !rated);
         for (std::size_t t = 1; t < n; t += 2)
             EXPECT_TRUE(same_outside_the_band(turn_begins[t / 2], replayed[1 + t])) << "turn " << t;
         EXPECT_TRUE(same_outside_the_band(banner, replayed[1 + n])) << "the end";
