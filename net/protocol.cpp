@@ -44,7 +44,7 @@ std::optional<side> side_of(std::string_view word) {
 
 std::string_view side_word(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
 
-constexpr std::array<std::pair<refusal, std::string_view>, 17> REFUSALS{{
+constexpr std::array<std::pair<refusal, std::string_view>, 18> REFUSALS{{
     {refusal::malformed, "malformed"},
     {refusal::no_room, "no-room"},
     {refusal::room_full, "room-full"},
@@ -62,6 +62,7 @@ constexpr std::array<std::pair<refusal, std::string_view>, 17> REFUSALS{{
     {refusal::not_identified, "not-identified"},
     {refusal::in_match, "in-match"},
     {refusal::queued, "queued"},
+    {refusal::no_match, "no-match"},
 }};
 
 constexpr std::array<std::pair<end_reason, std::string_view>, 6> END_REASONS{{
@@ -94,6 +95,18 @@ std::optional<long> count_of(std::string_view word, long most) {
         n = n * 10 + (c - '0');
     }
     if (n > most) return std::nullopt;
+    return n;
+}
+
+// A moment in seconds since 1970, written in decimal, 0..MAX_ENDED without a leading zero.
+std::optional<std::int64_t> moment_of(std::string_view word) {
+    if (word.empty() || word.size() > 10 || (word[0] == '0' && word.size() > 1)) return std::nullopt;
+    std::int64_t n = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n > MAX_ENDED) return std::nullopt;
     return n;
 }
 
@@ -220,6 +233,13 @@ std::optional<request> parse_request(std::string_view text) {
         r.kind = request_kind::unqueue;
     } else if (w[0] == "leaderboard" && w.size() == 1) {
         r.kind = request_kind::leaderboard;
+    } else if (w[0] == "history" && w.size() == 1) {
+        r.kind = request_kind::history;
+    } else if (w[0] == "replay" && w.size() == 2) {
+        auto match = count_of(w[1], MAX_COUNT);
+        if (!match || *match == 0) return std::nullopt;
+        r.kind = request_kind::replay;
+        r.match = *match;
     } else if (w[0] == "join" && w.size() == 2 && is_room_code(w[1])) {
         r.kind = request_kind::join;
         r.code = w[1];
@@ -251,6 +271,8 @@ std::string format_request(const request& r) {
     case request_kind::queue: return "queue";
     case request_kind::unqueue: return "unqueue";
     case request_kind::leaderboard: return "leaderboard";
+    case request_kind::history: return "history";
+    case request_kind::replay: return "replay " + std::to_string(r.match);
     case request_kind::create: return "create";
     case request_kind::resign: return "resign";
     case request_kind::join: return "join " + r.code;
@@ -260,7 +282,47 @@ std::string format_request(const request& r) {
     return "create";
 }
 
+namespace {
+
+// A "past" notice: nine words, then the opponent's name or "-". A friend match has no
+// rating; a rated one has both its rating and change, or neither ("-" for each).
+std::optional<notice> parse_past(std::string_view text) {
+    auto parts = split_at_name(text, 9);
+    if (!parts || (parts->second != "-" && !is_player_name(parts->second))) return std::nullopt;
+    auto head = words_of(parts->first);
+    if (!head || head->size() != 9) return std::nullopt;
+    const auto& w = *head;
+    auto match = count_of(w[1], MAX_COUNT);
+    auto ended = moment_of(w[2]);
+    auto who = side_of(w[3]);
+    auto reason = find_word(END_REASONS, w[5]);
+    if (!match || *match == 0 || !ended || !who || (w[4] != "won" && w[4] != "lost") || !reason ||
+        *reason == end_reason::expired || (w[6] != "rated" && w[6] != "friend"))
+        return std::nullopt;
+    notice n;
+    n.kind = notice_kind::past;
+    n.match = *match;
+    n.ended = *ended;
+    n.who = *who;
+    n.won = w[4] == "won";
+    n.reason = *reason;
+    n.rated_match = w[6] == "rated";
+    if (w[7] != "-" || w[8] != "-") {
+        auto rating = count_of(w[7], MAX_RATING);
+        auto change = change_of(w[8]);
+        if (!n.rated_match || !rating || !change) return std::nullopt;
+        n.rating_known = true;
+        n.rating = static_cast<int>(*rating);
+        n.change = *change;
+    }
+    if (parts->second != "-") n.name = parts->second;
+    return n;
+}
+
+}  // namespace
+
 std::optional<notice> parse_notice(std::string_view text) {
+    if (starts_with_word(text, "past")) return parse_past(text);
     // The notices that end in a name: their other fields are words as everywhere else.
     if (starts_with_word(text, "paired") || starts_with_word(text, "leader")) {
         auto parts = split_at_name(text, 4);
@@ -304,11 +366,19 @@ std::optional<notice> parse_notice(std::string_view text) {
         n.token = w[1];
     } else if (head == "start" && w.size() == 1) {
         n.kind = notice_kind::start;
-    } else if (head == "state" && w.size() >= 2 && w.size() - 2 <= MAX_TURN_STEPS) {
-        auto who = side_of(w[1]);
-        if (!who) return std::nullopt;
-        n.kind = notice_kind::state;
-        n.who = *who;
+    } else if ((head == "state" || head == "turns") && w.size() >= 2 && w.size() - 2 <= MAX_TURN_STEPS) {
+        // A side and the turns so far, or a past match's number and all its turns.
+        if (head == "state") {
+            auto who = side_of(w[1]);
+            if (!who) return std::nullopt;
+            n.kind = notice_kind::state;
+            n.who = *who;
+        } else {
+            auto match = count_of(w[1], MAX_COUNT);
+            if (!match || *match == 0) return std::nullopt;
+            n.kind = notice_kind::turns;
+            n.match = *match;
+        }
         std::size_t total = 0;
         for (std::size_t i = 2; i < w.size(); ++i) {
             auto steps = parse_turn_steps(w[i]);
@@ -377,6 +447,8 @@ std::optional<notice> parse_notice(std::string_view text) {
         n.kind = notice_kind::unqueued;
     } else if (head == "leaders-end" && w.size() == 1) {
         n.kind = notice_kind::leaders_end;
+    } else if (head == "history-end" && w.size() == 1) {
+        n.kind = notice_kind::history_end;
     } else if (head == "refused" && w.size() == 2) {
         auto why = find_word(REFUSALS, w[1]);
         if (!why) return std::nullopt;
@@ -425,6 +497,21 @@ std::string format_notice(const notice& n) {
                std::to_string(n.games) + " " + n.name;
     case notice_kind::place: return "place " + std::to_string(n.place) + " " + std::to_string(n.rating);
     case notice_kind::leaders_end: return "leaders-end";
+    case notice_kind::past:
+        return "past " + std::to_string(n.match) + " " + std::to_string(n.ended) + " " +
+               std::string(side_word(n.who)) + (n.won ? " won " : " lost ") +
+               std::string(end_reason_word(n.reason)) + (n.rated_match ? " rated " : " friend ") +
+               (n.rating_known ? std::to_string(n.rating) + " " + change_word(n.change) : "- -") + " " +
+               (n.name.empty() ? "-" : n.name);
+    case notice_kind::history_end: return "history-end";
+    case notice_kind::turns: {
+        std::string s = "turns " + std::to_string(n.match);
+        for (const auto& t : n.turns) {
+            s += ' ';
+            s += format_turn_steps(t);
+        }
+        return s;
+    }
     }
     return "start";
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ constexpr int MAX_RATING = 9999;
 constexpr long MAX_COUNT = 999999999;
 // The most leaders a leaderboard lists.
 constexpr int MAX_LEADERS = 100;
+// The most past matches a player's history lists, newest first.
+constexpr int MAX_PAST_MATCHES = 50;
+// The latest moment a past match's end says, in seconds since 1970 (the year 2286).
+constexpr std::int64_t MAX_ENDED = 9999999999;
 
 // One turn as sent: its steps, each a direction 1..8 (clockwise from up, as on the board).
 using turn_steps = std::vector<int>;
@@ -56,6 +61,8 @@ enum class request_kind {
     queue,        // "queue": wait in "Play anyone" to be paired with another player
     unqueue,      // "unqueue": leave the queue
     leaderboard,  // "leaderboard": the best players, then the asker's own place
+    history,      // "history": the asker's last finished matches, newest first
+    replay,       // "replay MATCH": the turns of one of them, by its number
 };
 
 // A request, parsed.
@@ -66,6 +73,7 @@ struct request {
     turn_steps steps;   // turn
     std::string key;    // player
     std::string name;   // player
+    long match = 0;     // replay: a match number from the history, 1..MAX_COUNT
 };
 
 // Why a match ended, as the server reports it.
@@ -97,6 +105,7 @@ enum class refusal {
     not_identified,  // "not-identified": a queue or leaderboard request before "player"
     in_match,        // "in-match": a queue request from a connection that plays a match
     queued,          // "queued": already in the queue (or a create or join while queued)
+    no_match,        // "no-match": the asker played no finished match of that number
 };
 
 // What the server tells a player's game.
@@ -122,26 +131,39 @@ enum class notice_kind {
     leader,        // "leader PLACE RATING GAMES NAME": one line of the leaderboard, best first
     place,         // "place PLACE RATING": the asker's place (0: no rated match yet)
     leaders_end,   // "leaders-end": the leaderboard is complete
+    // "past MATCH ENDED SIDE won|lost REASON rated|friend RATING CHANGE NAME": one finished
+    // match of the asker's, from its side; RATING and CHANGE "-" when not kept, NAME "-"
+    // when the opponent is not known
+    past,
+    history_end,  // "history-end": the history is complete
+    turns,        // "turns MATCH STEPS...": every turn of that match, the top side's first
 };
 
 // A notice, parsed.
 struct notice {
     notice_kind kind = notice_kind::start;
-    std::string code;    // created
-    std::string token;   // created, joined
-    side who = NO_SIDE;  // state (this game's side), played, away, back, countdown, end (the winner)
-    std::vector<turn_steps> turns;         // state: every accepted turn so far, top side's first
+    std::string code;   // created
+    std::string token;  // created, joined
+    // state (this game's side), played, away, back, countdown, end (the winner), past (the
+    // asker's side)
+    side who = NO_SIDE;
+    std::vector<turn_steps> turns;         // state, turns: every accepted turn so far, top side's first
     turn_steps steps;                      // played
-    end_reason reason = end_reason::goal;  // end
+    end_reason reason = end_reason::goal;  // end, past
     refusal why = refusal::malformed;      // refused
     int seconds = 0;                       // countdown
-    int rating = 0;                        // rating, paired (the opponent's), rated, leader, place
+    int rating = 0;                        // rating, paired (the opponent's), rated, leader, place, past
     long games = 0;                        // rating, leader
     long online = 0;                       // waiting
     long waiting = 0;                      // waiting
     long place = 0;                        // leader, place
-    int change = 0;                        // rated: signed, -MAX_RATING..MAX_RATING
-    std::string name;                      // paired (the opponent's), leader
+    int change = 0;                        // rated, past: signed, -MAX_RATING..MAX_RATING
+    std::string name;                      // paired (the opponent's), leader, past ("" not known)
+    long match = 0;                        // past, turns: the match's number
+    std::int64_t ended = 0;                // past: seconds since 1970 (0: not kept)
+    bool won = false;                      // past
+    bool rated_match = false;              // past
+    bool rating_known = false;             // past: rating and change hold the asker's
 };
 
 // A turn's steps written as digits 1..8 ("3418"), as requests, notices and the server's

@@ -14,15 +14,23 @@
 #include "gfx/graphics2.h"
 #include "play/human_move.h"
 #include "play/match.h"
+#include "play/online_match.h"
 
 namespace {
 
 // What a human turn offers away from online play, in both kinds of match: "Hint" (and
 // "Back" against the computer, which draw_turn_start draws by the mode).
 constexpr turn_offers HAND_TURN_OFFERS{true, false};
+// Online, a human turn offers nothing: the match is the two players' alone.
+constexpr turn_offers ONLINE_TURN_OFFERS{false, false};
 
-// True when the side's turns were played at this mouse, false for the computer's.
+// The past online match being drawn, if it is one.
+const online_view* online_shown = nullptr;
+
+// True when the side's turns were played at this mouse, false for the computer's (or,
+// online, the friend's, played back as the computer's are).
 bool played_by_hand(const recorded_match& m, side s) {
+    if (online_shown) return s == online_shown->mine;
     return m.players == record_players::two_players || s == TOP_SIDE;
 }
 
@@ -38,7 +46,8 @@ void draw_turn(const recorded_match& m, int turn, std::size_t count) {
     const bool whole = count == steps.size();
     const int from = shared_board().ball();
     if (played_by_hand(m, mover)) {
-        draw_turn_start(mover, replay_mode(m), HAND_TURN_OFFERS);
+        draw_turn_start(mover, replay_mode(m, online_shown),
+                        online_shown ? ONLINE_TURN_OFFERS : HAND_TURN_OFFERS);
         for (std::size_t i = 0; i < count; ++i) {
             draw_marks();
             clear_marks();
@@ -48,7 +57,7 @@ void draw_turn(const recorded_match& m, int turn, std::size_t count) {
         if (whole && !ball_locked()) finish_turn(from, steps);
         return;
     }
-    draw_side_labels(mover, replay_mode(m));
+    draw_side_labels(mover, replay_mode(m, online_shown));
     remember_turn(from, steps);
     int at = from;
     for (std::size_t i = 0; i < count; ++i) at = replay_step(shared_board().grid(), at, steps[i]);
@@ -72,9 +81,34 @@ std::string ending_reason(const recorded_match& m, side mover) {
     return "";
 }
 
+// The end of an online match after its last turn, as the server's end showed it: the turn
+// that never came as it stood (this game's waiting for its first step, the friend's label
+// lit), the rating line, then the banner in white.
+void draw_online_ending(const recorded_match& m, const online_view& online) {
+    const match_mode mode = replay_mode(m, &online);
+    const int turns = static_cast<int>(m.turns.size());
+    const side next = mover_of(m, turns);
+    if (m.end == record_end::resign || m.end == record_end::forfeit || m.end == record_end::stuck) {
+        if (next == online.mine) {
+            draw_turn_start(next, mode, ONLINE_TURN_OFFERS);
+            draw_marks();
+        } else {
+            draw_side_labels(next, mode);
+        }
+    }
+    if (!online.rating_line.empty()) draw_online_rating_line(online.rating_line);
+    setcolor(WHITE);
+    settextstyle(SERIF_FONT, HORIZ_DIR, BANNER_TEXT_SIZE);
+    draw_banner(winner_banner(m.winner, mode), online.reason.c_str());
+}
+
 // The end of the match after its last turn, as the match showed it: the result in the
 // colour the match wrote it in, after the labels of the turn that never came, if any.
 void draw_ending(const recorded_match& m) {
+    if (online_shown) {
+        draw_online_ending(m, *online_shown);
+        return;
+    }
     const match_mode mode = replay_mode(m);
     const int turns = static_cast<int>(m.turns.size());
     const side last_mover = mover_of(m, turns - 1), next = mover_of(m, turns);
@@ -101,7 +135,8 @@ void draw_ending(const recorded_match& m) {
 
 }  // namespace
 
-match_mode replay_mode(const recorded_match& m) {
+match_mode replay_mode(const recorded_match& m, const online_view* online) {
+    if (online) return online->mine == TOP_SIDE ? ONLINE_AS_TOP : ONLINE_AS_BOTTOM;
     return m.players == record_players::two_players ? TWO_PLAYERS : AGAINST_COMPUTER;
 }
 
@@ -113,9 +148,10 @@ replay_moment next_step_moment(const recorded_match& m, replay_moment at) {
     return {at.turns + 1, 0};
 }
 
-bool draw_match_moment(const recorded_match& m, replay_moment at) {
+bool draw_match_moment(const recorded_match& m, replay_moment at, const online_view* online) {
     // 1. The pitch as a match starts it, with the ball on the centre point and the goals named.
-    if (!draw_match_start(replay_mode(m))) return false;
+    online_shown = online;
+    if (!draw_match_start(replay_mode(m, online))) return false;
     // 2. The whole turns before the moment.
     const int turns = static_cast<int>(m.turns.size());
     assert(at.turns >= 0 && at.turns <= turns);

@@ -4,6 +4,8 @@
 // shows these pictures; nothing here waits or reads input.
 #pragma once
 
+#include <string>
+
 #include "board/sides.h"
 #include "rules/match_record_file.h"
 
@@ -15,8 +17,20 @@ struct replay_moment {
     bool operator==(const replay_moment&) const = default;
 };
 
-// The match mode that played the record, which names its side labels and banners.
-match_mode replay_mode(const recorded_match& m);
+// How a past online match was shown by this game, for its replay: the side it played by
+// hand (the other side's turns came over the link and were played back as the computer's
+// are), the players' names as the labels of a rated match ("" for "You" and "Friend"), the
+// reason under the result banner and the rating line under it ("" when none).
+struct online_view {
+    side mine = TOP_SIDE;
+    std::string my_name, their_name;
+    std::string reason;
+    std::string rating_line;
+};
+
+// The match mode that played the record, which names its side labels and banners: online
+// when `online` is given.
+match_mode replay_mode(const recorded_match& m, const online_view* online = nullptr);
 
 // The moment after `at`, a step at a time: the next step of the turn under way, or the
 // beginning of the next turn once its last step is played; the end stays the end.
@@ -26,5 +40,7 @@ replay_moment next_step_moment(const recorded_match& m, replay_moment at);
 // file is read again, as a match does when it starts, and the record's turns are played
 // on it). A human turn is shown as it waited for its next step, the computer's after the
 // steps it has played, and the last turn's moment with the banner of the result. False
-// when the board file could not be read: its message is then on screen.
-bool draw_match_moment(const recorded_match& m, replay_moment at);
+// when the board file could not be read: its message is then on screen. A past online
+// match is drawn as `online` says it was shown (the players' names set as the labels by
+// the caller).
+bool draw_match_moment(const recorded_match& m, replay_moment at, const online_view* online = nullptr);

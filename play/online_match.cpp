@@ -220,7 +220,7 @@ void handle_notice(const net::notice& n) {
     case net::notice_kind::created:
     case net::notice_kind::joined:
     case net::notice_kind::start: break;
-    // The player's rating, the queue and the leaderboard are told outside a match.
+    // The player's rating, the queue, the leaderboard and the history are told outside a match.
     case net::notice_kind::rating:
     case net::notice_kind::waiting:
     case net::notice_kind::waiting_long:
@@ -229,7 +229,10 @@ void handle_notice(const net::notice& n) {
     case net::notice_kind::rated:
     case net::notice_kind::leader:
     case net::notice_kind::place:
-    case net::notice_kind::leaders_end: break;
+    case net::notice_kind::leaders_end:
+    case net::notice_kind::past:
+    case net::notice_kind::history_end:
+    case net::notice_kind::turns: break;
     }
 }
 
@@ -253,21 +256,7 @@ struct link_handler_set {
 };
 
 // The reason under the banner of the server's end.
-std::string end_reason_text(const net::notice& end) {
-    const side loser = other_side(end.who);
-    const bool me = loser == mine();
-    switch (end.reason) {
-    case net::end_reason::goal: return goal_reason(loser, m.mode);
-    case net::end_reason::lock: return lock_reason(loser, m.mode);
-    case net::end_reason::stuck: return me ? "You have no move." : "Friend has no move.";
-    case net::end_reason::resign: return me ? "You left the match." : "Friend left the match.";
-    case net::end_reason::forfeit:
-        return me ? "You were away too long: the match is forfeited."
-                  : "Friend was away too long: the match is forfeited.";
-    case net::end_reason::expired: return "The match closed before it started.";
-    }
-    return {};
-}
+std::string end_reason_text(const net::notice& end) { return online_end_reason(end.who, end.reason, mine()); }
 
 // True when the last turn decided the match on the board: the server's end comes next.
 bool decided_on_board() {
@@ -296,14 +285,9 @@ std::optional<net::notice> await_rated() {
     return std::nullopt;
 }
 
-// The rating line under the banner, white on the banner's red.
+// The rating line under the banner, as the server said it.
 void draw_rating_line(const net::notice& rated) {
-    const std::string text = rating_change_text(rated.rating, rated.change);
-    settextstyle(SERIF_FONT, HORIZ_DIR, STATUS_SIZE);
-    setcolor(WHITE);
-    setbkcolor(RED);
-    outtextxy((WINDOW_W - textwidth(text.c_str())) / 2, RATING_LINE_Y, text.c_str());
-    setbkcolor(SLATE);
+    draw_online_rating_line(rating_change_text(rated.rating, rated.change));
 }
 
 // 1. A fresh pitch (with a resumed match's turns on it); the top side moves first. 2. This
@@ -324,7 +308,10 @@ void play_online_match() {
                 m.waiting_for_acceptance = true;
                 send_turn(m.sent);
             } else {
-                if (to_move() == friend_side()) draw_side_labels(friend_side(), m.mode);
+                // The friend's label lights up while the friend is to move; after a turn that
+                // decided the match it stays as the turn left it, the server's end to come.
+                if (to_move() == friend_side() && !decided_on_board())
+                    draw_side_labels(friend_side(), m.mode);
                 const int slept = WAIT_SLICE_MS - delay_until_link(WAIT_SLICE_MS);
                 drop_input();
                 if (m.resend_in > 0 && (m.resend_in -= slept) <= 0 && m.waiting_for_acceptance) {
@@ -397,6 +384,31 @@ std::string rating_change_text(int rating, int change) {
 }
 
 std::optional<int> rating_after_last_match() { return rating_after; }
+
+std::string online_end_reason(side winner, net::end_reason why, side mine) {
+    const side loser = other_side(winner);
+    const bool me = loser == mine;
+    const match_mode mode = mine == TOP_SIDE ? ONLINE_AS_TOP : ONLINE_AS_BOTTOM;
+    switch (why) {
+    case net::end_reason::goal: return goal_reason(loser, mode);
+    case net::end_reason::lock: return lock_reason(loser, mode);
+    case net::end_reason::stuck: return me ? "You have no move." : "Friend has no move.";
+    case net::end_reason::resign: return me ? "You left the match." : "Friend left the match.";
+    case net::end_reason::forfeit:
+        return me ? "You were away too long: the match is forfeited."
+                  : "Friend was away too long: the match is forfeited.";
+    case net::end_reason::expired: return "The match closed before it started.";
+    }
+    return {};
+}
+
+void draw_online_rating_line(const std::string& text) {
+    settextstyle(SERIF_FONT, HORIZ_DIR, STATUS_SIZE);
+    setcolor(WHITE);
+    setbkcolor(RED);
+    outtextxy((WINDOW_W - textwidth(text.c_str())) / 2, RATING_LINE_Y, text.c_str());
+    setbkcolor(SLATE);
+}
 
 void joc_online(const grid_board& board, const online_seat& seat) { play_from(board, seat, {}); }
 

@@ -60,6 +60,13 @@ constexpr int RATED_WAIT_MS = 3000;
 std::string rating_change_text(int rating, int change);
 // The rating the server said after the last match played, when it was rated and said one.
 std::optional<int> rating_after_last_match();
+// The rating line under the banner, white on the banner's red (the replay of a past match
+// draws it again as the match did).
+void draw_online_rating_line(const std::string& text);
+
+// The reason under the banner of an online match's end, as the game that played `mine` says
+// it: "The ball ended the turn in your goal.", "Friend left the match."
+std::string online_end_reason(side winner, net::end_reason why, side mine);
 
 // The texts of that line, and the reasons under a result banner the server's end gives.
 constexpr const char* FRIEND_AWAY_TEXT = "Friend is away: waiting...";

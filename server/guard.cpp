@@ -104,7 +104,9 @@ guard::address_rate rate_of(const std::optional<net::request>& r) {
     case net::request_kind::resign:
     case net::request_kind::queue:
     case net::request_kind::unqueue:
-    case net::request_kind::leaderboard: return guard::address_rate::none;
+    case net::request_kind::leaderboard:
+    case net::request_kind::history:
+    case net::request_kind::replay: return guard::address_rate::none;
     }
     return guard::address_rate::none;
 }

@@ -285,6 +285,8 @@ request_verdict lobby::on_request(conn_id c, const net::request& r, clock::time_
     case net::request_kind::queue: return enqueue(c, out);
     case net::request_kind::unqueue: return unqueue(c, out);
     case net::request_kind::leaderboard: return leaderboard(c, out);
+    case net::request_kind::history: return history(c, out);
+    case net::request_kind::replay: return replay(c, r.match, out);
     }
     return refuse(c, net::refusal::malformed, out);
 }
@@ -310,7 +312,7 @@ request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
     m->conn[0] = c;
     m->opened = now_;
     if (store_) {
-        if (!stored([&] { m->id = store_->create_match(m->tokens[0], m->code); }))
+        if (!stored([&] { m->id = store_->create_match(m->tokens[0], m->code, player_of(c)); }))
             return refuse(c, net::refusal::unavailable, out);
     } else {
         m->id = next_id_++;
@@ -342,7 +344,7 @@ request_verdict lobby::join(conn_id c, const std::string& code, std::vector<outg
     if (m.joined[1]) return refuse(c, net::refusal::room_full, out);
     const std::string token = random_token();
     const token_hash h = hash_token(token);
-    if (store_ && !stored([&] { store_->join_match(m.id, h); }))
+    if (store_ && !stored([&] { store_->join_match(m.id, h, player_of(c)); }))
         return refuse(c, net::refusal::unavailable, out);
     keep_match(m.id);
     keep_connection(c);

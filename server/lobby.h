@@ -178,6 +178,13 @@ private:
     request_verdict unqueue(conn_id c, std::vector<outgoing>& out);
     // "leaderboard": the best players from the store, then c's own place.
     request_verdict leaderboard(conn_id c, std::vector<outgoing>& out);
+    // "history": c's player's last finished matches from the store, newest first.
+    request_verdict history(conn_id c, std::vector<outgoing>& out);
+    // "replay MATCH": the turns of a finished match c's player played; any other number is
+    // refused "no-match", as one that does not exist.
+    request_verdict replay(conn_id c, long id, std::vector<outgoing>& out);
+    // The key hash of the player identified on connection c; "" when it said none.
+    std::string player_of(conn_id c) const;
     // Pairs waiting players while two or more can be: the oldest waiter with the one whose
     // rating is closest to its own. A pairing that cannot be stored is tried again later.
     void pair_waiters(std::vector<outgoing>& out);

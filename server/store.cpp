@@ -11,6 +11,14 @@
 //   rated_matches(match INTEGER PRIMARY KEY, top_player TEXT, bottom_player TEXT,
 //                 counted INTEGER)       -- a match the queue paired; counted 1 once its
 //                                        -- result changed the two ratings
+//   match_players(match INTEGER, side TEXT, player TEXT, rating_before REAL,
+//                 rating_after REAL, PRIMARY KEY(match, side))
+//                                        -- a side's player key hash where the side said
+//                                        -- who it is (a rated match's both); the ratings
+//                                        -- a rated result changed
+//   matches.ended REAL                   -- when the match ended, in seconds since 1970
+//                                        -- (added to a database made before it, NULL there)
+// The players' histories read these two; the rest of the server never does.
 // A turn's row and, when it decided the match, the match's result are one transaction. The
 // server groups the writes of one pass of its loop into a batch, committed before any
 // notice of that pass is sent: one sync for all of them. A rated match's result and its
@@ -36,7 +44,7 @@ constexpr int BUSY_RETRY_MS = 5;       // between two tries at the lock
 constexpr const char* SCHEMA = R"(
 CREATE TABLE IF NOT EXISTS matches(
   id INTEGER PRIMARY KEY, code TEXT, top_token TEXT NOT NULL, bottom_token TEXT,
-  winner TEXT, reason TEXT);
+  winner TEXT, reason TEXT, ended REAL);
 CREATE TABLE IF NOT EXISTS turns(
   match INTEGER NOT NULL REFERENCES matches(id), n INTEGER NOT NULL, steps TEXT NOT NULL,
   PRIMARY KEY(match, n));
@@ -51,7 +59,21 @@ CREATE TABLE IF NOT EXISTS rated_matches(
   match INTEGER PRIMARY KEY REFERENCES matches(id),
   top_player TEXT NOT NULL REFERENCES players(key_hash),
   bottom_player TEXT NOT NULL REFERENCES players(key_hash), counted INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS match_players(
+  match INTEGER NOT NULL REFERENCES matches(id), side TEXT NOT NULL, player TEXT NOT NULL,
+  rating_before REAL, rating_after REAL, PRIMARY KEY(match, side));
+CREATE INDEX IF NOT EXISTS match_players_by_player ON match_players(player, match);
 )";
+
+// A database made before the histories (its matches have no end time): its rated matches'
+// players are known already.
+constexpr const char* EARLIER_RATED_PLAYERS = R"(
+INSERT OR IGNORE INTO match_players(match, side, player) SELECT match, 'top', top_player FROM rated_matches;
+INSERT OR IGNORE INTO match_players(match, side, player) SELECT match, 'bottom', bottom_player FROM rated_matches;
+)";
+
+// The moment, in seconds since 1970 to the millisecond, as SQL.
+constexpr const char* NOW_SECONDS = "((julianday('now') - 2440587.5) * 86400.0)";
 
 // The order of the leaderboard, as SQL: best rating, then more games, then registered first.
 constexpr const char* RANKED = "games > 0 ORDER BY rating DESC, games DESC, registered";
@@ -87,6 +109,7 @@ public:
         throw std::runtime_error(sqlite3_errmsg(db_));
     }
     std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
+    bool null(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
     double real(int col) const { return sqlite3_column_double(st_, col); }
     std::string text(int col) const {
         const unsigned char* t = sqlite3_column_text(st_, col);
@@ -110,6 +133,28 @@ net::turn_steps stored_steps(std::int64_t match, std::int64_t n, const std::stri
 
 std::string side_text(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
 
+// The side a stored word names; NO_SIDE for NULL's empty text.
+side side_of_text(const std::string& s) {
+    return s == "top" ? TOP_SIDE : s == "bottom" ? BOTTOM_SIDE : NO_SIDE;
+}
+
+// The end reason a stored word names; goal for one that names none.
+net::end_reason reason_of_text(const std::string& word) {
+    for (net::end_reason r : {net::end_reason::goal, net::end_reason::lock, net::end_reason::stuck,
+                              net::end_reason::resign, net::end_reason::forfeit, net::end_reason::expired})
+        if (net::end_reason_word(r) == word) return r;
+    return net::end_reason::goal;
+}
+
+// True when the table has that column: a database from before it gets it added.
+bool has_column(sqlite3* db, const char* table, const char* column) {
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = std::string("SELECT ") + column + " FROM " + table + " LIMIT 0";
+    const bool there = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
+    sqlite3_finalize(st);
+    return there;
+}
+
 }  // namespace
 
 match_store::match_store(const std::string& path, std::function<void(const std::string&)> log)
@@ -127,6 +172,10 @@ match_store::match_store(const std::string& path, std::function<void(const std::
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA foreign_keys=ON");
         exec(SCHEMA);
+        if (!has_column(db_, "matches", "ended")) {
+            exec("ALTER TABLE matches ADD COLUMN ended REAL");
+            exec(EARLIER_RATED_PLAYERS);
+        }
         // A file SQLite could only open for reading (its permissions, a read-only mount)
         // would start, then fail at the first room: say so now.
         if (sqlite3_db_readonly(db_, "main") == 1) throw std::runtime_error("it is read-only");
@@ -194,7 +243,22 @@ void match_store::write(const std::function<void()>& change) {
     }
 }
 
-std::int64_t match_store::create_match(const token_hash& top, const std::string& code) {
+namespace {
+
+// Keeps which player plays a side of the match, for that player's history.
+void keep_side_player(sqlite3* db, std::int64_t id, side s, const std::string& player) {
+    if (player.empty()) return;
+    statement(db, "INSERT OR REPLACE INTO match_players(match, side, player) VALUES(?, ?, ?)")
+        .bind(1, id)
+        .bind(2, side_text(s))
+        .bind(3, player)
+        .step();
+}
+
+}  // namespace
+
+std::int64_t match_store::create_match(const token_hash& top, const std::string& code,
+                                       const std::string& player) {
     std::int64_t id = 0;
     write([&] {
         statement(db_, "INSERT INTO matches(code, top_token) VALUES(?, ?)")
@@ -202,16 +266,18 @@ std::int64_t match_store::create_match(const token_hash& top, const std::string&
             .bind(2, hash_hex(top))
             .step();
         id = sqlite3_last_insert_rowid(db_);
+        keep_side_player(db_, id, TOP_SIDE, player);
     });
     return id;
 }
 
-void match_store::join_match(std::int64_t id, const token_hash& bottom) {
+void match_store::join_match(std::int64_t id, const token_hash& bottom, const std::string& player) {
     write([&] {
         statement(db_, "UPDATE matches SET bottom_token = ? WHERE id = ?")
             .bind(1, hash_hex(bottom))
             .bind(2, id)
             .step();
+        keep_side_player(db_, id, BOTTOM_SIDE, player);
     });
 }
 
@@ -229,6 +295,8 @@ std::int64_t match_store::create_paired_match(const std::array<token_hash, 2>& t
             .bind(2, players[0])
             .bind(3, players[1])
             .step();
+        keep_side_player(db_, id, TOP_SIDE, players[0]);
+        keep_side_player(db_, id, BOTTOM_SIDE, players[1]);
     });
     return id;
 }
@@ -255,7 +323,9 @@ std::optional<rating_change> match_store::finish_match(std::int64_t id, side win
 
 std::optional<rating_change> match_store::set_result(std::int64_t id, side winner, net::end_reason why) {
     // A match without a winner keeps winner NULL: no side is credited with it.
-    statement st(db_, "UPDATE matches SET winner = ?, reason = ?, code = NULL WHERE id = ?");
+    statement st(db_, (std::string("UPDATE matches SET winner = ?, reason = ?, code = NULL, ended = ") +
+                       NOW_SECONDS + " WHERE id = ?")
+                          .c_str());
     if (winner != NO_SIDE) st.bind(1, side_text(winner));
     st.bind(2, std::string(net::end_reason_word(why))).bind(3, id).step();
     return rate_match(id, winner);
@@ -296,6 +366,13 @@ std::optional<rating_change> match_store::rate_match(std::int64_t id, side winne
         change.before[i] = before[i].rating;
         change.after[i] = after.rating;
         change.games[i] = games[i];
+        statement(db_,
+                  "UPDATE match_players SET rating_before = ?, rating_after = ? WHERE match = ? AND side = ?")
+            .bind(1, before[i].rating)
+            .bind(2, after.rating)
+            .bind(3, id)
+            .bind(4, side_text(i == 0 ? TOP_SIDE : BOTTOM_SIDE))
+            .step();
     }
     // 3. Counted: a match resumed after a restart and finished again cannot count twice.
     statement(db_, "UPDATE rated_matches SET counted = 1 WHERE match = ?").bind(1, id).step();
@@ -341,6 +418,45 @@ std::pair<long, player_standing> match_store::place_of(const std::string& key_ha
     above.bind(1, standing.rating).bind(2, static_cast<std::int64_t>(standing.games)).bind(3, q.integer(2));
     above.step();
     return {static_cast<long>(above.integer(0)) + 1, standing};
+}
+
+std::vector<past_match> match_store::past_matches(const std::string& key_hash, int most) {
+    // The player's side of each match, the other side's player's name where it is known;
+    // an expired room (no winner) is no match played.
+    statement q(db_,
+                "SELECT m.id, m.ended, me.side, m.winner, m.reason, r.match IS NOT NULL, me.rating_before, "
+                "me.rating_after, o.name FROM match_players me JOIN matches m ON m.id = me.match "
+                "LEFT JOIN match_players them ON them.match = me.match AND them.side <> me.side "
+                "LEFT JOIN players o ON o.key_hash = them.player LEFT JOIN rated_matches r ON r.match = m.id "
+                "WHERE me.player = ? AND m.winner IS NOT NULL ORDER BY m.ended DESC, m.id DESC LIMIT ?");
+    q.bind(1, key_hash).bind(2, static_cast<std::int64_t>(most));
+    std::vector<past_match> rows;
+    while (q.step()) {
+        past_match p;
+        p.id = q.integer(0);
+        p.ended = static_cast<std::int64_t>(q.real(1));
+        p.played = side_of_text(q.text(2));
+        p.winner = side_of_text(q.text(3));
+        p.reason = reason_of_text(q.text(4));
+        p.rated = q.integer(5) != 0;
+        if (!q.null(6) && !q.null(7)) {
+            p.rating_before = q.real(6);
+            p.rating_after = q.real(7);
+        }
+        p.opponent = q.text(8);
+        rows.push_back(std::move(p));
+    }
+    return rows;
+}
+
+std::optional<std::vector<net::turn_steps>> match_store::past_match_turns(const std::string& key_hash,
+                                                                          std::int64_t id) {
+    statement q(db_,
+                "SELECT 1 FROM match_players me JOIN matches m ON m.id = me.match "
+                "WHERE me.player = ? AND me.match = ? AND m.winner IS NOT NULL");
+    q.bind(1, key_hash).bind(2, id);
+    if (!q.step()) return std::nullopt;
+    return read_match(id).turns;
 }
 
 std::vector<match> match_store::open_matches() {

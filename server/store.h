@@ -24,6 +24,19 @@ struct leader_row {
     long games = 0;
 };
 
+// One finished match in a player's history, seen from that player's side.
+struct past_match {
+    std::int64_t id = 0;
+    std::int64_t ended = 0;  // seconds since 1970 when it ended; 0 for a match that ended unkept
+    side played = NO_SIDE;   // the player's side
+    side winner = NO_SIDE;
+    net::end_reason reason = net::end_reason::goal;
+    bool rated = false;
+    // A rated match's rating of the player before and after it, where the store kept them.
+    std::optional<double> rating_before, rating_after;
+    std::string opponent;  // the other side's player's name; "" when not known (a friend unnamed)
+};
+
 // The database of matches. Every write is its own committed transaction.
 class match_store {
 public:
@@ -42,10 +55,11 @@ public:
     // kept).
     void commit_batch();
 
-    // A new match with its creator's token hash; returns its number.
-    std::int64_t create_match(const token_hash& top, const std::string& code);
-    // The second side joined with this token hash.
-    void join_match(std::int64_t id, const token_hash& bottom);
+    // A new match with its creator's token hash, and the creator's player key hash when it
+    // said who it is ("" when not); returns its number.
+    std::int64_t create_match(const token_hash& top, const std::string& code, const std::string& player = "");
+    // The second side joined with this token hash (and player key hash, as create_match's).
+    void join_match(std::int64_t id, const token_hash& bottom, const std::string& player = "");
     // A match the queue paired: both sides' token hashes and their players' key hashes; it
     // is rated when it ends with a winner. Returns its number.
     std::int64_t create_paired_match(const std::array<token_hash, 2>& tokens,
@@ -66,6 +80,15 @@ public:
     std::vector<leader_row> leaders(int most);
     // A player's place in that order (0 before its first rated match) and its standing.
     std::pair<long, player_standing> place_of(const std::string& key_hash);
+
+    // The player's last `most` finished matches with a result, newest first: those it played
+    // identified, rated or not.
+    std::vector<past_match> past_matches(const std::string& key_hash, int most);
+    // The turns of finished match id, the top side's first, when the player played it;
+    // nothing otherwise (no such match, not over, or not the player's). Throws as
+    // open_matches() does.
+    std::optional<std::vector<net::turn_steps>> past_match_turns(const std::string& key_hash,
+                                                                 std::int64_t id);
 
     // Every match not over, with its tokens' hashes and turns, for the lobby to restore.
     // Throws std::runtime_error, saying which, when a stored turn is not a turn's steps.

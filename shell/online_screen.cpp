@@ -15,6 +15,7 @@
 #include "shell/centred_text.h"
 #include "shell/online_record.h"
 #include "shell/online_wait.h"
+#include "shell/past_matches.h"
 #include "shell/server_address.h"
 #include "shell/settings.h"
 
@@ -59,8 +60,10 @@ void draw_screen(const char* keys) {
     write_centred(at.c_str(), SERIF_FONT, LINE_SIZE, SERVER_LINE_Y, SLATE);
     draw_menu_control();
     write_centred(keys, SERIF_FONT, LINE_SIZE, KEYS_LINE_Y, SLATE);
-    if (keys == CHOICE_KEYS || keys == CHOICE_AND_SERVER_KEYS)
+    if (keys == CHOICE_KEYS || keys == CHOICE_AND_SERVER_KEYS) {
         write_centred(RATED_KEYS, SERIF_FONT, LINE_SIZE, RATED_KEYS_Y, SLATE);
+        draw_past_matches_control();
+    }
 }
 
 void show_message(const std::string& first, const std::string& code, const std::string& second) {
@@ -167,6 +170,9 @@ bool connect_and_send(const net::request& r) {
             return false;
         }
     }
+    // A friend's match is kept in the history of a player this game already has.
+    const bool friend_match = r.kind == net::request_kind::create || r.kind == net::request_kind::join;
+    if (friend_match && !tell_player_if_kept()) return false;
     link_send(net::format_request(r));
     return true;
 }
@@ -388,24 +394,26 @@ void online_screen() {
     const text_box leaders = centred_box(LEADERBOARD_TEXT, SERIF_FONT, CHOICE_TEXT_SIZE, LEADERBOARD_Y);
     const bool choosable = link_server_choosable();
     for (;;) {
-        enum { none, queueing, creating, joining, listing, changing, leaving } chosen = none;
+        enum { none, queueing, creating, joining, listing, changing, leaving, looking_back } chosen = none;
         if (mouseup()) {
             const int x = mouseclickx(), y = mouseclicky();
             // The server's line, across the window.
             const bool on_server = y >= SERVER_LINE_Y && y < KEYS_LINE_Y;
-            chosen = inside(create, x, y)     ? creating
-                     : inside(join, x, y)     ? joining
-                     : inside(anyone, x, y)   ? queueing
-                     : inside(leaders, x, y)  ? listing
-                     : on_menu_control(x, y)  ? leaving
-                     : choosable && on_server ? changing
-                                              : none;
+            chosen = inside(create, x, y)            ? creating
+                     : inside(join, x, y)            ? joining
+                     : inside(anyone, x, y)          ? queueing
+                     : inside(leaders, x, y)         ? listing
+                     : on_menu_control(x, y)         ? leaving
+                     : on_past_matches_control(x, y) ? looking_back
+                     : choosable && on_server        ? changing
+                                                     : none;
         } else if (key_queued()) {
             const int c = getch();
             chosen = c == 'c' || c == 'C'                  ? creating
                      : c == 'j' || c == 'J'                ? joining
                      : c == 'a' || c == 'A'                ? queueing
                      : c == 'l' || c == 'L'                ? listing
+                     : c == PAST_MATCHES_KEY || c == 'H'   ? looking_back
                      : choosable && (c == 's' || c == 'S') ? changing
                      : c == ESCAPE_KEY                     ? leaving
                                                            : none;
@@ -417,7 +425,7 @@ void online_screen() {
         }
         // 2. A match played ends the screen; a wait left with Escape or an error comes back
         // here, its message kept on screen.
-        if (chosen == listing && show_leaderboard()) {
+        if ((chosen == listing && show_leaderboard()) || (chosen == looking_back && show_past_matches())) {
             draw_screen(choice_keys());
             continue;
         }

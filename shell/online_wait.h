@@ -9,6 +9,7 @@
 #include "net/protocol.h"
 #include "play/leave_match.h"
 #include "play/online_match.h"
+#include "shell/player_file.h"
 
 // The screen without messages: title, the choices, the player's rating when known, the
 // server and the keys.
@@ -30,6 +31,15 @@ server_answer next_notice();
 // Connects and sends one request once the link is open; false with a message shown when
 // that fails or Escape is typed.
 bool connect_and_send(const net::request& r);
+
+// Connects and tells the server who plays here (`player`); its rating then stands on the
+// choices. False, with why on screen and the link closed, when that fails.
+bool identify_player(const player_id& who);
+// On a friend's match's connection, just opened: tells the server who plays here when the
+// player file holds a whole player (never making one), so that the match is kept in this
+// player's history; its answer is waited for, a refusal changing nothing. False, the link
+// closed and why on screen, when Escape or a lost link ends the wait.
+bool tell_player_if_kept();
 
 // What the screen says of a refusal.
 std::string refusal_text(net::refusal why);

@@ -123,21 +123,6 @@ std::optional<player_id> this_player() {
     return kept.who;
 }
 
-// Connects and tells the server who plays here; its rating then stands on the choices.
-// False, with why on screen and the link closed, when that fails.
-bool identify(const player_id& who) {
-    net::request r;
-    r.kind = net::request_kind::player;
-    r.key = who.key;
-    r.name = who.name;
-    if (!connect_and_send(r)) return false;
-    const std::optional<net::notice> rated = await_notice(net::notice_kind::rating);
-    if (!rated) return false;
-    rating_shown = rating_text(rated->rating, rated->games);
-    rated_games = rated->games;
-    return true;
-}
-
 // Sends one request with no fields of its own.
 void send_plain(net::request_kind kind) {
     net::request r;
@@ -166,6 +151,40 @@ void leave_queue() {
 
 }  // namespace
 
+bool identify_player(const player_id& who) {
+    net::request r;
+    r.kind = net::request_kind::player;
+    r.key = who.key;
+    r.name = who.name;
+    if (!connect_and_send(r)) return false;
+    const std::optional<net::notice> rated = await_notice(net::notice_kind::rating);
+    if (!rated) return false;
+    rating_shown = rating_text(rated->rating, rated->games);
+    rated_games = rated->games;
+    return true;
+}
+
+bool tell_player_if_kept() {
+    const kept_player kept = read_player_file();
+    if (kept.state != player_state::whole) return true;
+    net::request r;
+    r.kind = net::request_kind::player;
+    r.key = kept.who.key;
+    r.name = kept.who.name;
+    link_send(net::format_request(r));
+    for (;;) {
+        const server_answer a = next_notice();
+        if (a.escaped || !a.lost.empty()) {
+            link_close();
+            show_message(a.lost);
+            return false;
+        }
+        // A refusal (a server that cannot store now) leaves the match unnamed, not refused.
+        if (a.notice->kind == net::notice_kind::rating || a.notice->kind == net::notice_kind::refused)
+            return true;
+    }
+}
+
 std::string waiting_text(long online, long waiting) {
     return "Players online: " + std::to_string(online) + "   waiting: " + std::to_string(waiting);
 }
@@ -186,7 +205,7 @@ bool play_anyone() {
     const std::optional<player_id> who = this_player();
     if (!who) return false;
     draw_screen(WAIT_KEYS);
-    if (!identify(*who)) return false;
+    if (!identify_player(*who)) return false;
     // 2. The queue, its counts shown as they come, until the server pairs this player.
     draw_screen(WAIT_KEYS);
     send_plain(net::request_kind::queue);
@@ -243,7 +262,7 @@ bool show_leaderboard() {
     const std::optional<player_id> who = this_player();
     if (!who) return false;
     draw_screen(WAIT_KEYS);
-    if (!identify(*who)) return false;
+    if (!identify_player(*who)) return false;
     send_plain(net::request_kind::leaderboard);
     std::vector<net::notice> leaders;
     std::optional<net::notice> own;

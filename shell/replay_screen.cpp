@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "board/match_texts.h"
 #include "board/timing.h"
 #include "gfx/graphics2.h"
 #include "play/match_replay.h"
@@ -129,10 +130,21 @@ struct named_keys_taken_here {
     named_keys_taken_here& operator=(const named_keys_taken_here&) = delete;
 };
 
+// The players' names as the side labels for as long as the replay of a rated match runs.
+struct names_shown_here {
+    explicit names_shown_here(const online_view* online) {
+        if (online) set_player_names(online->my_name, online->their_name);
+    }
+    ~names_shown_here() { set_player_names("", ""); }
+    names_shown_here(const names_shown_here&) = delete;
+    names_shown_here& operator=(const names_shown_here&) = delete;
+};
+
 }  // namespace
 
-void replay_screen(const recorded_match& m) {
+void replay_screen(const recorded_match& m, const online_view* online) {
     const named_keys_taken_here keys;
+    const names_shown_here names(online);
     const int turns = static_cast<int>(m.turns.size());
     const replay_moment end{turns, 0};
     replay_moment at{};
@@ -143,7 +155,7 @@ void replay_screen(const recorded_match& m) {
     for (;;) {
         // 1. The moment, drawn whole, and the controls.
         if (redraw) {
-            if (!draw_match_moment(m, at)) {
+            if (!draw_match_moment(m, at, online)) {
                 delay(BANNER_PAUSE_MS);
                 return;
             }

@@ -4,14 +4,16 @@
 
 #include <string>
 
+#include "play/match_replay.h"
 #include "rules/match_record_file.h"
 
 // Shows the match from its beginning until Escape or "Leave": Right or Left (or keypad 6
 // or 4) a turn on or back, Home or End (keypad 7 or 1) its beginning or its end, Space (or
 // P) plays it on a step every 400 ms or stops it. The controls ("|<", "<", "Play", ">",
 // ">|", "Leave") do the same. Returns at
-// once, after the message's few seconds, when the board file cannot be read.
-void replay_screen(const recorded_match& m);
+// once, after the message's few seconds, when the board file cannot be read. A past online
+// match is shown as `online` says this game showed it, the names of a rated one as its labels.
+void replay_screen(const recorded_match& m, const online_view* online = nullptr);
 
 // The band under the pitch where the counter and the controls stand (rows inclusive): below
 // the bottom goal's name (which ends at row 671), where an online match writes its status

@@ -41,3 +41,12 @@ foreach(online_window_test the_window_creates_a_match_a_friend_joins_and_it_is_p
                  "KALVORA_HEADLESS_BIN=$<TARGET_FILE:kalvora_headless>" "KALVORA_READ_CODE_BIN=$<TARGET_FILE:read_room_code>")
   endif()
 endforeach()
+
+# A friend's match through the real server against a test peer, then listed in "Past
+# matches", opened and replayed: its pictures compared turn by turn (label server).
+add_executable(past_match_replay_test past_match_replay_test.cpp)
+target_link_libraries(past_match_replay_test PRIVATE test_support gfx_headless link_desktop online_peer
+                                                     GTest::gtest GTest::gtest_main)
+target_compile_definitions(past_match_replay_test PRIVATE KALVORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                          KALVORA_TEST_PICTURES_DIR="${CMAKE_BINARY_DIR}/Testing/pictures")
+gtest_discover_tests(past_match_replay_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})

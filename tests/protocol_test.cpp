@@ -18,6 +18,9 @@ TEST(protocol, every_request_reads_back_as_written) {
                            "queue",
                            "unqueue",
                            "leaderboard",
+                           "history",
+                           "replay 1",
+                           "replay 999999999",
                            "player 0123456789abcdef0123456789abcdef Ann",
                            "player 0123456789abcdef0123456789abcdef Ann  the <b>&\"'~",
                            "player ffffffffffffffffffffffffffffffff 0123456789abcdef"};
@@ -109,7 +112,14 @@ TEST(protocol, every_notice_reads_back_as_written) {
                            "leader 100 1 1 abc",
                            "place 0 1500",
                            "place 37 1622",
-                           "leaders-end"};
+                           "leaders-end",
+                           "past 17 1798880000 top won goal rated 1517 +17 Bob",
+                           "past 1 0 bottom lost resign friend - - -",
+                           "past 999999999 9999999999 top lost forfeit rated - - A - b",
+                           "past 3 1798880000 bottom won lock friend - - Ann",
+                           "history-end",
+                           "turns 5",
+                           "turns 17 1 3418 5"};
     for (const char* text : texts) {
         auto n = parse_notice(text);
         ASSERT_TRUE(n) << text;
@@ -130,6 +140,27 @@ TEST(protocol, every_notice_reads_back_as_written) {
     EXPECT_EQ(paired->token, "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(paired->rating, 1620);
     EXPECT_EQ(paired->name, "Bo  b");
+    auto past = parse_notice("past 17 1798880000 bottom lost stuck rated 1490 -10 Bo b");
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->kind, notice_kind::past);
+    EXPECT_EQ(past->match, 17);
+    EXPECT_EQ(past->ended, 1798880000);
+    EXPECT_EQ(past->who, BOTTOM_SIDE);
+    EXPECT_FALSE(past->won);
+    EXPECT_EQ(past->reason, end_reason::stuck);
+    EXPECT_TRUE(past->rated_match && past->rating_known);
+    EXPECT_EQ(past->rating, 1490);
+    EXPECT_EQ(past->change, -10);
+    EXPECT_EQ(past->name, "Bo b");
+    auto unknown = parse_notice("past 2 0 top won goal friend - - -");
+    ASSERT_TRUE(unknown);
+    EXPECT_FALSE(unknown->rated_match || unknown->rating_known);
+    EXPECT_EQ(unknown->name, "");
+    auto turns = parse_notice("turns 9 1 418");
+    ASSERT_TRUE(turns);
+    EXPECT_EQ(turns->match, 9);
+    ASSERT_EQ(turns->turns.size(), 2u);
+    EXPECT_EQ(turns->turns[1], (turn_steps{4, 1, 8}));
     auto rated = parse_notice("rated 1471 -29");
     ASSERT_TRUE(rated);
     EXPECT_EQ(rated->rating, 1471);
@@ -237,6 +268,27 @@ TEST(protocol, near_misses_are_refused_whole) {
         "paired top 0123456789abcdef0123456789abcdef 1500 An\x01n",
         "refused +",
         "start +",
+        "history-end 1",
+        "turns",
+        "turns 0 1",
+        "turns 01 1",
+        "turns 5 9",
+        "turns 5 " + std::string(MAX_TURN_STEPS, '1') + " 1",  // more steps than segments
+        "past 0 1798880000 top won goal friend - - Ann",       // numbers count from 1
+        "past 1 10000000000 top won goal friend - - Ann",      // after MAX_ENDED
+        "past 1 01 top won goal friend - - Ann",
+        "past 1 1 left won goal friend - - Ann",
+        "past 1 1 top drew goal friend - - Ann",
+        "past 1 1 top won expired friend - - Ann",  // an expired room is no past match
+        "past 1 1 top won goal unrated - - Ann",
+        "past 1 1 top won goal friend 1500 +3 Ann",  // a friend match changes no rating
+        "past 1 1 top won goal rated 1500 - Ann",    // a rating and its change, or neither
+        "past 1 1 top won goal rated - +3 Ann",
+        "past 1 1 top won goal rated 1500 3 Ann",
+        "past 1 1 top won goal friend - - Al",
+        "past 1 1 top won goal friend - - ",
+        "past 1 1 top won goal friend - -",
+        "past 1 1 top won goal friend -  -",
     };
     for (const auto& text : notices) EXPECT_FALSE(parse_notice(text)) << '"' << text << '"';
 }

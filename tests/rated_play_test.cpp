@@ -1,8 +1,9 @@
 // Rated play on the game's side, over the headless window against a scripted server: the
 // player file (made once, 0600, never replaced when damaged), the name's rules, the names as
 // the side labels cut to fit, "Play anyone" from the queue's wait to the rating under the
-// result, and the leaderboard.
+// result, the leaderboard, and the list of past matches with a friend's match told the player.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "shell/online_record.h"
 #include "shell/online_screen.h"
 #include "shell/online_wait.h"
+#include "shell/past_matches.h"
 #include "shell/player_file.h"
 #include "tests/match_folder.h"
 #include "tests/play_fixture.h"
@@ -453,6 +455,154 @@ TEST_F(rated_screen, the_leaderboard_lists_ten_leaders_and_the_player_s_place) {
     EXPECT_EQ(link_script::sent(),
               (std::vector<std::string>{std::string("player ") + KEY + " Ann", "leaderboard"}));
     EXPECT_FALSE(link_script::connected());
+}
+
+// "History": the list from the server, ten matches a page, each on two rows; the pages by
+// Right and Left and by their controls; a click asks for that match's turns, and a refusal
+// is said under the pages; "Menu" goes back to the choices.
+TEST_F(rated_screen, the_past_matches_are_listed_a_page_at_a_time_and_a_click_asks_for_one) {
+    write_file(config_.player(), std::string("key=") + KEY + "\nname=Ann\n");
+    std::vector<std::string> list;  // 23 matches, newest (number 123) first
+    for (int i = 0; i < 23; ++i)
+        list.push_back(
+            "past " + std::to_string(123 - i) + (i == 0 ? " 0" : " 1798880000") +
+            (i % 2 == 0 ? " top won goal rated 1512 +12 Bob" : " bottom lost resign friend - - -"));
+    list.push_back("history-end");
+    answers = {{std::string("player ") + KEY + " Ann", {"rating 1512 4"}},
+               {"history", list},
+               {"replay 111", {"refused no-match"}}};
+    const auto middle = [](const text_box& b) {
+        return std::pair{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    };
+    headless::key(PAST_MATCHES_KEY);
+    headless::key(RIGHT_ARROW_KEY);                                                        // page 2
+    headless::click(middle(PAST_OLDER_CONTROL).first, middle(PAST_OLDER_CONTROL).second);  // page 3
+    headless::key(RIGHT_ARROW_KEY);                                                        // still 3
+    headless::key(LEFT_ARROW_KEY);                                                         // 2
+    headless::click(PAST_NAME_X, PAST_LINES_Y + 2 * PAST_MATCH_H + PAST_SECOND_ROW);       // its third: 111
+    headless::key(MARK);
+    headless::tap(middle(PAST_MATCHES_CONTROL).first, 20);  // "Menu" is at the other corner: nothing
+    headless::tap((MENU_CONTROL.left + MENU_CONTROL.right) / 2, (MENU_CONTROL.top + MENU_CONTROL.bottom) / 2);
+    headless::key(ESC);
+    at_deliveries({});
+    online_screen();
+    ASSERT_EQ(deliveries.size(), 10u);
+    const auto row = [](int i, int second) {
+        return PAST_LINES_Y + i * PAST_MATCH_H + second * PAST_SECOND_ROW;
+    };
+    const auto at = [](const screen_shot& shot, int x, int y, const std::string& text) {
+        return shows_text(shot, x, y, text.c_str(), WHITE, SLATE, SERIF_FONT, 1);
+    };
+    const screen_shot& first = deliveries[1].screen;
+    EXPECT_TRUE(centred_line(first, "Page 1 of 3", PAST_PAGES_Y));
+    EXPECT_TRUE(at(first, PAST_NAME_X, row(0, 0), "against Bob"));
+    EXPECT_TRUE(at(first, PAST_RESULT_X, row(0, 1), "top: won (goal)"));
+    EXPECT_TRUE(at(first, PAST_RATED_X, row(0, 1), "rated +12"));
+    EXPECT_TRUE(at(first, PAST_WHEN_X, row(1, 0), ended_text(1798880000)));
+    EXPECT_FALSE(at(first, PAST_WHEN_X, row(0, 0), ended_text(1798880000))) << "an end not kept is not said";
+    EXPECT_TRUE(at(first, PAST_NAME_X, row(1, 0), "against friend"));
+    EXPECT_TRUE(at(first, PAST_RESULT_X, row(1, 1), "bottom: lost (resigned)"));
+    EXPECT_TRUE(at(first, PAST_RATED_X, row(1, 1), "unrated"));
+    EXPECT_TRUE(centred_line(first, PAST_KEYS, KEYS_LINE_Y));
+    const auto older_shown = [](const screen_shot& shot) {
+        return shows_text(
+            shot,
+            PAST_OLDER_CONTROL.left + (PAST_OLDER_CONTROL.right - PAST_OLDER_CONTROL.left + 1 -
+                                       text_width(SERIF_FONT, 1, PAST_OLDER_TEXT)) /
+                                          2,
+            PAST_OLDER_CONTROL.top +
+                (PAST_OLDER_CONTROL.bottom - PAST_OLDER_CONTROL.top + 1 - text_height(SERIF_FONT, 1)) / 2,
+            PAST_OLDER_TEXT, WHITE, SEA_GREEN, SERIF_FONT, 1);
+    };
+    EXPECT_TRUE(older_shown(first));
+    const char* pages[] = {"Page 2 of 3", "Page 3 of 3", "Page 3 of 3", "Page 2 of 3"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(centred_line(deliveries[2 + i].screen, pages[i], PAST_PAGES_Y)) << i;
+    const screen_shot& last = deliveries[3].screen;
+    EXPECT_TRUE(at(last, PAST_RESULT_X, row(2, 1), "top: won (goal)")) << "match 101, the 23rd";
+    EXPECT_FALSE(at(last, PAST_RESULT_X, row(3, 1), "bottom: lost (resigned)"));
+    EXPECT_FALSE(older_shown(last)) << "no page after the last";
+    EXPECT_TRUE(centred_line(deliveries[6].screen, "That match could not be had from the server.", 610));
+    EXPECT_TRUE(centred_line(deliveries[8].screen, "Page 2 of 3", PAST_PAGES_Y)) << "still the list";
+    EXPECT_TRUE(centred_line(deliveries[9].screen, RATED_KEYS, RATED_KEYS_Y)) << "back on the choices";
+    EXPECT_EQ(link_script::sent(),
+              (std::vector<std::string>{std::string("player ") + KEY + " Ann", "history", "replay 111"}));
+    EXPECT_FALSE(link_script::connected());
+}
+
+// When a match ended, in local time to the minute, each number of its width; nothing for an
+// end the server did not keep.
+TEST(past_match_texts, the_end_is_said_in_local_time) {
+    std::string old_tz;
+    if (const char* tz = std::getenv("TZ")) old_tz = tz;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(ended_text(1798880000), "2027-01-02 08:53");
+    EXPECT_EQ(ended_text(946684800 + 5 * 3600 + 7 * 60), "2000-01-01 05:07");
+    EXPECT_EQ(ended_text(0), "");
+    setenv("TZ", "EST5", 1);
+    tzset();
+    EXPECT_EQ(ended_text(1798880000), "2027-01-02 03:53");
+    if (old_tz.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", old_tz.c_str(), 1);
+    tzset();
+}
+
+// A friend's match tells the server the player kept, so that it is in the player's history;
+// with no player kept, nothing is made or asked and only the request goes.
+TEST_F(rated_screen, a_friend_s_match_tells_the_server_the_player_kept_and_makes_none) {
+    struct friend_case {
+        const char* what;
+        bool kept;
+        int key;
+        std::vector<std::string> sent;
+    };
+    const std::string player = std::string("player ") + KEY + " Ann";
+    const friend_case cases[] = {
+        {"create, no player", false, 'c', {"create"}},
+        {"create, a player kept", true, 'c', {player, "create"}},
+        {"join, a player kept", true, 'j', {player, "join ABCDEFGH"}},
+    };
+    for (const friend_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = link_script::sent().size();
+        std::error_code ignored;
+        fs::remove(config_.player(), ignored);
+        if (c.kept) write_file(config_.player(), std::string("key=") + KEY + "\nname=Ann\n");
+        // The server refuses the room: the screen's own refusal, after the player's answer.
+        answers = {{player, {"rating 1500 0"}},
+                   {"create", {"refused busy"}},
+                   {"join ABCDEFGH", {"refused no-room"}}};
+        headless::key(c.key);
+        if (c.key == 'j') {
+            for (char l : std::string("ABCDEFGH")) headless::key(l);
+            headless::key(ENTER);
+            headless::key(ESC);
+        }
+        headless::key(ESC);
+        at_deliveries({});
+        online_screen();
+        EXPECT_EQ(std::vector<std::string>(link_script::sent().begin() + static_cast<std::ptrdiff_t>(before),
+                                           link_script::sent().end()),
+                  c.sent);
+        EXPECT_EQ(fs::exists(config_.player()), c.kept) << "no player file made";
+    }
+}
+
+// "History" with no player kept: said on the choices, nothing made or sent.
+TEST_F(rated_screen, the_past_matches_need_a_player_kept) {
+    headless::key('h');
+    headless::key(MARK);
+    headless::key(ESC);
+    at_deliveries({});
+    online_screen();
+    ASSERT_EQ(deliveries.size(), 3u);
+    EXPECT_TRUE(
+        centred_line(deliveries[1].screen, "No past matches: none played as a player yet.", MESSAGE_Y));
+    EXPECT_TRUE(link_script::opens().empty());
+    EXPECT_FALSE(fs::exists(config_.player()));
 }
 
 }  // namespace

@@ -89,3 +89,9 @@ gtest_discover_tests(server_rated_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS se
 add_executable(server_shards_test server_shards_test.cpp)
 target_link_libraries(server_shards_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_shards_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
+# A player's past matches: the history and a match's turns, from the lobby over a real store.
+add_executable(server_history_test server_history_test.cpp)
+target_link_libraries(server_history_test PRIVATE server_core GTest::gtest GTest::gtest_main)
+target_include_directories(server_history_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
+gtest_discover_tests(server_history_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})

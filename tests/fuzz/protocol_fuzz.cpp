@@ -16,14 +16,16 @@ namespace {
 
 bool same_request(const net::request& a, const net::request& b) {
     return a.kind == b.kind && a.code == b.code && a.token == b.token && a.steps == b.steps &&
-           a.key == b.key && a.name == b.name;
+           a.key == b.key && a.name == b.name && a.match == b.match;
 }
 
 bool same_notice(const net::notice& a, const net::notice& b) {
     return a.kind == b.kind && a.code == b.code && a.token == b.token && a.who == b.who &&
            a.turns == b.turns && a.steps == b.steps && a.reason == b.reason && a.why == b.why &&
            a.seconds == b.seconds && a.rating == b.rating && a.games == b.games && a.online == b.online &&
-           a.waiting == b.waiting && a.place == b.place && a.change == b.change && a.name == b.name;
+           a.waiting == b.waiting && a.place == b.place && a.change == b.change && a.name == b.name &&
+           a.match == b.match && a.ended == b.ended && a.won == b.won && a.rated_match == b.rated_match &&
+           a.rating_known == b.rating_known;
 }
 
 [[noreturn]] void breach(const char* what, std::string_view text) {
@@ -48,6 +50,8 @@ void check_request(std::string_view text) {
     if (r->kind == net::request_kind::rejoin && !net::is_token(r->token))
         breach("a rejoin without a token", text);
     if (r->kind == net::request_kind::turn) check_steps(r->steps, text);
+    if (r->kind == net::request_kind::replay && (r->match < 1 || r->match > net::MAX_COUNT))
+        breach("a replay of a match number out of its range", text);
     std::string written = net::format_request(*r);
     if (written != text) breach("a request was written back differently", text);
     auto again = net::parse_request(written);
@@ -64,7 +68,7 @@ void check_notice(std::string_view text) {
     const bool names_a_side = n->kind == notice_kind::state || n->kind == notice_kind::played ||
                               n->kind == notice_kind::away || n->kind == notice_kind::back ||
                               n->kind == notice_kind::countdown || n->kind == notice_kind::paired ||
-                              (n->kind == notice_kind::end && !expired);
+                              n->kind == notice_kind::past || (n->kind == notice_kind::end && !expired);
     if (names_a_side && n->who != TOP_SIDE && n->who != BOTTOM_SIDE)
         breach("a notice naming no side was read", text);
     if (!names_a_side && !expired && n->who != NO_SIDE) breach("a notice without a side named one", text);
@@ -72,7 +76,13 @@ void check_notice(std::string_view text) {
     if (n->kind == notice_kind::played) check_steps(n->steps, text);
     if (n->kind == notice_kind::countdown && (n->seconds < 1 || n->seconds > net::MAX_COUNTDOWN_SECONDS))
         breach("a countdown out of its range was read", text);
-    if (n->kind == notice_kind::state) {
+    if ((n->kind == notice_kind::past || n->kind == notice_kind::turns) &&
+        (n->match < 1 || n->match > net::MAX_COUNT))
+        breach("a match number out of its range was read", text);
+    if (n->kind == notice_kind::past &&
+        (n->reason == net::end_reason::expired || (n->rating_known && !n->rated_match)))
+        breach("a past match that cannot be was read", text);
+    if (n->kind == notice_kind::state || n->kind == notice_kind::turns) {
         std::size_t total = 0;
         for (const auto& t : n->turns) {
             check_steps(t, text);

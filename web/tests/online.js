@@ -529,8 +529,69 @@ module.exports = function onlineTests(nativeDir, headlessBin, picturesDir) {
     }
   }
 
+  // The page plays a friend's match as a player kept in its local storage, the desktop game
+  // creating it as above; then "History" lists it and a click opens it in the replay, its
+  // beginning and (End) its end. Each picture is the desktop game's, given the same player
+  // and the same input on the same server.
+  async function pastMatchReplayed(browser, served) {
+    const server = await startServer(served.site);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kalvora-history-"));
+    const PLAYER = "key=00112233445566778899aabbccddeeff\nname=Ann\n";
+    try {
+      const setter = await openPage(browser, server);
+      await setter.evaluate((p) => window.localStorage.setItem("kalvora.player", p), PLAYER);
+      await setter.close();
+      await playPageAgainstDesktop(browser, server, []);
+      // The desktop game, the same player kept: the list, the replay's beginning and its end.
+      fs.mkdirSync(path.join(dir, "config", "kalvora"), { recursive: true });
+      fs.writeFileSync(path.join(dir, "config", "kalvora", "player"), PLAYER, { mode: 0o600 });
+      const LINE = [215, 85], END = 0xF72B;
+      const shots = ["list", "first", "last"].map((n) => path.join(dir, `${n}.ppm`));
+      const script = [`key 111`, `key 104`, `picture ${shots[0]}`, `click ${LINE[0]} ${LINE[1]}`, `picture ${shots[1]}`,
+                      `key ${END}`, `picture ${shots[2]}`, "key 27", "key 27", "key 27", "close"].join("; ");
+      execFileSync(headlessBin, ["--server", server.play],
+                   { cwd: dir, stdio: "ignore",
+                     env: { ...process.env, KALVORA_SCRIPT: script, TZ: "UTC", XDG_CONFIG_HOME: path.join(dir, "config"),
+                            XDG_STATE_HOME: path.join(dir, "state") } });
+      // The match page was closed during its banner, its kept match not yet forgotten.
+      const page = await openPage(browser, server);
+      await page.evaluate(() => window.localStorage.removeItem("kalvora.online"));
+      await page.emulateTimezone("UTC");
+      await page.reload();
+      await page.waitForFunction(() => window.Module && Module.started, { timeout: PATIENCE_MS });
+      const expectSame = async (name, file) => {
+        const rgb = await b.canvasRgb(page), desktop = pic.readPpm(file);
+        const d = pic.compare(rgb, desktop);
+        if (d.count === 0) return;
+        pic.writePng(path.join(picturesDir, `history-${name}-page.png`), rgb);
+        pic.writePng(path.join(picturesDir, `history-${name}-desktop.png`), desktop);
+        assert.fail(`history, ${name}: ${d.count} pixels differ from the desktop's, within (${d.left},${d.top})-` +
+                    `(${d.right},${d.bottom}); pictures in ${picturesDir}/history-${name}-*.png`);
+      };
+      await b.waitIdle(page, PATIENCE_MS);
+      await page.keyboard.press("o");
+      await b.waitIdle(page, PATIENCE_MS);
+      await page.keyboard.press("h");
+      await b.waitIdle(page, PATIENCE_MS);
+      await expectSame("list", shots[0]);
+      await b.click(page, ...LINE);
+      await b.waitIdle(page, PATIENCE_MS);
+      await expectSame("first", shots[1]);
+      await page.keyboard.press("End");
+      await b.waitIdle(page, PATIENCE_MS);
+      await expectSame("last", shots[2]);
+      assert.strictEqual(pic.rgbAt(await b.canvasRgb(page), ...BANNER), COLOURS.RED, "the match's result at its end");
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    } finally {
+      server.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
   return {
     "online: the page joins a desktop game's match through the server and plays it to the end": pageAgainstDesktop,
+    "online: the page lists its past matches and replays one as the desktop game does": pastMatchReplayed,
     "online: the page hands an invitation link to the share sheet, or the clipboard without one": invitationHandedOver,
     "online: a page reloaded mid-match resumes its match and finishes it": reloadedMidMatch,
     "online: two pages play a whole match through the server": twoPages,
