@@ -83,6 +83,7 @@
 #include <vector>
 
 #include "bench/load_processes.h"
+#include "bench/random_turns.h"
 #include "net/protocol.h"
 #include "rules/turn_rules.h"
 
@@ -151,44 +152,7 @@ struct run_flags {
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the flags are shared between processes");
 
-// 1. The scripted player's turn: a random walk along free segments until a step lands on
-// an untouched point or locks the ball, checked by the referee's own rules. Of a few
-// walks, one that lets the match go on is taken, so that matches last.
-
-std::optional<net::turn_steps> random_walk(value_board b, std::mt19937& rng) {
-    net::turn_steps steps;
-    while (steps.size() < net::MAX_TURN_STEPS) {
-        int open[8], n = 0;
-        for (int d = 1; d <= 8; ++d)
-            if (step_open(b, d)) open[n++] = d;
-        if (n == 0) return std::nullopt;
-        const int d = open[std::uniform_int_distribution<int>(0, n - 1)(rng)];
-        play_step(b, d);
-        steps.push_back(d);
-        if (!b.touched[b.ball] || ball_locked(b)) return steps;
-    }
-    return std::nullopt;
-}
-
-// A legal turn for `mover`, played on `board`; nothing when no walk was legal (the match
-// is then given up by the bench, which never happens on a real position).
-std::optional<net::turn_steps> choose_turn(value_board& board, side mover, std::mt19937& rng) {
-    std::optional<net::turn_steps> any;
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        auto steps = random_walk(board, rng);
-        if (!steps) continue;
-        value_board trial = board;
-        const turn_result result = play_turn(trial, mover, *steps);
-        if (result.verdict == turn_verdict::illegal) continue;
-        if (result.verdict == turn_verdict::goes_on) {
-            board = trial;
-            return steps;
-        }
-        if (!any) any = steps;
-    }
-    if (any) play_turn(board, mover, *any);
-    return any;
-}
+// 1. The scripted player's turn: bench/random_turns.h.
 
 // 2. One side's connection: a WebSocket client, plain or over TLS, that reads all the time
 // and writes one message at a time.
@@ -501,11 +465,11 @@ void match_slot::play_after_thinking(side who) {
         std::chrono::milliseconds(std::uniform_int_distribution<int>(t / 2, t + t / 2)(rng_)));
     think_->async_wait([this, who, g](beast::error_code e) {
         if (e || g != generation_ || !live_) return;
-        auto steps = choose_turn(board_, who, rng_);
-        if (!steps) return finish("no legal turn found");
+        auto turn = load::choose_turn(board_, who, rng_);
+        if (!turn) return finish("no legal turn found");
         net::request r;
         r.kind = net::request_kind::turn;
-        r.steps = std::move(*steps);
+        r.steps = std::move(turn->steps);
         sent_at_ = steady::now();
         send(seat(who), net::format_request(r));
     });
