@@ -9,12 +9,15 @@
 // made a minute, the most players waiting at once, and who waited longer than a few
 // pairing rounds.
 //
-//   queue_load [--rate N] [--seconds S] [--turns T] [--think-ms T] [--resign] [--server PATH]
-//              [--database-dir DIR] [--server-arg ARG]... [--through FILE]
+//   queue_load [--rate N] [--seconds S] [--players N] [--turns T] [--think-ms T] [--resign]
+//              [--server PATH] [--database-dir DIR] [--server-arg ARG]... [--through FILE]
 //
 // --rate N players arrive a minute (default 1,000) for S seconds (default 60), an even
-// number of them in all so that every one can be paired. A match ends by a goal or a lock,
-// or when T turns (default 10) were played by the side to move resigning; --resign has the
+// number of them in all so that every one can be paired; --players N sets the number
+// instead (they arrive at the same rate). Through three servers that each pair only their
+// own waiters, the round robin gives each a third of the players: unless the number is a
+// multiple of six, one is left alone in a queue at the end, never paired, and so reported. A match ends by a
+// goal or a lock, or when T turns (default 10) were played by the side to move resigning; --resign has the
 // side that moves first resign at once. A turn comes after a think time between half and
 // one and a half times --think-ms (default 300).
 //
@@ -60,6 +63,7 @@ using steady = std::chrono::steady_clock;
 struct options {
     double rate = 1000;   // players arriving a minute
     double seconds = 60;  // how long they arrive
+    int players = 0;      // how many in all; 0: the rate times the seconds
     int turns = 10;       // the side to move resigns once this many turns were played
     int think_ms = 300;
     std::string server;  // default: kalvora-server beside this program
@@ -73,6 +77,8 @@ constexpr double ROUND_SECONDS = 1.0;
 constexpr int FEW_ROUNDS = 3;
 // How long the last players may take, after the last arrived, to be paired and finish.
 constexpr int SETTLE_SECONDS = 60;
+// Once only waiters are left, how long without a pairing before they are given up for good.
+constexpr int HOPELESS_ROUNDS = 10;
 
 // 1. One player, from its arrival to its leaving.
 struct player {
@@ -112,6 +118,8 @@ struct run {
     int waiting_now = 0, waiting_most = 0;  // queued and not yet paired, as the players count
     long server_waiting_most = 0;           // the most a "waiting" notice said
     int finished = 0, failed = 0;           // players that left with their rating, or by a fault
+    int arrived = 0;
+    steady::time_point last_pairing{};
     std::unique_ptr<asio::steady_timer> arrivals;
     steady::time_point began{};
 };
@@ -277,6 +285,7 @@ void on_notice(run& r, player& p, const net::notice& n) {
     case notice_kind::paired:
         if (++p.pairings > 1) return leave(r, p, "paired twice");
         p.paired_at = steady::now();
+        r.last_pairing = p.paired_at;
         --r.waiting_now;
         p.me = n.who;
         p.opponent = n.name;
@@ -321,6 +330,7 @@ void schedule_arrivals(run& r, int next) {
     r.arrivals->async_wait([&r, next](beast::error_code e) {
         if (e) return;
         arrive(r, *r.players[static_cast<std::size_t>(next)]);
+        ++r.arrived;
         schedule_arrivals(r, next + 1);
     });
 }
@@ -383,6 +393,8 @@ std::optional<options> parse_options(int argc, char** argv) {
             o.rate = n;
         } else if (a == "--seconds" && number && n > 0) {
             o.seconds = n;
+        } else if (a == "--players" && number && n >= 2 && n <= 64000) {
+            o.players = static_cast<int>(n);
         } else if (a == "--turns" && number && n <= 1000) {
             o.turns = static_cast<int>(n);
         } else if (a == "--think-ms" && number) {
@@ -404,9 +416,10 @@ std::optional<options> parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
     const auto parsed = parse_options(argc, argv);
     if (!parsed) {
-        std::fprintf(stderr,
-                     "usage: queue_load [--rate N] [--seconds S] [--turns T] [--think-ms T] [--resign] "
-                     "[--server PATH] [--database-dir DIR] [--server-arg ARG]... [--through FILE]\n");
+        std::fprintf(
+            stderr,
+            "usage: queue_load [--rate N] [--seconds S] [--players N] [--turns T] [--think-ms T] [--resign] "
+            "[--server PATH] [--database-dir DIR] [--server-arg ARG]... [--through FILE]\n");
         return 2;
     }
     const options o = *parsed;
@@ -464,8 +477,9 @@ int main(int argc, char** argv) {
     // 3. The players, arriving one after another at the rate asked.
     run r(o);
     r.front = tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(front));
-    r.total = std::max(2, static_cast<int>(o.rate * o.seconds / 60 + 0.5));
-    r.total += r.total % 2;
+    r.total = o.players > 0 ? o.players : std::max(2, static_cast<int>(o.rate * o.seconds / 60 + 0.5));
+    if (o.players == 0) r.total += r.total % 2;
+    const double arriving_seconds = 60.0 * r.total / o.rate;
     std::mt19937_64 keys(std::random_device{}());
     for (int i = 0; i < r.total; ++i) {
         auto p = std::make_unique<player>();
@@ -484,11 +498,19 @@ int main(int argc, char** argv) {
         return sum;
     }();
     schedule_arrivals(r, 0);
-    // Until everyone has left, or the last arrival's time and a settling time are past.
+    // Until everyone has left, or the last arrival's time and a settling time are past, or
+    // only waiters are left and nobody was paired for some rounds (a lone waiter on each of
+    // some servers, never to be paired).
     const auto bound = r.began + std::chrono::duration_cast<steady::duration>(
-                                     std::chrono::duration<double>(o.seconds + SETTLE_SECONDS));
-    while (r.finished + r.failed < r.total && steady::now() < bound)
+                                     std::chrono::duration<double>(arriving_seconds + SETTLE_SECONDS));
+    auto hopeless = [&r] {
+        return r.arrived == r.total && r.waiting_now == r.total - r.finished - r.failed &&
+               steady::now() - std::max(r.last_pairing, r.began) >
+                   std::chrono::duration<double>(HOPELESS_ROUNDS * ROUND_SECONDS);
+    };
+    while (r.finished + r.failed < r.total && steady::now() < bound && !hopeless())
         r.io.run_for(std::chrono::milliseconds(100));
+    const auto stopped_at = steady::now();
     const double run_seconds = std::chrono::duration<double>(steady::now() - r.began).count();
     double servers_cpu = -servers_cpu_began;
     for (auto& s : servers) servers_cpu += load::process_cpu_seconds(s->pid);
@@ -507,6 +529,7 @@ int main(int argc, char** argv) {
     std::vector<double> waits;
     steady::time_point first_queued = steady::time_point::max(), last_paired{};
     int unpaired = 0, waited_long = 0, ended = 0;
+    double longest_unpaired = 0;
     std::map<std::string, int> faults, reasons;
     for (const auto& p : r.players) {
         if (p->queued_at != steady::time_point{}) first_queued = std::min(first_queued, p->queued_at);
@@ -517,6 +540,11 @@ int main(int argc, char** argv) {
             last_paired = std::max(last_paired, p->paired_at);
         } else {
             ++unpaired;
+            if (p->queued_at != steady::time_point{}) {
+                longest_unpaired = std::max(longest_unpaired,
+                                            std::chrono::duration<double>(stopped_at - p->queued_at).count());
+                ++waited_long;
+            }
         }
         if (p->ended) {
             ++ended;
@@ -530,15 +558,17 @@ int main(int argc, char** argv) {
     const std::vector<std::string> pair_faults = check_pairs(r);
     const double pairing_seconds =
         waits.empty() ? 0 : std::chrono::duration<double>(last_paired - first_queued).count();
-    std::printf("players: %d arriving over %.0f s (%.0f a minute), %s\n", r.total, o.seconds, o.rate,
+    std::printf("players: %d arriving over %.1f s (%.0f a minute), %s\n", r.total, arriving_seconds, o.rate,
                 o.turns == 0 ? "the first mover resigning at once"
                              : ("matches of at most " + std::to_string(o.turns) + " turns, think time " +
                                 std::to_string(o.think_ms) + " ms")
                                    .c_str());
-    std::printf("paired: %zu players (%zu pairs), %d never paired; %d left with their new rating\n",
-                waits.size(), waits.size() / 2, unpaired, r.finished);
+    std::printf("paired: %zu players (%zu pairs), %d never paired", waits.size(), waits.size() / 2, unpaired);
+    if (longest_unpaired > 0) std::printf(" (queued up to %.1f s when the run stopped)", longest_unpaired);
+    std::printf("; %d left with their new rating\n", r.finished);
     std::printf(
-        "queue -> paired: median %.0f ms, p99 %.0f ms, worst %.0f ms; %d waited over %d rounds (%.0f s)\n",
+        "queue -> paired: median %.0f ms, p99 %.0f ms, worst %.0f ms; %d waited (or were left waiting) over "
+        "%d rounds (%.0f s)\n",
         percentile(waits, 0.5), percentile(waits, 0.99),
         waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end()), waited_long, FEW_ROUNDS,
         FEW_ROUNDS * ROUND_SECONDS);
