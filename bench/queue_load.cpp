@@ -552,8 +552,10 @@ int main(int argc, char** argv) {
         }
         if (!p->fault.empty())
             ++faults[p->fault];
+        else if (p->pairings == 0)
+            ++faults["never paired, still queued when the run stopped"];
         else if (!p->rated)
-            ++faults["still there at the end"];
+            ++faults["still in its match when the run stopped"];
     }
     const std::vector<std::string> pair_faults = check_pairs(r);
     const double pairing_seconds =
@@ -581,7 +583,7 @@ int main(int argc, char** argv) {
     for (const auto& [reason, count] : reasons) std::printf(" %s %d;", reason.c_str(), count);
     std::printf("\nservers' CPU over the %.1f s: %.1f s; ended with status %d\n", run_seconds, servers_cpu,
                 status);
-    for (const auto& [fault, count] : faults) std::printf("fault: %s (%d players)\n", fault.c_str(), count);
+    for (const auto& [fault, count] : faults) std::printf("fault: %s (players: %d)\n", fault.c_str(), count);
     for (const auto& fault : pair_faults) std::printf("fault: %s\n", fault.c_str());
 
     if (o.database_dir.empty()) std::filesystem::remove_all(dir);
