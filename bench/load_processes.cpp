@@ -195,6 +195,11 @@ int free_port() {
     return port;
 }
 
+bool bind_address_only(int fd) {
+    const int on = 1;
+    return setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on) == 0;
+}
+
 std::vector<balancer_process> start_balancers(const std::string& file, const std::vector<int>& ports,
                                               int count, int maxconn, const std::filesystem::path& dir) {
     std::ifstream in(file);

@@ -43,6 +43,12 @@ double process_cpu_seconds(pid_t pid);
 long memory_kb(pid_t pid, const char* field);
 // A port of 127.0.0.1 free a moment ago.
 int free_port();
+// Has the socket `fd`, about to be bound to an address of its own with port 0, take its
+// port only when it connects (IP_BIND_ADDRESS_NO_PORT). A bind with port 0 otherwise
+// takes a port number from the ephemeral range for itself, which Linux's connect() then
+// never shares: thousands of players bound so leave HAProxy too few ports of 127.0.0.1
+// for its connections to the servers. False when the option is refused.
+bool bind_address_only(int fd);
 
 // One HAProxy process started by start_balancers: its pid, its front's port on 127.0.0.1,
 // its stats socket (a Unix socket, for "show info").

@@ -190,6 +190,8 @@ void arrive(run& r, player& p) {
     auto& socket = beast::get_lowest_layer(*p.ws).socket();
     beast::error_code ec;
     socket.open(tcp::v4(), ec);
+    if (!ec && !load::bind_address_only(socket.native_handle()))
+        ec = beast::error_code(errno, beast::system_category());
     if (!ec) socket.bind(tcp::endpoint(player_address(p.index), 0), ec);
     if (ec) return leave(r, p, "cannot bind a loopback address");
     beast::get_lowest_layer(*p.ws).expires_after(std::chrono::seconds(30));

@@ -323,6 +323,8 @@ void match_slot::connect(const player_ptr& p, side who) {
     auto& socket = p->tcp().socket();
     beast::error_code ec;
     socket.open(tcp::v4(), ec);
+    if (!ec && !load::bind_address_only(socket.native_handle()))
+        ec = beast::error_code(errno, beast::system_category());
     if (!ec) socket.bind(tcp::endpoint(player_address(index_, who), 0), ec);
     if (ec) return finish("cannot bind a loopback address");
     p->tcp().expires_after(std::chrono::seconds(30));
