@@ -83,6 +83,7 @@
 #include <vector>
 
 #include "bench/load_processes.h"
+#include "bench/load_report.h"
 #include "bench/random_turns.h"
 #include "net/protocol.h"
 #include "rules/turn_rules.h"
@@ -110,28 +111,6 @@ struct options {
     std::string tls_cert, tls_key;  // for a TLS measure: made by this program
     std::string through;            // HAProxy's configuration of shards; "" connects to one server
 };
-
-// What one thread's matches saw; read only after the threads have stopped.
-struct shard_stats {
-    std::vector<float> latency_ms;                 // turns relayed while measuring
-    std::uint64_t turns = 0;                       // the same count
-    std::uint64_t finished = 0;                    // matches that ended while measuring
-    std::map<std::string, std::uint64_t> reasons;  // how they ended ("goal", "forfeit"...)
-    std::uint64_t refused = 0;  // requests the server refused (a fault of the bench or the server)
-    std::uint64_t lost = 0;     // connections that failed before the end
-    std::string first_fault;
-};
-
-// Adds `from` to `into`: the counts summed, the samples kept together, the first fault kept.
-void add_stats(shard_stats& into, const shard_stats& from) {
-    into.latency_ms.insert(into.latency_ms.end(), from.latency_ms.begin(), from.latency_ms.end());
-    into.turns += from.turns;
-    into.finished += from.finished;
-    for (const auto& [reason, count] : from.reasons) into.reasons[reason] += count;
-    into.refused += from.refused;
-    into.lost += from.lost;
-    if (into.first_fault.empty()) into.first_fault = from.first_fault;
-}
 
 // The most HAProxy processes in front (each a front port of its own).
 constexpr int MAX_FRONTS = 16;
@@ -280,7 +259,7 @@ public:
     }
     asio::io_context io{1};
     std::optional<ssl::context> tls;  // for players over TLS
-    shard_stats stats;
+    load::match_figures stats;
 
 private:
     static constexpr int SETUP_WINDOW = 64;
@@ -517,88 +496,6 @@ void match_slot::stop() {
 // 5. The player processes: each holds every P-th match, spread over its threads, and at
 // the end writes what its matches saw to the parent over a pipe.
 
-// What a player process reports: its matches' figures and where they stood at the end of
-// the measured window.
-struct player_report {
-    shard_stats stats;
-    std::map<std::string, int> phases;
-};
-
-// Appends the bytes of a number, a string or a block of floats to a report's text.
-void put_number(std::string& out, std::uint64_t n) {
-    out.append(reinterpret_cast<const char*>(&n), sizeof n);
-}
-void put_text(std::string& out, const std::string& text) {
-    put_number(out, text.size());
-    out += text;
-}
-
-// Reads back what put_number and put_text wrote, from `at` on; false past the end.
-bool take_number(std::string_view in, std::size_t& at, std::uint64_t& n) {
-    if (in.size() - at < sizeof n) return false;
-    std::memcpy(&n, in.data() + at, sizeof n);
-    at += sizeof n;
-    return true;
-}
-bool take_text(std::string_view in, std::size_t& at, std::string& text) {
-    std::uint64_t size = 0;
-    if (!take_number(in, at, size) || in.size() - at < size) return false;
-    text.assign(in.substr(at, size));
-    at += size;
-    return true;
-}
-
-// A report as the bytes the pipe carries: the counts, every latency sample, the ends'
-// reasons, the first fault, and the phases.
-std::string encode_report(const player_report& r) {
-    std::string out;
-    const shard_stats& s = r.stats;
-    for (std::uint64_t n : {s.turns, s.finished, s.refused, s.lost}) put_number(out, n);
-    put_number(out, s.latency_ms.size());
-    out.append(reinterpret_cast<const char*>(s.latency_ms.data()), s.latency_ms.size() * sizeof(float));
-    put_number(out, s.reasons.size());
-    for (const auto& [reason, count] : s.reasons) {
-        put_text(out, reason);
-        put_number(out, count);
-    }
-    put_text(out, s.first_fault);
-    put_number(out, r.phases.size());
-    for (const auto& [phase, count] : r.phases) {
-        put_text(out, phase);
-        put_number(out, static_cast<std::uint64_t>(count));
-    }
-    return out;
-}
-
-// The report encode_report wrote; nothing when the bytes are not one whole report (a
-// process that died before it finished writing).
-std::optional<player_report> decode_report(std::string_view in) {
-    player_report r;
-    shard_stats& s = r.stats;
-    std::size_t at = 0;
-    std::uint64_t samples = 0, entries = 0, count = 0;
-    std::string word;
-    if (!take_number(in, at, s.turns) || !take_number(in, at, s.finished) ||
-        !take_number(in, at, s.refused) || !take_number(in, at, s.lost) || !take_number(in, at, samples) ||
-        (in.size() - at) / sizeof(float) < samples)
-        return std::nullopt;
-    s.latency_ms.resize(samples);
-    std::memcpy(s.latency_ms.data(), in.data() + at, samples * sizeof(float));
-    at += samples * sizeof(float);
-    if (!take_number(in, at, entries)) return std::nullopt;
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        if (!take_text(in, at, word) || !take_number(in, at, count)) return std::nullopt;
-        s.reasons[word] = count;
-    }
-    if (!take_text(in, at, s.first_fault) || !take_number(in, at, entries)) return std::nullopt;
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        if (!take_text(in, at, word) || !take_number(in, at, count)) return std::nullopt;
-        r.phases[word] = static_cast<int>(count);
-    }
-    if (at != in.size()) return std::nullopt;
-    return r;
-}
-
 // Waits, polling the shared flags, until `ready` says so.
 template <class F>
 void wait_until(F ready) {
@@ -627,7 +524,7 @@ void wait_until(F ready) {
     std::vector<std::thread> threads;
     for (auto& s : shards) threads.emplace_back([&s] { s->run(); });
 
-    player_report report;
+    load::player_report report;
     wait_until([&] { return flags.window_over || flags.quit; });
     if (!flags.quit) {
         for (auto& s : shards)
@@ -637,8 +534,8 @@ void wait_until(F ready) {
     wait_until([&] { return flags.quit.load(); });
     for (auto& s : shards) s->stop_all();
     for (auto& t : threads) t.join();
-    for (auto& s : shards) add_stats(report.stats, s->stats);
-    const std::string bytes = encode_report(report);
+    for (auto& s : shards) load::add_figures(report.figures, s->stats);
+    const std::string bytes = load::encode_report(report);
     for (std::size_t at = 0; at < bytes.size();) {
         const ssize_t wrote = write(out, bytes.data() + at, bytes.size() - at);
         if (wrote <= 0) break;
@@ -679,8 +576,8 @@ std::vector<player_process> start_player_processes(const options& o, run_flags& 
 
 // Reads each process's report to its end and reaps it; the reports merged, and how many
 // processes gave none (died or wrote half of one).
-player_report collect_reports(std::vector<player_process>& processes, int& missing) {
-    player_report all;
+load::player_report collect_reports(std::vector<player_process>& processes, int& missing) {
+    load::player_report all;
     missing = 0;
     for (auto& p : processes) {
         std::string bytes;
@@ -690,12 +587,12 @@ player_report collect_reports(std::vector<player_process>& processes, int& missi
         close(p.report);
         int status = 0;
         waitpid(p.pid, &status, 0);
-        const auto r = decode_report(bytes);
+        const auto r = load::decode_report(bytes);
         if (!r || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ++missing;
             continue;
         }
-        add_stats(all.stats, r->stats);
+        load::add_figures(all.figures, r->figures);
         for (const auto& [phase, n] : r->phases) all.phases[phase] += n;
     }
     processes.clear();
@@ -1020,11 +917,11 @@ int measure(options o, const spread& plan, const std::filesystem::path& dir, boo
     load::stop_balancers(balancers);
     flags.quit = true;
     int missing = 0;
-    player_report merged = collect_reports(players, missing);
+    load::player_report merged = collect_reports(players, missing);
     munmap(shared, sizeof(run_flags));
 
     // 7. The report.
-    shard_stats& all = merged.stats;
+    load::match_figures& all = merged.figures;
     const double median = percentile(all.latency_ms, 0.5);
     const double p99 = percentile(all.latency_ms, 0.99);
     const double worst =
