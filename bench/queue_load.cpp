@@ -124,7 +124,9 @@ struct run {
     steady::time_point began{};
 };
 
-void read(run& r, player& p);
+// Reads p's next notice, and goes on reading until its connection ends.
+void read_notices(run& r, player& p);
+// What player p does on hearing notice n.
 void on_notice(run& r, player& p, const net::notice& n);
 
 // The loopback address player `index` comes from: 127.3.x.y, one each.
@@ -204,7 +206,7 @@ void arrive(run& r, player& p) {
         const std::string host = r.front.address().to_string() + ":" + std::to_string(r.front.port());
         p.ws->async_handshake(host, "/play", [&r, &p](beast::error_code e2) {
             if (e2) return leave(r, p, "WebSocket handshake failed");
-            read(r, p);
+            read_notices(r, p);
             net::request who;
             who.kind = net::request_kind::player;
             who.key = p.key;
@@ -214,7 +216,7 @@ void arrive(run& r, player& p) {
     });
 }
 
-void read(run& r, player& p) {
+void read_notices(run& r, player& p) {
     p.ws->async_read(p.in, [&r, &p](beast::error_code e, std::size_t) {
         if (e) {
             if (!p.leaving) leave(r, p, "connection lost");
@@ -225,13 +227,13 @@ void read(run& r, player& p) {
         const auto n = net::parse_notice(text);
         if (!n) return leave(r, p, "a notice that does not parse: " + text);
         if (!p.leaving) on_notice(r, p, *n);
-        read(r, p);
+        read_notices(r, p);
     });
 }
 
 // Player p's move in its match: after a think time, a legal random turn, or a resignation
 // once the match has had its turns (at once with --resign) or no turn is found.
-void move(run& r, player& p) {
+void take_turn(run& r, player& p) {
     auto act = [&r, &p] {
         net::request q;
         std::optional<load::chosen_turn> turn;
@@ -294,14 +296,14 @@ void on_notice(run& r, player& p, const net::notice& n) {
         break;
     case notice_kind::start:
         if (p.pairings != 1) return leave(r, p, "\"start\" without \"paired\"");
-        if (p.me == TOP_SIDE) move(r, p);
+        if (p.me == TOP_SIDE) take_turn(r, p);
         break;
     case notice_kind::played:
         ++p.turns;
         if (n.who != p.me) {  // the other side's turn: on this player's board too, then its move
             p.last = play_turn(p.board, n.who, n.steps);
             if (p.last.verdict == turn_verdict::illegal) return leave(r, p, "an illegal turn relayed");
-            if (p.last.verdict == turn_verdict::goes_on) move(r, p);
+            if (p.last.verdict == turn_verdict::goes_on) take_turn(r, p);
         }
         break;
     case notice_kind::end: {
@@ -339,6 +341,7 @@ void schedule_arrivals(run& r, int next) {
 
 // 3. The report's figures.
 
+// The value below which a fraction q of `v` lies (0 for none).
 double percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
@@ -370,6 +373,7 @@ std::vector<std::string> check_pairs(const run& r) {
 
 // 4. The command line.
 
+// The options of the command line; nothing when a word is unknown or a value out of range.
 std::optional<options> parse_options(int argc, char** argv) {
     options o;
     for (int i = 1; i < argc; ++i) {

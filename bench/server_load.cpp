@@ -601,12 +601,14 @@ load::player_report collect_reports(std::vector<player_process>& processes, int&
 
 // 6. The command line, and the spread the open files allow.
 
+// Reads a number of zero or more that is the whole of `text`.
 bool read_number(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
     return end && *end == '\0' && out >= 0;
 }
 
+// The options of the command line; nothing when a word is unknown or a value out of range.
 std::optional<options> parse_options(int argc, char** argv) {
     options o;
     for (int i = 1; i < argc; ++i) {
@@ -713,6 +715,7 @@ spread plan_spread(const options& o, rlim_t limit) {
     return s;
 }
 
+// The value below which a fraction q of `v` lies (0 for none); reorders `v`.
 double percentile(std::vector<float>& v, double q) {
     if (v.empty()) return 0;
     const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
