@@ -9,14 +9,29 @@
 // the other: median, p99), the server's memory per match (VmRSS before and after) and its
 // CPU time per turn relayed.
 //
-//   server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--server PATH]
-//               [--database-dir DIR] [--tls off|on|both] [--server-arg ARG]... [--through FILE]
+//   server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--processes P]
+//               [--balancers B] [--server PATH] [--database-dir DIR] [--tls off|on|both]
+//               [--server-arg ARG]... [--through FILE]
 //
 // --through FILE runs three servers, shards A, B and C, behind HAProxy started from FILE
 // (data/server/haproxy-shards.cfg, its ports and log changed, plain ws:// in front): every
 // player connects to HAProxy, the friend joining at /play?shard= and the code's letter. The
 // servers' figures are then their sum; without a limit per address, since every
 // connection comes from the balancer.
+//
+// What is spread over processes, and why: no process here may open more files than its
+// limit (20,000 on the machines this was measured on, soft and hard, and not to be raised).
+// A match is two connections, so the players run in P processes forked from this one
+// (--processes; by default as few as hold two files a match each), every P-th match in
+// each, K threads each (--threads); each reports its counts and every latency sample to
+// this process over a pipe at the end, so the percentiles are those of all the samples
+// merged. HAProxy holds both ends of every connection, four files a match, so it runs as
+// B processes (--balancers; by default as few as fit), each with a front port of its own
+// and a maxconn set to the connections it is given (HAProxy refuses to start when the
+// maxconn it is given needs more files than its limit, and takes one from the limit when
+// none is given); match i goes through balancer i mod B. The three servers hold one file
+// a connection each, about a third of the matches apiece. Without --through the one server
+// holds two files a match, which caps the matches at about half its limit.
 //
 // --tls on runs the server with a certificate this program makes (openssl, self-signed for
 // 127.0.0.1) and every player over wss://, verifying it as the game does; --tls both runs
@@ -26,13 +41,12 @@
 // e.g. --server-arg --message-rate --server-arg 0 for players quicker than people).
 //
 // Bounded in count and time. The status is 0 when every match was made, turns were
-// relayed, nothing was refused or lost, and the server ended cleanly on SIGTERM; it never
-// depends on how fast anything was.
+// relayed, nothing was refused or lost, every player process reported, and the servers
+// ended cleanly on SIGTERM; it never depends on how fast anything was.
 
 // Boost 1.74's Asio uses std::exchange without including <utility>: it comes first.
 #include <utility>
 // The rest in the usual order.
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -48,6 +62,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -59,11 +74,17 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
 
+#include "bench/load_processes.h"
+#include "bench/load_report.h"
+#include "bench/random_turns.h"
 #include "net/protocol.h"
 #include "rules/turn_rules.h"
 
@@ -80,7 +101,9 @@ struct options {
     int matches = 100;
     double seconds = 10;
     int think_ms = 1000;
-    int threads = 1;
+    int threads = 1;                       // in each player process
+    int processes = 0;                     // player processes; 0: as few as the open files allow
+    int balancers = 0;                     // HAProxy processes with --through; 0: as few as fit
     std::string server;                    // the program; default: kalvora-server beside this one
     std::string database_dir;              // default: a new directory under $TMPDIR or /tmp
     std::vector<std::string> server_args;  // more words for the server's command line
@@ -89,62 +112,26 @@ struct options {
     std::string through;            // HAProxy's configuration of shards; "" connects to one server
 };
 
-// What one thread's matches saw; read only after the threads have stopped.
-struct shard_stats {
-    std::vector<float> latency_ms;                 // turns relayed while measuring
-    std::uint64_t turns = 0;                       // the same count
-    std::uint64_t finished = 0;                    // matches that ended while measuring
-    std::map<std::string, std::uint64_t> reasons;  // how they ended ("goal", "forfeit"...)
-    std::uint64_t refused = 0;  // requests the server refused (a fault of the bench or the server)
-    std::uint64_t lost = 0;     // connections that failed before the end
-    std::string first_fault;
-};
+// The most HAProxy processes in front (each a front port of its own).
+constexpr int MAX_FRONTS = 16;
 
-// What the threads and the main thread share.
+// What this process and the player processes share: memory mapped into all of them before
+// the fork. The parent's signals, the fronts to connect to, and the matches playing.
 struct run_flags {
-    std::atomic<bool> measuring{false};
-    std::atomic<bool> stopping{false};
-    std::atomic<int> playing{0};  // matches whose first turn may be played
+    std::atomic<bool> go{false};           // front_ports is written: connect
+    std::atomic<bool> measuring{false};    // count the turns and ends
+    std::atomic<bool> window_over{false};  // note where every match stands
+    std::atomic<bool> stopping{false};     // make no new match; a fault now is the stop's
+    std::atomic<bool> quit{false};         // close everything, report and exit
+    std::atomic<int> playing{0};           // matches whose first turn may be played
+    std::atomic<int> noted{0};             // player processes that noted their matches' phases
+    int fronts = 0;
+    int front_ports[MAX_FRONTS] = {};
 };
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the flags are shared between processes");
 
-// 1. The scripted player's turn: a random walk along free segments until a step lands on
-// an untouched point or locks the ball, checked by the referee's own rules. Of a few
-// walks, one that lets the match go on is taken, so that matches last.
-
-std::optional<net::turn_steps> random_walk(value_board b, std::mt19937& rng) {
-    net::turn_steps steps;
-    while (steps.size() < net::MAX_TURN_STEPS) {
-        int open[8], n = 0;
-        for (int d = 1; d <= 8; ++d)
-            if (step_open(b, d)) open[n++] = d;
-        if (n == 0) return std::nullopt;
-        const int d = open[std::uniform_int_distribution<int>(0, n - 1)(rng)];
-        play_step(b, d);
-        steps.push_back(d);
-        if (!b.touched[b.ball] || ball_locked(b)) return steps;
-    }
-    return std::nullopt;
-}
-
-// A legal turn for `mover`, played on `board`; nothing when no walk was legal (the match
-// is then given up by the bench, which never happens on a real position).
-std::optional<net::turn_steps> choose_turn(value_board& board, side mover, std::mt19937& rng) {
-    std::optional<net::turn_steps> any;
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        auto steps = random_walk(board, rng);
-        if (!steps) continue;
-        value_board trial = board;
-        const turn_result result = play_turn(trial, mover, *steps);
-        if (result.verdict == turn_verdict::illegal) continue;
-        if (result.verdict == turn_verdict::goes_on) {
-            board = trial;
-            return steps;
-        }
-        if (!any) any = steps;
-    }
-    if (any) play_turn(board, mover, *any);
-    return any;
-}
+// 1. The scripted player's turn: bench/random_turns.h.
 
 // 2. One side's connection: a WebSocket client, plain or over TLS, that reads all the time
 // and writes one message at a time.
@@ -218,8 +205,9 @@ private:
 // so the server's accept queue never overflows.
 class shard {
 public:
-    shard(const options& o, run_flags& f, tcp::endpoint to, std::vector<int> slots, bool over_tls)
-        : opts(o), flags(f), server(to) {
+    shard(const options& o, run_flags& f, std::vector<tcp::endpoint> to, std::vector<int> slots,
+          bool over_tls)
+        : opts(o), flags(f), fronts(std::move(to)) {
         if (over_tls) {
             // Verified as the game verifies: the bench's own certificate as the authority,
             // the address checked against it.
@@ -264,10 +252,14 @@ public:
 
     const options& opts;
     run_flags& flags;
-    tcp::endpoint server;
+    std::vector<tcp::endpoint> fronts;  // the server, or the balancers: slot i uses i mod their count
+    // Where slot `index`'s players connect.
+    const tcp::endpoint& front_for(int index) const {
+        return fronts[static_cast<std::size_t>(index) % fronts.size()];
+    }
     asio::io_context io{1};
     std::optional<ssl::context> tls;  // for players over TLS
-    shard_stats stats;
+    load::match_figures stats;
 
 private:
     static constexpr int SETUP_WINDOW = 64;
@@ -310,11 +302,13 @@ void match_slot::connect(const player_ptr& p, side who) {
     auto& socket = p->tcp().socket();
     beast::error_code ec;
     socket.open(tcp::v4(), ec);
+    if (!ec && !load::bind_address_only(socket.native_handle()))
+        ec = beast::error_code(errno, beast::system_category());
     if (!ec) socket.bind(tcp::endpoint(player_address(index_, who), 0), ec);
     if (ec) return finish("cannot bind a loopback address");
     p->tcp().expires_after(std::chrono::seconds(30));
     const unsigned g = generation_;
-    p->tcp().async_connect(owner_.server, [this, p, who, g](beast::error_code e) {
+    p->tcp().async_connect(owner_.front_for(index_), [this, p, who, g](beast::error_code e) {
         if (g != generation_ || !live_) return;
         if (e) return finish("connect failed");
         // As a browser's or the game's socket: a message goes at once, never held back
@@ -335,7 +329,8 @@ void match_slot::connect(const player_ptr& p, side who) {
 void match_slot::handshake(const player_ptr& p, side who) {
     p->tcp().expires_never();
     const unsigned g = generation_;
-    const std::string host = owner_.server.address().to_string() + ":" + std::to_string(owner_.server.port());
+    const tcp::endpoint& front = owner_.front_for(index_);
+    const std::string host = front.address().to_string() + ":" + std::to_string(front.port());
     p->with_ws([&](auto& ws) {
         ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         // The friend names the code's shard, as the game does, for a balancer in front.
@@ -451,11 +446,11 @@ void match_slot::play_after_thinking(side who) {
         std::chrono::milliseconds(std::uniform_int_distribution<int>(t / 2, t + t / 2)(rng_)));
     think_->async_wait([this, who, g](beast::error_code e) {
         if (e || g != generation_ || !live_) return;
-        auto steps = choose_turn(board_, who, rng_);
-        if (!steps) return finish("no legal turn found");
+        auto turn = load::choose_turn(board_, who, rng_);
+        if (!turn) return finish("no legal turn found");
         net::request r;
         r.kind = net::request_kind::turn;
-        r.steps = std::move(*steps);
+        r.steps = std::move(turn->steps);
         sent_at_ = steady::now();
         send(seat(who), net::format_request(r));
     });
@@ -498,206 +493,122 @@ void match_slot::stop() {
         if (*p) (*p)->tcp().close();
 }
 
-// 5. The server: started with its standard error on a pipe, whose "listening on" line
-// gives the port; a thread keeps reading the log so the server never blocks on it.
-struct server_process {
+// 5. The player processes: each holds every P-th match, spread over its threads, and at
+// the end writes what its matches saw to the parent over a pipe.
+
+// Waits, polling the shared flags, until `ready` says so.
+template <class F>
+void wait_until(F ready) {
+    while (!ready()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// The body of player process `first` of `count`: once the fronts are known, its matches
+// (every count-th from `first`) over its threads; the phases noted when the window is
+// over; on quit, everything closed and the report written to `out`. Never returns: a
+// forked copy of the parent must not run the parent's destructors.
+[[noreturn]] void run_player_process(const options& o, run_flags& flags, int first, int count, bool over_tls,
+                                     int out) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a parent that died
+    wait_until([&] { return flags.go || flags.quit; });
+    if (flags.quit) _exit(0);
+    std::vector<tcp::endpoint> fronts;
+    for (int i = 0; i < flags.fronts; ++i)
+        fronts.emplace_back(asio::ip::make_address_v4("127.0.0.1"),
+                            static_cast<unsigned short>(flags.front_ports[i]));
+    std::vector<std::unique_ptr<shard>> shards;
+    for (int t = 0; t < o.threads; ++t) {
+        std::vector<int> slots;
+        for (int i = first + t * count; i < o.matches; i += count * o.threads) slots.push_back(i);
+        shards.push_back(std::make_unique<shard>(o, flags, fronts, std::move(slots), over_tls));
+    }
+    std::vector<std::thread> threads;
+    for (auto& s : shards) threads.emplace_back([&s] { s->run(); });
+
+    load::player_report report;
+    wait_until([&] { return flags.window_over || flags.quit; });
+    if (!flags.quit) {
+        for (auto& s : shards)
+            for (const auto& [phase, n] : s->phases()) report.phases[phase] += n;
+        ++flags.noted;
+    }
+    wait_until([&] { return flags.quit.load(); });
+    for (auto& s : shards) s->stop_all();
+    for (auto& t : threads) t.join();
+    for (auto& s : shards) load::add_figures(report.figures, s->stats);
+    const std::string bytes = load::encode_report(report);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t wrote = write(out, bytes.data() + at, bytes.size() - at);
+        if (wrote <= 0) break;
+        at += static_cast<std::size_t>(wrote);
+    }
+    _exit(0);
+}
+
+// A player process as the parent sees it.
+struct player_process {
     pid_t pid = -1;
-    int port = 0;
-    std::thread reader;
-    std::mutex mutex;
-    std::deque<std::string> last_lines;
-    std::uint64_t lines = 0;
+    int report = -1;  // the pipe's reading end
 };
 
-bool start_server(server_process& s, const options& o, const std::string& database,
-                  const std::vector<std::string>& more = {}) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string rooms = std::to_string(o.matches * 2 + 16);
-    s.pid = fork();
-    if (s.pid < 0) return false;
-    if (s.pid == 0) {
-        dup2(fds[1], 2);
-        close(fds[0]);
+// Forks `count` player processes sharing `flags`; they wait for its go.
+std::vector<player_process> start_player_processes(const options& o, run_flags& flags, int count,
+                                                   bool over_tls) {
+    std::vector<player_process> started;
+    std::fflush(stdout);  // or a child's copy of the buffer would be written twice
+    for (int n = 0; n < count; ++n) {
+        int fds[2];
+        if (pipe(fds) != 0) break;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            for (const auto& earlier : started) close(earlier.report);
+            run_player_process(o, flags, n, count, over_tls, fds[1]);
+        }
         close(fds[1]);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 1);
-        std::vector<std::string> words = {o.server, "--listen",    "127.0.0.1:0", "--database",
-                                          database, "--max-rooms", rooms};
-        if (!o.tls_cert.empty())
-            words.insert(words.end(), {"--tls-cert", o.tls_cert, "--tls-key", o.tls_key});
-        words.insert(words.end(), more.begin(), more.end());
-        words.insert(words.end(), o.server_args.begin(), o.server_args.end());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(o.server.c_str(), argv.data());
-        std::perror(o.server.c_str());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::FILE* log = fdopen(fds[0], "r");
-    std::promise<int> port;
-    auto port_known = port.get_future();
-    s.reader = std::thread([&s, log, port = std::move(port)]() mutable {
-        bool told = false;
-        char line[4096];
-        while (std::fgets(line, sizeof line, log)) {
-            std::string text(line);
-            if (!text.empty() && text.back() == '\n') text.pop_back();
-            const std::string mark = "listening on 127.0.0.1:";
-            const auto at = text.find(mark);
-            if (!told && at != std::string::npos) {
-                int p = 0;
-                const char* digits = text.c_str() + at + mark.size();
-                std::from_chars(digits, text.c_str() + text.size(), p);
-                port.set_value(p);
-                told = true;
-            }
-            std::lock_guard lock(s.mutex);
-            ++s.lines;
-            s.last_lines.push_back(text);
-            if (s.last_lines.size() > 8) s.last_lines.pop_front();
-        }
-        if (!told) port.set_value(0);
-        std::fclose(log);
-    });
-    if (port_known.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return false;
-    s.port = port_known.get();
-    return s.port > 0;
-}
-
-// The server's resident memory in kB, from /proc (VmRSS), or its peak (VmHWM).
-// CPU seconds (user and system) the server has used, from /proc/PID/stat.
-double server_cpu_seconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = all.rfind(')');  // the program's name may hold spaces
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(all.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// CPU seconds this program has used, all its threads.
-double own_cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-long memory_kb(pid_t pid, const char* field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == field) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
-// SIGTERM, then the exit status within 30 s (-1 when it had to be killed).
-int stop_server(server_process& s, double& seconds_taken) {
-    const auto asked = steady::now();
-    kill(s.pid, SIGTERM);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(s.pid, &status, WNOHANG);
-        if (done == s.pid) break;
-        if (steady::now() - asked > std::chrono::seconds(30)) {
-            kill(s.pid, SIGKILL);
-            waitpid(s.pid, &status, 0);
-            status = -1;
+        if (pid < 0) {
+            close(fds[0]);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        started.push_back({pid, fds[0]});
     }
-    seconds_taken = std::chrono::duration<double>(steady::now() - asked).count();
-    if (s.reader.joinable()) s.reader.join();
-    if (status == -1 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return started;
 }
 
-// HAProxy in front of the servers of shards A, B and C: the configuration of `file` with its
-// front bound to `port` of 127.0.0.1 in plain HTTP, each shard's server at its port, no
-// request log (its notices in haproxy.log in `dir`) and no change of user. Its pid, or -1 when a line to
-// change is missing or it did not start.
-pid_t start_balancer(const std::string& file, const std::vector<int>& ports, int port,
-                     const std::filesystem::path& dir) {
-    std::ifstream in(file);
-    std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto replace = [&cfg](const std::string& from, const std::string& to) {
-        const std::size_t at = cfg.find(from);
-        if (at == std::string::npos) return false;
-        cfg.replace(at, from.size(), to);
-        return true;
-    };
-    bool ok = replace("bind :443 ssl crt /etc/haproxy/certs/kalvora.pem alpn http/1.1",
-                      "bind 127.0.0.1:" + std::to_string(port)) &&
-              replace("log /dev/log local0\n", "") && replace("log global\n", "") &&
-              replace("user haproxy\n", "") && replace("group haproxy\n", "");
-    for (std::size_t i = 0; i < 3 && ok; ++i)
-        for (int twice = 0; twice < 2; ++twice)  // in kalvora_any and in the shard's own backend
-            ok = ok &&
-                 replace(std::string("server ") + "abc"[i] + " 127.0.0.1:" + std::to_string(7621 + i) + "\n",
-                         std::string("server ") + "abc"[i] + " 127.0.0.1:" + std::to_string(ports[i]) + "\n");
-    if (!ok) {
-        std::fprintf(stderr, "server_load: %s is not the shipped configuration of shards\n", file.c_str());
-        return -1;
-    }
-    const std::string written = (dir / "haproxy.cfg").string();
-    std::ofstream(written) << cfg;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int log = open((dir / "haproxy.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
+// Reads each process's report to its end and reaps it; the reports merged, and how many
+// processes gave none (died or wrote half of one).
+load::player_report collect_reports(std::vector<player_process>& processes, int& missing) {
+    load::player_report all;
+    missing = 0;
+    for (auto& p : processes) {
+        std::string bytes;
+        char part[1 << 16];
+        for (ssize_t got; (got = read(p.report, part, sizeof part)) > 0;)
+            bytes.append(part, static_cast<std::size_t>(got));
+        close(p.report);
+        int status = 0;
+        waitpid(p.pid, &status, 0);
+        const auto r = load::decode_report(bytes);
+        if (!r || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++missing;
+            continue;
         }
-        execl("/usr/sbin/haproxy", "haproxy", "-db", "-f", written.c_str(), static_cast<char*>(nullptr));
-        std::perror("/usr/sbin/haproxy");
-        _exit(127);
+        load::add_figures(all.figures, r->figures);
+        for (const auto& [phase, n] : r->phases) all.phases[phase] += n;
     }
-    // Ready once its front accepts (bounded).
-    for (int tries = 0; pid > 0 && tries < 500; ++tries) {
-        asio::io_context io;
-        tcp::socket s(io);
-        beast::error_code ec;
-        s.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
-        if (!ec) return pid;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (pid > 0) kill(pid, SIGKILL);
-    return -1;
+    processes.clear();
+    return all;
 }
 
-// A port of 127.0.0.1 free a moment ago.
-int free_port() {
-    asio::io_context io;
-    tcp::acceptor a(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
+// 6. The command line, and the spread the open files allow.
 
-// 6. The command line, and the descriptor limit two connections a match need.
-
+// Reads a number of zero or more that is the whole of `text`.
 bool read_number(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
     return end && *end == '\0' && out >= 0;
 }
 
+// The options of the command line; nothing when a word is unknown or a value out of range.
 std::optional<options> parse_options(int argc, char** argv) {
     options o;
     for (int i = 1; i < argc; ++i) {
@@ -729,6 +640,10 @@ std::optional<options> parse_options(int argc, char** argv) {
             o.think_ms = static_cast<int>(n);
         } else if (a == "--threads" && n >= 1 && n <= 16) {
             o.threads = static_cast<int>(n);
+        } else if (a == "--processes" && n >= 1 && n <= 64) {
+            o.processes = static_cast<int>(n);
+        } else if (a == "--balancers" && n >= 1 && n <= MAX_FRONTS) {
+            o.balancers = static_cast<int>(n);
         } else {
             return std::nullopt;
         }
@@ -742,20 +657,65 @@ std::optional<options> parse_options(int argc, char** argv) {
     return o;
 }
 
-// Raises the soft limit of open files to the hard one (the server, started from here,
-// inherits it); the number of matches that fit, each side of a match one descriptor in
-// this process and one in the server, with room for the rest.
-int matches_that_fit(rlim_t& limit) {
+// Raises the soft limit of open files to the hard one (the processes started from here
+// inherit it) and returns it.
+rlim_t open_files_limit() {
     rlimit r{};
     getrlimit(RLIMIT_NOFILE, &r);
     r.rlim_cur = r.rlim_max;
     setrlimit(RLIMIT_NOFILE, &r);
     getrlimit(RLIMIT_NOFILE, &r);
-    limit = r.rlim_cur;
-    const rlim_t spare = 64;
-    return limit > spare ? static_cast<int>((limit - spare) / 2) : 0;
+    return r.rlim_cur;
 }
 
+// Files a process keeps beside its connections (its pipes, logs, database, epoll).
+constexpr int SPARE_FILES = 64;
+// Connections a balancer may hold beyond those its matches need: a match that ended and
+// is made again holds its old ones for a moment while it opens new ones.
+constexpr int BALANCER_MARGIN = 256;
+// Files an HAProxy process needs beyond two a connection (its listeners, checks, threads).
+constexpr int BALANCER_OVERHEAD = 200;
+
+// How a measure is spread: the player processes and balancer processes, and the maxconn
+// each balancer is given.
+struct spread {
+    int matches = 0;  // as many as the servers' files allow
+    int processes = 1;
+    int balancers = 0;
+    int balancer_maxconn = 0;
+};
+
+// The fewest `n` pieces of `total` such that `fits` holds for the largest piece.
+template <class F>
+int fewest_pieces(int total, int most, F fits) {
+    int n = 1;
+    while (n < most && !fits((total + n - 1) / n)) ++n;
+    return n;
+}
+
+// The spread of `o` under `limit` files a process. One server holds two files a match;
+// three behind balancers about a third of that each (a tenth left for the round robin's
+// unevenness); a player process two a match; a balancer four a match.
+spread plan_spread(const options& o, rlim_t limit) {
+    spread s;
+    const long files = static_cast<long>(limit) - SPARE_FILES;
+    const long fit = o.through.empty() ? files / 2 : files * 3 / 2 * 9 / 10;
+    s.matches = static_cast<int>(std::min<long>(o.matches, std::max<long>(fit, 0)));
+    s.processes =
+        o.processes > 0 ? o.processes : fewest_pieces(s.matches, 64, [&](int m) { return 2L * m <= files; });
+    s.processes = std::min(s.processes, s.matches);
+    if (!o.through.empty()) {
+        auto maxconn = [](int m) { return 2 * m + BALANCER_MARGIN; };
+        s.balancers = o.balancers > 0 ? o.balancers : fewest_pieces(s.matches, MAX_FRONTS, [&](int m) {
+            return 2L * maxconn(m) + BALANCER_OVERHEAD <= static_cast<long>(limit);
+        });
+        s.balancers = std::min({s.balancers, s.matches, MAX_FRONTS});
+        s.balancer_maxconn = maxconn((s.matches + s.balancers - 1) / s.balancers);
+    }
+    return s;
+}
+
+// The value below which a fraction q of `v` lies (0 for none); reorders `v`.
 double percentile(std::vector<float>& v, double q) {
     if (v.empty()) return 0;
     const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
@@ -782,18 +742,67 @@ bool make_certificate(const std::filesystem::path& dir, options& o) {
     return std::system(command.c_str()) == 0;
 }
 
-// One measure against a server of its own, plain or over TLS, in `dir`: the report
-// printed, the figures kept; the status as the program's.
-int measure(options o, const std::filesystem::path& dir, bool over_tls, figures& got) {
+// The command of one server: `o`'s program on port 0 with `database`, room for every
+// match, the certificate of a TLS measure, `more` and the --server-arg words.
+std::vector<std::string> server_command(const options& o, const std::string& database,
+                                        const std::vector<std::string>& more) {
+    std::vector<std::string> words = {o.server,
+                                      "--listen",
+                                      "127.0.0.1:0",
+                                      "--database",
+                                      database,
+                                      "--max-rooms",
+                                      std::to_string(o.matches * 2 + 16)};
+    if (!o.tls_cert.empty()) words.insert(words.end(), {"--tls-cert", o.tls_cert, "--tls-key", o.tls_key});
+    words.insert(words.end(), more.begin(), more.end());
+    words.insert(words.end(), o.server_args.begin(), o.server_args.end());
+    return words;
+}
+
+// The shared flags, in memory every process forked from here sees.
+run_flags* map_shared_flags() {
+    void* at = mmap(nullptr, sizeof(run_flags), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return at == MAP_FAILED ? nullptr : new (at) run_flags;
+}
+
+// One measure against servers of their own, plain or over TLS, in `dir`, spread as `plan`
+// says: the report printed, the figures kept; the status as the program's.
+int measure(options o, const spread& plan, const std::filesystem::path& dir, bool over_tls, figures& got) {
     std::filesystem::create_directories(dir);
     if (over_tls && !make_certificate(dir, o)) {
         std::fprintf(stderr, "server_load: openssl could not make a certificate in %s\n", dir.c_str());
         return 1;
     }
     std::printf("--- %s\n", over_tls ? "over TLS (wss://)" : "plain WebSocket (ws://)");
-    // One server, or three by shard behind HAProxy.
+
+    // 1. The player processes first, while this one has no other thread: they wait for
+    // the fronts to connect to.
+    run_flags* shared = map_shared_flags();
+    if (!shared) {
+        std::perror("server_load: mmap");
+        return 1;
+    }
+    run_flags& flags = *shared;
+    std::vector<player_process> players = start_player_processes(o, flags, plan.processes, over_tls);
+    std::vector<std::unique_ptr<load::server_process>> servers;
+    std::vector<load::balancer_process> balancers;
+    // Gives the measure up before it began: everything started is stopped.
+    auto give_up = [&] {
+        flags.quit = true;
+        int missing = 0;
+        collect_reports(players, missing);
+        load::stop_balancers(balancers);
+        for (auto& s : servers) load::kill_server(*s);
+        munmap(shared, sizeof(run_flags));
+        return 1;
+    };
+    if (static_cast<int>(players.size()) != plan.processes) {
+        std::perror("server_load: cannot start the player processes");
+        return give_up();
+    }
+
+    // 2. One server, or three by shard behind HAProxy.
     const std::string letters = o.through.empty() ? "" : "ABC";
-    std::vector<std::unique_ptr<server_process>> servers;
     std::vector<int> ports;
     for (std::size_t i = 0; i < std::max<std::size_t>(1, letters.size()); ++i) {
         const std::string name = letters.empty() ? "load" : std::string("load-") + letters[i];
@@ -804,58 +813,60 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
                     "--max-per-address", "0",
                     "--connect-rate",    "0",
                     "--join-rate",       "0"};
-        server_process& server = *servers.emplace_back(std::make_unique<server_process>());
-        if (!start_server(server, o, database, more)) {
+        load::server_process& server = *servers.emplace_back(std::make_unique<load::server_process>());
+        if (!load::start_server(server, server_command(o, database, more))) {
             std::fprintf(stderr, "server_load: %s did not start listening\n", o.server.c_str());
-            for (auto& s : servers) {
-                if (s->pid > 0) kill(s->pid, SIGKILL);
-                if (s->reader.joinable()) s->reader.join();
-            }
-            return 1;
+            return give_up();
         }
         ports.push_back(server.port);
         std::printf("server %s on 127.0.0.1:%d, database %s\n", o.server.c_str(), server.port,
                     database.c_str());
     }
-    // Every figure of "the server" is the sum over them.
+    // Every figure of "the server" is the sum over them, and of "HAProxy" or "the players"
+    // the sum over their processes.
     auto servers_cpu = [&servers] {
         double sum = 0;
-        for (auto& s : servers) sum += server_cpu_seconds(s->pid);
+        for (auto& s : servers) sum += load::process_cpu_seconds(s->pid);
         return sum;
     };
     auto servers_memory = [&servers](const char* field) {
         long sum = 0;
-        for (auto& s : servers) sum += memory_kb(s->pid, field);
+        for (auto& s : servers) sum += load::memory_kb(s->pid, field);
         return sum;
     };
-    int front = ports[0];
-    pid_t balancer = -1;
+    auto balancers_cpu = [&balancers] {
+        double sum = 0;
+        for (auto& b : balancers) sum += load::process_cpu_seconds(b.pid);
+        return sum;
+    };
+    auto players_cpu = [&players] {
+        double sum = 0;
+        for (auto& p : players) sum += load::process_cpu_seconds(p.pid);
+        return sum;
+    };
+    flags.fronts = 1;
+    flags.front_ports[0] = ports[0];
     if (!letters.empty()) {
-        front = free_port();
-        balancer = start_balancer(o.through, ports, front, dir);
-        if (balancer < 0) {
-            for (auto& s : servers) {
-                kill(s->pid, SIGKILL);
-                if (s->reader.joinable()) s->reader.join();
-            }
-            return 1;
-        }
-        std::printf("HAProxy (%s) on 127.0.0.1:%d in front of shards A, B, C\n", o.through.c_str(), front);
+        balancers = load::start_balancers(o.through, ports, plan.balancers, plan.balancer_maxconn, dir);
+        if (balancers.empty()) return give_up();
+        flags.fronts = static_cast<int>(balancers.size());
+        for (std::size_t i = 0; i < balancers.size(); ++i) flags.front_ports[i] = balancers[i].port;
+        const auto info = load::balancer_info(balancers[0]);
+        auto field = [&info](const char* key) {
+            const auto at = info.find(key);
+            return at == info.end() ? std::string("?") : at->second;
+        };
+        std::printf(
+            "HAProxy (%s): %d processes, fronts on 127.0.0.1:%d..., in front of shards A, B, C; each with "
+            "maxconn %s, open files %s, %s threads\n",
+            o.through.c_str(), plan.balancers, balancers[0].port, field("Maxconn").c_str(),
+            field("Ulimit-n").c_str(), field("Nbthread").c_str());
     }
     const long rss_empty = servers_memory("VmRSS:");
 
-    // 3. The matches, spread over the threads.
-    run_flags flags;
-    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(front));
-    std::vector<std::unique_ptr<shard>> shards;
-    for (int t = 0; t < o.threads; ++t) {
-        std::vector<int> slots;
-        for (int i = t; i < o.matches; i += o.threads) slots.push_back(i);
-        shards.push_back(std::make_unique<shard>(o, flags, endpoint, std::move(slots), over_tls));
-    }
+    // 3. The matches: the player processes connect.
     const auto setup_began = steady::now();
-    std::vector<std::thread> threads;
-    for (auto& s : shards) threads.emplace_back([&s] { s->run(); });
+    flags.go = true;
 
     // 4. Wait until every match plays (bounded: a minute and a millisecond a match).
     const auto setup_bound = std::chrono::seconds(60) + std::chrono::milliseconds(o.matches);
@@ -867,8 +878,8 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
     // 5. The measured window.
     flags.measuring = true;
     const auto window_began = steady::now();
-    const double server_cpu_began = servers_cpu(), own_cpu_began = own_cpu_seconds();
-    const double balancer_cpu_began = balancer > 0 ? server_cpu_seconds(balancer) : 0;
+    const double server_cpu_began = servers_cpu(), players_cpu_began = players_cpu();
+    const double balancer_cpu_began = balancers_cpu();
     int fewest_held = flags.playing;
     while (steady::now() - window_began < std::chrono::duration<double>(o.seconds)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -878,51 +889,48 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
     const double window_seconds = std::chrono::duration<double>(steady::now() - window_began).count();
     const int held = flags.playing;
     const double server_cpu = servers_cpu() - server_cpu_began;
-    const double balancer_cpu = balancer > 0 ? server_cpu_seconds(balancer) - balancer_cpu_began : 0;
-    const double own_cpu = own_cpu_seconds() - own_cpu_began;
+    const double balancer_cpu = balancers_cpu() - balancer_cpu_began;
+    const double own_cpu = players_cpu() - players_cpu_began;
     const long rss_held = servers_memory("VmRSS:");
     const long rss_peak = servers_memory("VmHWM:");
-    std::map<std::string, int> phases;
-    for (auto& s : shards)
-        for (const auto& [phase, count] : s->phases()) phases[phase] += count;
+    std::vector<long> balancer_connections;
+    for (const auto& b : balancers) {
+        const auto info = load::balancer_info(b);
+        const auto at = info.find("CurrConns");
+        balancer_connections.push_back(at == info.end() ? -1 : std::atol(at->second.c_str()));
+    }
+    flags.window_over = true;
+    const auto noting_began = steady::now();
+    while (flags.noted < plan.processes && steady::now() - noting_began < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    // 6. Stop: the servers first, with every connection still open, then the balancer and
-    // the players.
+    // 6. Stop: the servers first, with every connection still open, then the balancers and
+    // the players, who report.
     flags.stopping = true;
     double stop_seconds = 0;
     int status = 0;
     std::uint64_t lines = 0;
     for (auto& s : servers) {
         double took = 0;
-        const int one = stop_server(*s, took);
+        const int one = load::stop_server(*s, took);
         if (one != 0) status = one;
         stop_seconds = std::max(stop_seconds, took);
         lines += s->lines;
     }
-    if (balancer > 0) {
-        kill(balancer, SIGTERM);
-        waitpid(balancer, nullptr, 0);
-    }
-    for (auto& s : shards) s->stop_all();
-    for (auto& t : threads) t.join();
+    load::stop_balancers(balancers);
+    flags.quit = true;
+    int missing = 0;
+    load::player_report merged = collect_reports(players, missing);
+    munmap(shared, sizeof(run_flags));
 
     // 7. The report.
-    shard_stats all;
-    for (auto& s : shards) {
-        all.latency_ms.insert(all.latency_ms.end(), s->stats.latency_ms.begin(), s->stats.latency_ms.end());
-        all.turns += s->stats.turns;
-        all.finished += s->stats.finished;
-        for (const auto& [reason, count] : s->stats.reasons) all.reasons[reason] += count;
-        all.refused += s->stats.refused;
-        all.lost += s->stats.lost;
-        if (all.first_fault.empty()) all.first_fault = s->stats.first_fault;
-    }
+    load::match_figures& all = merged.figures;
     const double median = percentile(all.latency_ms, 0.5);
     const double p99 = percentile(all.latency_ms, 0.99);
     const double worst =
         all.latency_ms.empty() ? 0 : *std::max_element(all.latency_ms.begin(), all.latency_ms.end());
-    std::printf("matches asked %d, made %d in %.1f s (%d client threads, think time %d ms)\n", o.matches,
-                made, setup_seconds, o.threads, o.think_ms);
+    std::printf("matches asked %d, made %d in %.1f s (%d player processes of %d threads, think time %d ms)\n",
+                o.matches, made, setup_seconds, plan.processes, o.threads, o.think_ms);
     std::printf(
         "matches held: %d at the end of the %.1f s window, %d at the fewest; %llu ended and were made "
         "again\n",
@@ -936,13 +944,14 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
     std::printf("turns relayed: %llu, %.0f per second\n", static_cast<unsigned long long>(all.turns),
                 static_cast<double>(all.turns) / window_seconds);
     std::printf(
-        "relay latency (sent -> the other side's \"played\"): median %.3f ms, p99 %.3f ms, worst %.3f ms\n",
-        median, p99, worst);
+        "relay latency (sent -> the other side's \"played\"): median %.3f ms, p99 %.3f ms, worst %.3f ms "
+        "(%zu samples from %d processes)\n",
+        median, p99, worst, all.latency_ms.size(), plan.processes - missing);
     if (rss_empty > 0 && rss_held > 0 && held > 0)
         std::printf("server memory: %ld kB empty, %ld kB holding %d matches (peak %ld kB): %.1f kB a match\n",
                     rss_empty, rss_held, held, rss_peak, static_cast<double>(rss_held - rss_empty) / held);
-    std::printf("CPU in the window: the server %.0f %% of a core, the players %.0f %% (over %d threads)\n",
-                100 * server_cpu / window_seconds, 100 * own_cpu / window_seconds, o.threads);
+    std::printf("CPU in the window: the server %.0f %% of a core, the players %.0f %% (over %d processes)\n",
+                100 * server_cpu / window_seconds, 100 * own_cpu / window_seconds, plan.processes);
     got = {median,
            p99,
            static_cast<double>(all.turns) / window_seconds,
@@ -950,18 +959,24 @@ int measure(options o, const std::filesystem::path& dir, bool over_tls, figures&
            all.turns > 0 ? 1000 * server_cpu / static_cast<double>(all.turns) : 0,
            held};
     std::printf("server CPU per turn relayed: %.3f ms\n", got.cpu_per_turn_ms);
-    if (balancer > 0)
-        std::printf("HAProxy's CPU in the window: %.0f %% of a core\n", 100 * balancer_cpu / window_seconds);
+    if (!balancer_connections.empty()) {
+        std::printf("HAProxy's CPU in the window: %.0f %% of a core (%zu processes); connections at its end:",
+                    100 * balancer_cpu / window_seconds, balancer_connections.size());
+        for (long n : balancer_connections) std::printf(" %ld", n);
+        std::printf("\n");
+    }
     std::printf("server: %llu log lines, ended with status %d %.2f s after SIGTERM\n",
                 static_cast<unsigned long long>(lines), status, stop_seconds);
     std::printf("refused %llu, connections lost %llu%s%s\n", static_cast<unsigned long long>(all.refused),
                 static_cast<unsigned long long>(all.lost),
                 all.first_fault.empty() ? "" : ", first: ", all.first_fault.c_str());
+    if (missing > 0) std::printf("player processes that gave no report: %d\n", missing);
 
-    const bool ok = made == o.matches && all.turns > 0 && all.refused == 0 && all.lost == 0 && status == 0;
+    const bool ok = made == o.matches && all.turns > 0 && all.refused == 0 && all.lost == 0 && status == 0 &&
+                    missing == 0;
     if (held < o.matches) {
         std::printf("where the matches stood at the end:");
-        for (const auto& [phase, count] : phases) std::printf(" %s %d;", phase.c_str(), count);
+        for (const auto& [phase, count] : merged.phases) std::printf(" %s %d;", phase.c_str(), count);
         std::printf("\n");
     }
     if (!ok) {
@@ -979,23 +994,30 @@ int main(int argc, char** argv) {
     if (!parsed) {
         std::fprintf(
             stderr,
-            "usage: server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--server PATH] "
-            "[--database-dir DIR] [--tls off|on|both] [--server-arg ARG]... [--through FILE]\n");
+            "usage: server_load [--matches N] [--seconds S] [--think-ms T] [--threads K] [--processes P] "
+            "[--balancers B] [--server PATH] [--database-dir DIR] [--tls off|on|both] [--server-arg ARG]... "
+            "[--through FILE]\n");
         return 2;
     }
     options o = *parsed;
     signal(SIGPIPE, SIG_IGN);
 
-    // 1. The limits: every match needs two descriptors here and two in the server.
-    rlim_t limit = 0;
-    // Through HAProxy, which holds both ends of every connection: four descriptors a match there.
-    const int fit = o.through.empty() ? matches_that_fit(limit) : matches_that_fit(limit) / 2;
-    std::printf("open files allowed per process: %llu (hard limit), so at most %d matches\n",
-                static_cast<unsigned long long>(limit), fit);
-    if (o.matches > fit) {
-        std::printf("asked for %d matches; running %d\n", o.matches, fit);
-        o.matches = fit;
+    // 1. The limits: the matches the servers' open files allow, and the processes they
+    // need to be spread over.
+    const rlim_t limit = open_files_limit();
+    const spread plan = plan_spread(o, limit);
+    std::printf("open files allowed per process: %llu (hard limit)\n",
+                static_cast<unsigned long long>(limit));
+    if (o.matches > plan.matches) {
+        std::printf("asked for %d matches, more than the server%s can hold; running %d\n", o.matches,
+                    o.through.empty() ? "" : "s", plan.matches);
+        o.matches = plan.matches;
     }
+    std::printf("players in %d processes (about %d files each)", plan.processes,
+                2 * ((o.matches + plan.processes - 1) / plan.processes));
+    if (plan.balancers > 0)
+        std::printf(", HAProxy in %d processes (maxconn %d each)", plan.balancers, plan.balancer_maxconn);
+    std::printf("\n");
 
     // 2. A folder for the databases (and certificates) of the measures.
     std::filesystem::path dir;
@@ -1013,8 +1035,8 @@ int main(int argc, char** argv) {
     }
     figures plain, secure;
     int status = 0;
-    if (o.tls != options::tls_mode::on) status |= measure(o, dir / "plain", false, plain);
-    if (o.tls != options::tls_mode::off) status |= measure(o, dir / "tls", true, secure);
+    if (o.tls != options::tls_mode::on) status |= measure(o, plan, dir / "plain", false, plain);
+    if (o.tls != options::tls_mode::off) status |= measure(o, plan, dir / "tls", true, secure);
     if (o.database_dir.empty()) std::filesystem::remove_all(dir);
     if (o.tls == options::tls_mode::both) {
         std::printf("--- side by side: %d matches, a turn each every %d ms\n", o.matches, o.think_ms);
