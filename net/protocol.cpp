@@ -120,7 +120,8 @@ std::optional<int> change_of(std::string_view word) {
 
 // The change written as change_of reads it.
 std::string change_word(int change) {
-    return (change < 0 ? "-" : "+") + std::to_string(change < 0 ? -change : change);
+    std::string word = change < 0 ? "-" : "+";
+    return word += std::to_string(change < 0 ? -change : change);
 }
 
 // A message whose last field is a name: its first `count` words, and the rest of the text

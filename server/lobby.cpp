@@ -116,7 +116,8 @@ void lobby::log_refusals() {
     refusals_due_.reset();
     if (refusals_.empty()) return;
     std::string line = "refused in the last " + std::to_string(REFUSALS_PERIOD.count()) + " s:";
-    for (const auto& [word, n] : refusals_) line += " " + std::to_string(n) + " " + word + ",";
+    for (const auto& [word, n] : refusals_)
+        line.append(" ").append(std::to_string(n)).append(" ").append(word).append(",");
     line.pop_back();
     event_log(line);
     refusals_.clear();
