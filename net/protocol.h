@@ -118,10 +118,13 @@ enum class notice_kind {
     waiting_long,  // "waiting-long": alone in the queue for two minutes; still queued
     unqueued,      // "unqueued": out of the queue
     paired,        // "paired SIDE TOKEN RATING NAME": a match made by the queue; "start" follows
-    rated,         // "rated RATING CHANGE": after a rated match's end, the new rating and change
-    leader,        // "leader PLACE RATING GAMES NAME": one line of the leaderboard, best first
-    place,         // "place PLACE RATING": the asker's place (0: no rated match yet)
-    leaders_end,   // "leaders-end": the leaderboard is complete
+    // "paired-on SHARD SIDE TOKEN RATING NAME": a match made by the queue and hosted on the
+    // instance of that letter: rejoin it there (at "?shard=SHARD") with the token
+    paired_on,
+    rated,        // "rated RATING CHANGE": after a rated match's end, the new rating and change
+    leader,       // "leader PLACE RATING GAMES NAME": one line of the leaderboard, best first
+    place,        // "place PLACE RATING": the asker's place (0: no rated match yet)
+    leaders_end,  // "leaders-end": the leaderboard is complete
 };
 
 // A notice, parsed.
@@ -142,6 +145,7 @@ struct notice {
     long place = 0;                        // leader, place
     int change = 0;                        // rated: signed, -MAX_RATING..MAX_RATING
     std::string name;                      // paired (the opponent's), leader
+    char shard = 0;                        // paired-on: the letter of the instance hosting the match
 };
 
 // A turn's steps written as digits 1..8 ("3418"), as requests, notices and the server's

@@ -229,7 +229,8 @@ void handle_notice(const net::notice& n) {
     case net::notice_kind::rated:
     case net::notice_kind::leader:
     case net::notice_kind::place:
-    case net::notice_kind::leaders_end: break;
+    case net::notice_kind::leaders_end:
+    case net::notice_kind::paired_on: break;
     }
 }
 

@@ -89,3 +89,9 @@ gtest_discover_tests(server_rated_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS se
 add_executable(server_shards_test server_shards_test.cpp)
 target_link_libraries(server_shards_test PRIVATE online_peer GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_shards_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT ${KALVORA_TEST_TIMEOUT})
+
+# Three instances sharing their players in a PostgreSQL server the test starts: quick matches
+# paired across instances, ratings replayed, an instance and the database killed under load.
+add_executable(server_shared_players_test server_shared_players_test.cpp pg_server.cpp)
+target_link_libraries(server_shared_players_test PRIVATE online_peer rating GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_shared_players_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT 300)
