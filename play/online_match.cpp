@@ -162,7 +162,7 @@ void rejoin() {
     show_status(LINK_LOST_TEXT);
     int waited = 0;
     while (waited < REJOIN_WINDOW_MS) {
-        if (!link_open(shard_address(m.seat.server, m.seat.code))) throw link_gone{};
+        if (!link_open(seat_address(m.seat))) throw link_gone{};
         const int answer_by = std::min(REJOIN_WINDOW_MS, waited + LINK_ANSWER_MS);
         std::optional<link_event> e = next_event(waited, answer_by);
         if (e && e->kind == link_event_kind::opened) {
@@ -398,6 +398,10 @@ std::string rating_change_text(int rating, int change) {
 }
 
 std::optional<int> rating_after_last_match() { return rating_after; }
+
+std::string seat_address(const online_seat& seat) {
+    return shard_address(seat.server, seat.code.empty() ? seat.shard : seat.code);
+}
 
 void joc_online(const grid_board& board, const online_seat& seat) { play_from(board, seat, {}); }
 
