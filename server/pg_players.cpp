@@ -18,11 +18,14 @@
 // connecting gives up after CONNECT_SECONDS; on a connection made, a statement is cancelled
 // by the server after STATEMENT_MS and a lock waited for after LOCK_MS, and a server that
 // stops answering (its machine gone) is given up by the kernel after TCP_USER_TIMEOUT_MS
-// of unacknowledged data. A database killed on this machine closes its sockets at once.
+// of unacknowledged data. A database killed on this machine closes its sockets at once. A
+// connection that could not be made is not tried again for RECONNECT_PAUSE: a database whose
+// host is gone would otherwise hold every request up for the whole connect timeout.
 #include "server/pg_players.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <libpq-fe.h>
 #include <stdexcept>
 #include <system_error>
@@ -35,6 +38,7 @@ constexpr const char* CONNECT_SECONDS = "2";
 constexpr const char* TCP_USER_TIMEOUT_MS = "2000";
 constexpr const char* SESSION_OPTIONS = "-c statement_timeout=2000 -c lock_timeout=1000";
 constexpr const char* APPLICATION = "kalvora-server";
+constexpr std::chrono::seconds RECONNECT_PAUSE{2};
 constexpr long SCHEMA_LOCK = 7613;  // the advisory lock that lets one instance create the schema at a time
 
 constexpr const char* SCHEMA = R"(
@@ -118,6 +122,9 @@ pg_players::~pg_players() { PQfinish(conn_); }
 void pg_players::connect() {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
     PQfinish(conn_);
+    conn_ = nullptr;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < retry_at_) throw std::runtime_error(last_failure_);
     // The defaults first: what the URI itself says (its own connect_timeout) wins over them.
     const char* keys[] = {"connect_timeout",  "tcp_user_timeout", "options",
                           "application_name", "dbname",           nullptr};
@@ -129,14 +136,23 @@ void pg_players::connect() {
         while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
         PQfinish(conn_);
         conn_ = nullptr;
-        throw std::runtime_error("cannot connect: " + why);
+        last_failure_ = "cannot connect: " + why;
+        retry_at_ = now + RECONNECT_PAUSE;
+        throw std::runtime_error(last_failure_);
     }
-    // Three instances starting at once each create what is missing, one after the other.
-    in_transaction([&] {
-        run("SELECT pg_advisory_xact_lock($1::bigint)", {std::to_string(SCHEMA_LOCK)});
-        rows r(PQexec(conn_, SCHEMA));
-        if (PQresultStatus(r.result) != PGRES_COMMAND_OK) throw std::runtime_error(PQerrorMessage(conn_));
-    });
+    // Three instances starting at once each create what is missing, one after the other. A
+    // connection without its tables is not kept: the next use tries it all again.
+    try {
+        in_transaction([&] {
+            run("SELECT pg_advisory_xact_lock($1::bigint)", {std::to_string(SCHEMA_LOCK)});
+            rows r(PQexec(conn_, SCHEMA));
+            if (PQresultStatus(r.result) != PGRES_COMMAND_OK) throw std::runtime_error(PQerrorMessage(conn_));
+        });
+    } catch (...) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw;
+    }
 }
 
 void pg_players::drop_if_broken() {

@@ -2,6 +2,7 @@
 // by a connection URI. Every query is parameterised; the schema is created when missing.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "server/players.h"
@@ -11,7 +12,8 @@ struct pg_conn;
 namespace server {
 
 // The shared players' store. It connects at its first use and again at the first use after
-// the connection was lost, so a database that went away and came back is used again.
+// the connection was lost (a couple of seconds at least after a try that failed), so a
+// database that went away and came back is used again.
 class pg_players : public player_store {
 public:
     explicit pg_players(std::string uri);
@@ -50,7 +52,10 @@ private:
 
     std::string uri_;
     pg_conn* conn_ = nullptr;
-    bool in_transaction_ = false;  // between BEGIN and its end: a broken statement is not tried again
+    bool in_transaction_ = false;
+    // After a connection that could not be made: no new try before retry_at_, the same failure.
+    std::chrono::steady_clock::time_point retry_at_{};
+    std::string last_failure_;  // between BEGIN and its end: a broken statement is not tried again
 };
 
 }  // namespace server
