@@ -36,7 +36,10 @@ namespace {
 
 constexpr const char* CONNECT_SECONDS = "2";
 constexpr const char* TCP_USER_TIMEOUT_MS = "2000";
-constexpr const char* SESSION_OPTIONS = "-c statement_timeout=2000 -c lock_timeout=1000";
+// The bounds above, and no notices ("already exists, skipping") that libpq would print on
+// the log's standard error.
+constexpr const char* SESSION_OPTIONS =
+    "-c statement_timeout=2000 -c lock_timeout=1000 -c client_min_messages=warning";
 constexpr const char* APPLICATION = "kalvora-server";
 constexpr std::chrono::seconds RECONNECT_PAUSE{2};
 constexpr long SCHEMA_LOCK = 7613;  // the advisory lock that lets one instance create the schema at a time

@@ -282,9 +282,14 @@ TEST_F(server_shared_players, quick_matches_pair_across_instances_and_rate_once_
     std::size_t made = 0;
     for (const std::string& l : instances_[1]->log()) made += l.find(made_here) != std::string::npos;
     ASSERT_TRUE(instances_[1]->wait_for_log(made_here, 60s, made + 1));
+    const std::string counted = "counted in the players database";
+    std::size_t counted_on_a = 0;
+    for (const std::string& l : instances_[0]->log()) counted_on_a += l.find(counted) != std::string::npos;
     const unsigned short b_port = instances_[1]->port();
     instances_[1]->kill(SIGKILL);
     EXPECT_EQ(instances_[1]->wait(), 128 + SIGKILL);
+    EXPECT_TRUE(instances_[0]->wait_for_log(counted, 60s, counted_on_a + 1))
+        << "A's matches went on without B";
     start(1, b_port);
     int resumed = 0;
     for (const std::string& l : instances_[1]->log())
@@ -422,7 +427,12 @@ TEST_F(server_shared_players, friends_play_on_while_the_players_database_is_down
 
     // 3. The database killed: the friends' matches go on; "player", "queue" and
     //    "leaderboard" are refused "unavailable"; Ann's resignation ends her match.
+    std::unique_ptr<peer> dee = connect();
+    dee->send(player_request(key_of(4, 2), "Dee"));
+    ASSERT_EQ(dee->next()->kind, net::notice_kind::rating);
     db_->kill_all();
+    dee->send(plain_request(net::request_kind::queue));
+    EXPECT_EQ(dee->next_text(), "refused unavailable");
     for (auto& [letter, f] : matches) ASSERT_NO_FATAL_FAILURE(play_one(f));
     {
         std::unique_ptr<peer> carl = connect();
@@ -435,18 +445,28 @@ TEST_F(server_shared_players, friends_play_on_while_the_players_database_is_down
     const std::optional<net::notice> bob_end = next_in_match(*bob_game);
     ASSERT_TRUE(bob_end && bob_end->kind == net::notice_kind::end && bob_end->who == bob_paired->who);
 
-    // 4. The database back: Ann's resignation is counted, both hear their new ratings, and a
-    //    new player is registered again.
+    // 4. The database back: Ann's resignation is counted and Bob hears his new rating; new
+    //    players are registered and paired again.
     db_->start();
     const std::optional<net::notice> bob_rated = next_in_match(*bob_game);
     ASSERT_TRUE(bob_rated && bob_rated->kind == net::notice_kind::rated) << "Bob's rating after the outage";
     EXPECT_GT(bob_rated->change, 0);
-    {
-        std::unique_ptr<peer> carl = connect();
-        carl->send(player_request(key_of(3, 2), "Carl"));
-        EXPECT_EQ(carl->next_text(), "rating 1500 0");
-    }
-    EXPECT_EQ(db_->query("SELECT COUNT(*) FROM rated_results"), "1\n");
+    dee->send(plain_request(net::request_kind::queue));
+    std::unique_ptr<peer> carl = connect();
+    const std::optional<net::notice> carl_paired = queue_and_pair(*carl, key_of(3, 2), "Carl");
+    std::optional<net::notice> dee_paired;
+    do {
+        dee_paired = dee->next(MATCH_PATIENCE);
+    } while (dee_paired && dee_paired->kind == net::notice_kind::waiting);
+    ASSERT_TRUE(carl_paired && carl_paired->kind == net::notice_kind::paired_on) << "quick matches again";
+    ASSERT_TRUE(dee_paired && dee_paired->kind == net::notice_kind::paired_on);
+    std::unique_ptr<peer> carl_game, dee_game;
+    ASSERT_EQ(rejoin(carl_game, carl_paired->token, carl_paired->shard)->kind, net::notice_kind::state);
+    ASSERT_EQ(rejoin(dee_game, dee_paired->token, dee_paired->shard)->kind, net::notice_kind::state);
+    carl_game->send(resign_request());
+    EXPECT_EQ(next_in_match(*dee_game)->kind, net::notice_kind::end);
+    EXPECT_EQ(next_in_match(*dee_game)->kind, net::notice_kind::rated);
+    EXPECT_EQ(db_->query("SELECT COUNT(*) FROM rated_results"), "2\n");
     for (auto& [letter, f] : matches) ASSERT_NO_FATAL_FAILURE(play_one(f));
 }
 
