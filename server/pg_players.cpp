@@ -7,11 +7,14 @@
 //                      -- hosted it: a result sent again is not counted again. turns: every
 //                      -- turn's steps as the match store keeps them, separated by spaces;
 //                      -- counted: the order in which results changed the ratings
-//   waiters(key_hash PRIMARY KEY, shard, name, rating, token_hash, since, host, match, side,
-//           opponent_name, opponent_rating)
+//   waiters(key_hash PRIMARY KEY, shard, name, rating, token_hash, since, seen, host, match,
+//           side, opponent_name, opponent_rating)
 //                      -- the "Play anyone" queue of every instance; host NULL while the
 //                      -- player waits, then where its match is hosted, until its own
-//                      -- instance has told it. Only the token's hash is here
+//                      -- instance has told it. Only the token's hash is here. seen: when
+//                      -- its instance last ran a round; the waiters of an instance that
+//                      -- stopped (killed, its machine gone) are not paired after LIVE_WAITER
+//                      -- and are dropped after DEAD_WAITER
 //   playing(key_hash PRIMARY KEY, shard, match)
 //                      -- the players in a rated match not yet counted: one at a time
 // How long a call may wait, so the server's single network thread never stalls for long:
@@ -42,7 +45,12 @@ constexpr const char* SESSION_OPTIONS =
     "-c statement_timeout=2000 -c lock_timeout=1000 -c client_min_messages=warning";
 constexpr const char* APPLICATION = "kalvora-server";
 constexpr std::chrono::seconds RECONNECT_PAUSE{2};
-constexpr long SCHEMA_LOCK = 7613;  // the advisory lock that lets one instance create the schema at a time
+constexpr long SCHEMA_LOCK = 7613;
+// An instance with waiters runs a round each second: a waiter not seen for this long is on
+// an instance that stopped, and is not paired; after the second, its row goes.
+constexpr const char* LIVE_WAITER = "10 seconds";
+constexpr const char* DEAD_WAITER =
+    "60 seconds";  // the advisory lock that lets one instance create the schema at a time
 
 constexpr const char* SCHEMA = R"(
 CREATE TABLE IF NOT EXISTS players(
@@ -60,7 +68,7 @@ CREATE TABLE IF NOT EXISTS rated_results(
 CREATE TABLE IF NOT EXISTS waiters(
   key_hash TEXT PRIMARY KEY REFERENCES players(key_hash), shard TEXT NOT NULL, name TEXT NOT NULL,
   rating DOUBLE PRECISION NOT NULL, token_hash TEXT NOT NULL, since BIGSERIAL NOT NULL,
-  host TEXT, match BIGINT, side TEXT, opponent_name TEXT, opponent_rating DOUBLE PRECISION);
+  seen TIMESTAMPTZ NOT NULL DEFAULT now(), host TEXT, match BIGINT, side TEXT, opponent_name TEXT, opponent_rating DOUBLE PRECISION);
 CREATE INDEX IF NOT EXISTS waiters_by_shard ON waiters(shard);
 CREATE TABLE IF NOT EXISTS playing(key_hash TEXT PRIMARY KEY, shard TEXT NOT NULL, match BIGINT NOT NULL);
 )";
@@ -302,9 +310,11 @@ queue_entry pg_players::enqueue(char shard, const std::string& key_hash, const s
     const rows r = run(
         "INSERT INTO waiters(key_hash, shard, name, rating, token_hash) SELECT $1, $2, $3, rating, $4 FROM "
         "players WHERE key_hash = $1 AND NOT EXISTS (SELECT 1 FROM playing WHERE key_hash = $1) "
-        "ON CONFLICT (key_hash) DO UPDATE SET token_hash = excluded.token_hash, name = excluded.name "
-        "WHERE waiters.shard = excluded.shard AND waiters.host IS NULL RETURNING since",
-        {key_hash, std::string(1, shard), name, hash_hex(token)});
+        "ON CONFLICT (key_hash) DO UPDATE SET token_hash = excluded.token_hash, name = excluded.name, shard "
+        "= "
+        "excluded.shard, seen = now() WHERE waiters.host IS NULL AND (waiters.shard = excluded.shard OR "
+        "waiters.seen < now() - $5::interval) RETURNING since",
+        {key_hash, std::string(1, shard), name, hash_hex(token), LIVE_WAITER});
     if (r.count() == 1) return queue_entry::queued;
     const rows playing = run("SELECT 1 FROM playing WHERE key_hash = $1", {key_hash});
     return playing.count() > 0 ? queue_entry::in_match : queue_entry::already_queued;
@@ -323,13 +333,25 @@ std::vector<shared_pairing> pg_players::pair_round(char shard, const std::vector
                                                    const match_maker& make) {
     std::vector<shared_pairing> made;
     const std::string here(1, shard);
+    // 1. This instance's waiters seen alive, those of an instance long stopped dropped: each
+    // its own statement, before the round, and never waiting for rows a round holds (such a
+    // row is being paired, or gone, anyway).
+    run("UPDATE waiters SET seen = now() WHERE key_hash IN (SELECT key_hash FROM waiters WHERE shard = $1 "
+        "AND host IS NULL FOR UPDATE SKIP LOCKED)",
+        {here});
+    run("DELETE FROM waiters WHERE key_hash IN (SELECT key_hash FROM waiters WHERE seen < now() - "
+        "$1::interval "
+        "FOR UPDATE SKIP LOCKED)",
+        {DEAD_WAITER});
     in_transaction([&] {
         made.clear();
-        // 1. The waiters no other round holds, oldest first; those of this instance whose
+        // 2. The live waiters no other round holds, oldest first; those of this instance whose
         // connection is gone are dropped.
-        const rows r = run(
-            "SELECT key_hash, shard, name, rating, token_hash FROM waiters WHERE host IS NULL ORDER BY since "
-            "FOR UPDATE SKIP LOCKED");
+        const rows r =
+            run("SELECT key_hash, shard, name, rating, token_hash FROM waiters WHERE host IS NULL AND seen "
+                ">= now() - "
+                "$1::interval ORDER BY since FOR UPDATE SKIP LOCKED",
+                {LIVE_WAITER});
         std::vector<shared_waiter> queue;
         for (int i = 0; i < r.count(); ++i) {
             shared_waiter w{r.text(i, 0), r.text(i, 2), r.text(i, 1)[0], real_of(r.text(i, 3)), {}};
@@ -340,7 +362,7 @@ std::vector<shared_pairing> pg_players::pair_round(char shard, const std::vector
             }
             queue.push_back(std::move(w));
         }
-        // 2. The oldest with the closest rating, as one instance's queue pairs.
+        // 3. The oldest with the closest rating, as one instance's queue pairs.
         while (queue.size() >= 2) {
             std::vector<std::pair<std::string, double>> ratings;
             for (const shared_waiter& w : queue) ratings.emplace_back(w.key_hash, w.rating);
@@ -349,7 +371,7 @@ std::vector<shared_pairing> pg_players::pair_round(char shard, const std::vector
             const std::optional<std::int64_t> id = make(queue[0], queue[best]);
             if (!id) break;
             shared_pairing p{*id, {queue[0], queue[best]}};
-            // 3. Each side out of the queue: this instance's are told by the caller; another's
+            // 4. Each side out of the queue: this instance's are told by the caller; another's
             // row says where to go until that instance has told it.
             for (std::size_t i = 0; i < 2; ++i) {
                 const shared_waiter& w = p.sides[i];

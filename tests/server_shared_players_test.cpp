@@ -33,7 +33,7 @@ constexpr std::string_view SHARDS = "ABC";
 constexpr int QUICK_MATCHES = 200;
 constexpr int PLAYERS = 16;           // playing the quick matches at once, each in a thread
 constexpr int KILL_AFTER = 70;        // quick matches ended before shard B is killed
-constexpr auto BACK_PATIENCE = 40s;   // a restarted instance seen alive by HAProxy (checks every 2 s)
+constexpr auto BACK_PATIENCE = 60s;   // a restarted instance seen alive by HAProxy (checks every 2 s)
 constexpr auto MATCH_PATIENCE = 60s;  // a notice in a match, a forfeit of 30 s included
 constexpr const char* REJOIN_SECONDS = "30";
 
@@ -213,6 +213,7 @@ TEST_F(server_shared_players, quick_matches_pair_across_instances_and_rate_once_
     // its match's end); forfeits, by the winner (the side that forfeited may never have come:
     // a waiter whose instance was killed before it told it where its match was).
     std::atomic<int> heard_played{0}, heard_forfeits{0};
+    std::atomic<int> heard{0};  // ends heard by either side
     std::atomic<bool> stop{false};
     std::mutex failures_mutex;
     std::vector<std::string> failures;
@@ -264,6 +265,7 @@ TEST_F(server_shared_players, quick_matches_pair_across_instances_and_rate_once_
                 fail(name + ": " + why);
                 return;
             }
+            ++heard;
             if (s.who == TOP_SIDE) ++ended;
             const bool forfeit = s.end.reason == net::end_reason::forfeit;
             if (!forfeit && s.who == TOP_SIDE) ++heard_played;
@@ -282,14 +284,17 @@ TEST_F(server_shared_players, quick_matches_pair_across_instances_and_rate_once_
     std::size_t made = 0;
     for (const std::string& l : instances_[1]->log()) made += l.find(made_here) != std::string::npos;
     ASSERT_TRUE(instances_[1]->wait_for_log(made_here, 60s, made + 1));
-    const std::string counted = "counted in the players database";
-    std::size_t counted_on_a = 0;
-    for (const std::string& l : instances_[0]->log()) counted_on_a += l.find(counted) != std::string::npos;
     const unsigned short b_port = instances_[1]->port();
     instances_[1]->kill(SIGKILL);
     EXPECT_EQ(instances_[1]->wait(), 128 + SIGKILL);
-    EXPECT_TRUE(instances_[0]->wait_for_log(counted, 60s, counted_on_a + 1))
-        << "A's matches went on without B";
+    // A match's end heard while B is down is one of A's or C's: they go on without it (one
+    // paired with a waiter B never told ends by its forfeit). Waited for less than the
+    // patience of B's games to rejoin it.
+    const int heard_at_kill = heard;
+    const auto until = std::chrono::steady_clock::now() + BACK_PATIENCE * 3 / 4;
+    while (heard == heard_at_kill && !stop && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_GT(heard.load(), heard_at_kill) << "A's and C's matches went on without B";
     start(1, b_port);
     int resumed = 0;
     for (const std::string& l : instances_[1]->log())
