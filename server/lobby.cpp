@@ -131,7 +131,10 @@ lobby::lobby(lobby_limits limits, match_store* store, std::function<void(const s
 
 lobby::~lobby() = default;
 
-void lobby::share_players(player_store* shared) { shared_ = shared; }
+void lobby::share_players(player_store* shared) {
+    shared_ = shared;
+    if (shared_ && store_) store_->share_finished_matches();
+}
 
 player_store* lobby::players() { return shared_ ? shared_ : own_players_.get(); }
 
@@ -343,6 +346,7 @@ request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
     m->joined[0] = true;
     m->conn[0] = c;
     m->opened = now_;
+    m->players[0] = player_of(c);  // for a shared store's histories: who played (not rated)
     if (store_) {
         if (!stored([&] { m->id = store_->create_match(m->tokens[0], m->code, player_of(c)); }))
             return refuse(c, net::refusal::unavailable, out);
@@ -383,6 +387,7 @@ request_verdict lobby::join(conn_id c, const std::string& code, std::vector<outg
     done_.erase(c);
     m.tokens[1] = h;
     m.joined[1] = true;
+    m.players[1] = player_of(c);
     m.conn[1] = c;
     seats_[m.tokens[1]] = {m.id, BOTTOM_SIDE};
     conns_[c] = {m.id, BOTTOM_SIDE};
@@ -645,12 +650,15 @@ bool lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgo
     const std::string end = end_notice(winner, why);
     to_both(m, end, out);
     if (rated) tell_ratings(m.conn, m.players, *rated, out);
-    if (m.rated && shared_ && winner != NO_SIDE) {
-        // Counted by the shared store once this end is committed here: at the next pass.
+    const bool player_known = !m.players[0].empty() || !m.players[1].empty();
+    if ((m.rated || player_known) && shared_ && winner != NO_SIDE) {
+        // Counted by the shared store (a friend match kept there for the histories) once this
+        // end is committed here: at the next pass.
         keep_results();
         const auto ended = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::system_clock::now().time_since_epoch());
-        unsent_[m.id] = {m.players, m.conn, winner, why, m.turns, static_cast<std::int64_t>(ended.count())};
+        unsent_[m.id] = {m.players, m.conn, winner, why, m.turns, static_cast<std::int64_t>(ended.count()),
+                         m.rated};
         deadlines_.emplace(now_, PUBLISH_DUE);
     }
     event_log("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +

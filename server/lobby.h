@@ -89,7 +89,7 @@ struct match {
     side winner = NO_SIDE;
     net::end_reason reason = net::end_reason::goal;
     bool rated = false;                  // paired by the queue: its end changes two ratings
-    std::array<std::string, 2> players;  // rated: the two players' key hashes, by side
+    std::array<std::string, 2> players;  // key hashes by side: both when rated, "" where unnamed
 };
 
 // The lobby: every open room and match, the connections that play them.
@@ -201,6 +201,9 @@ private:
     request_verdict replay(conn_id c, long id, std::vector<outgoing>& out);
     // The key hash of the player identified on connection c; "" when it said none.
     std::string player_of(conn_id c) const;
+    // Runs a read of the players' store in use (none: nothing read); false when it failed,
+    // the failure logged as that store's are.
+    bool read_players(const std::function<void(player_store&)>& read);
     // Pairs waiting players while two or more can be: the oldest waiter with the one whose
     // rating is closest to its own. A pairing that cannot be stored is tried again later.
     void pair_waiters(std::vector<outgoing>& out);
@@ -333,6 +336,7 @@ private:
         net::end_reason reason = net::end_reason::goal;
         std::vector<net::turn_steps> turns;
         std::int64_t ended = 0;  // seconds since 1970
+        bool rated = true;       // false: a friend match, kept there for its players' histories
     };
     std::map<std::int64_t, unsent_result> unsent_;
 

@@ -38,7 +38,7 @@ std::string paired_on_notice(char host, side who, const std::string& token, doub
 void lobby::restore_results(std::vector<rated_result> unsent, clock::time_point now) {
     now_ = now;
     for (rated_result& r : unsent)
-        unsent_[r.match] = {r.players, {0, 0}, r.winner, r.reason, std::move(r.turns), r.ended};
+        unsent_[r.match] = {r.players, {0, 0}, r.winner, r.reason, std::move(r.turns), r.ended, r.rated};
     if (!unsent_.empty()) deadlines_.emplace(now, PUBLISH_DUE);
 }
 
@@ -126,7 +126,8 @@ void lobby::publish_results(std::vector<outgoing>& out) {
     while (!unsent_.empty()) {
         const auto it = unsent_.begin();
         const unsent_result& u = it->second;
-        const rated_result r{limits_.shard, it->first, u.players, u.winner, u.reason, u.turns, u.ended};
+        const rated_result r{limits_.shard, it->first, u.players, u.winner,
+                             u.reason,      u.turns,   u.ended,   u.rated};
         std::optional<rating_change> change;
         if (!shared_call([&] { change = shared_->record_result(r); })) {
             deadlines_.emplace(now_ + STORE_RETRY, PUBLISH_DUE);
@@ -136,8 +137,8 @@ void lobby::publish_results(std::vector<outgoing>& out) {
         // A mark that is lost (this instance killed now) sends the result again at the next
         // start, and the shared store does not count it twice.
         stored([&] { store_->mark_result_sent(r.match); });
-        event_log("match " + std::to_string(r.match) + ": its result counted in the players database (the " +
-                  side_name(u.winner) + " side won)");
+        event_log("match " + std::to_string(r.match) + ": its result " + (r.rated ? "counted" : "kept") +
+                  " in the players database (the " + side_name(u.winner) + " side won)");
         keep_results();
         unsent_.erase(r.match);
     }

@@ -2,11 +2,17 @@
 //   players(key_hash TEXT PRIMARY KEY, name, rating, deviation, volatility, games, registered)
 //                      -- as in the instance's own store; registered a sequence
 //   rated_results(shard, match, top_player, bottom_player, top_name, bottom_name, winner,
-//                 reason, turns, ended, counted, PRIMARY KEY(shard, match))
-//                      -- one row per rated match, by the identity of the instance that
-//                      -- hosted it: a result sent again is not counted again. turns: every
-//                      -- turn's steps as the match store keeps them, separated by spaces;
-//                      -- counted: the order in which results changed the ratings
+//                 reason, turns, ended, counted, rated, top_before, top_after,
+//                 bottom_before, bottom_after, number, PRIMARY KEY(shard, match))
+//                      -- one row per finished match with a player known (every rated
+//                      -- match, and a friend match with a side identified), by the
+//                      -- identity of the instance that hosted it: a result sent again is
+//                      -- neither counted nor kept again. A friend match's unnamed side has
+//                      -- a NULL player and an empty name. turns: every turn's steps as the
+//                      -- match store keeps them, separated by spaces; counted: the order in
+//                      -- which results were kept; the ratings before and after a rated
+//                      -- match (NULL for a friend's); number: the match's number in the
+//                      -- players' histories, one across every instance
 //   waiters(key_hash PRIMARY KEY, shard, name, rating, token_hash, since, seen, host, match,
 //           side, opponent_name, opponent_rating)
 //                      -- the "Play anyone" queue of every instance; host NULL while the
@@ -60,11 +66,15 @@ CREATE TABLE IF NOT EXISTS players(
 CREATE INDEX IF NOT EXISTS players_by_rating ON players(rating DESC, games DESC, registered);
 CREATE TABLE IF NOT EXISTS rated_results(
   shard TEXT NOT NULL, match BIGINT NOT NULL,
-  top_player TEXT NOT NULL REFERENCES players(key_hash),
-  bottom_player TEXT NOT NULL REFERENCES players(key_hash),
+  top_player TEXT REFERENCES players(key_hash),
+  bottom_player TEXT REFERENCES players(key_hash),
   top_name TEXT NOT NULL, bottom_name TEXT NOT NULL, winner TEXT NOT NULL, reason TEXT NOT NULL,
   turns TEXT NOT NULL, ended TIMESTAMPTZ NOT NULL, counted BIGSERIAL NOT NULL,
+  rated BOOLEAN NOT NULL DEFAULT true, top_before DOUBLE PRECISION, top_after DOUBLE PRECISION,
+  bottom_before DOUBLE PRECISION, bottom_after DOUBLE PRECISION, number BIGSERIAL NOT NULL UNIQUE,
   PRIMARY KEY(shard, match));
+CREATE INDEX IF NOT EXISTS rated_results_by_top ON rated_results(top_player, ended);
+CREATE INDEX IF NOT EXISTS rated_results_by_bottom ON rated_results(bottom_player, ended);
 CREATE TABLE IF NOT EXISTS waiters(
   key_hash TEXT PRIMARY KEY REFERENCES players(key_hash), shard TEXT NOT NULL, name TEXT NOT NULL,
   rating DOUBLE PRECISION NOT NULL, token_hash TEXT NOT NULL, since BIGSERIAL NOT NULL,
@@ -98,6 +108,19 @@ std::int64_t integer_of(const char* text) {
 }
 
 std::string side_text(side s) { return s == TOP_SIDE ? "top" : "bottom"; }
+
+// The side a kept word names.
+side side_of_text(std::string_view text) {
+    return text == "top" ? TOP_SIDE : text == "bottom" ? BOTTOM_SIDE : NO_SIDE;
+}
+
+// The end reason a kept word names (a goal for a word it does not know).
+net::end_reason reason_of_text(std::string_view word) {
+    for (net::end_reason e : {net::end_reason::goal, net::end_reason::lock, net::end_reason::stuck,
+                              net::end_reason::resign, net::end_reason::forfeit})
+        if (net::end_reason_word(e) == word) return e;
+    return net::end_reason::goal;
+}
 
 // Every turn's steps as the match store keeps them, separated by spaces.
 std::string turns_text(const std::vector<net::turn_steps>& turns) {
@@ -249,6 +272,10 @@ std::pair<long, player_standing> pg_players::place_of(const std::string& key_has
 }
 
 std::optional<rating_change> pg_players::record_result(const rated_result& r) {
+    if (!r.rated) {
+        keep_friend_match(r);
+        return std::nullopt;
+    }
     std::optional<rating_change> change;
     const std::string shard(1, r.shard), match = text_of(r.match);
     in_transaction([&] {
@@ -274,19 +301,22 @@ std::optional<rating_change> pg_players::record_result(const rated_result& r) {
                 }
         if (found != 2)
             throw std::runtime_error("match " + shard + match + ": a rated side's player is not there");
-        // 2. The result, once per match: a result sent again finds its row and changes nothing.
+        // 2. The result with both ratings before and after it, once per match: a result sent
+        // again finds its row and changes nothing.
+        const std::array<glicko2_player, 2> after = rated_pair(before, r.winner);
         const rows inserted =
             run("INSERT INTO rated_results(shard, match, top_player, bottom_player, top_name, bottom_name, "
-                "winner, "
-                "reason, turns, ended) VALUES($1, $2::bigint, $3, $4, $5, $6, $7, $8, $9, "
-                "to_timestamp($10::float8)) "
+                "winner, reason, turns, ended, top_before, top_after, bottom_before, bottom_after) "
+                "VALUES($1, $2::bigint, $3, $4, $5, $6, $7, $8, $9, to_timestamp($10::float8), $11::float8, "
+                "$12::float8, $13::float8, $14::float8) "
                 "ON CONFLICT (shard, match) DO NOTHING RETURNING counted",
                 {shard, match, r.players[0], r.players[1], names[0], names[1], side_text(r.winner),
-                 std::string(net::end_reason_word(r.reason)), turns_text(r.turns), text_of(r.ended)});
+                 std::string(net::end_reason_word(r.reason)), turns_text(r.turns), text_of(r.ended),
+                 text_of(before[0].rating), text_of(after[0].rating), text_of(before[1].rating),
+                 text_of(after[1].rating)});
         run("DELETE FROM playing WHERE shard = $1 AND match = $2::bigint", {shard, match});
         if (inserted.count() == 0) return;
         // 3. Both ratings, in the same transaction as the result.
-        const std::array<glicko2_player, 2> after = rated_pair(before, r.winner);
         rating_change c;
         for (std::size_t i = 0; i < 2; ++i) {
             run("UPDATE players SET rating = $1::float8, deviation = $2::float8, volatility = $3::float8, "
@@ -301,6 +331,69 @@ std::optional<rating_change> pg_players::record_result(const rated_result& r) {
         change = c;
     });
     return change;
+}
+
+void pg_players::keep_friend_match(const rated_result& r) {
+    // A side's player and name where the players' table knows it: a key it never took (the
+    // side said none) leaves both empty, and the row still goes in for the other side.
+    run("INSERT INTO rated_results(shard, match, top_player, bottom_player, top_name, bottom_name, winner, "
+        "reason, turns, ended, rated) SELECT $1, $2::bigint, t.key_hash, b.key_hash, COALESCE(t.name, ''), "
+        "COALESCE(b.name, ''), $5, $6, $7, to_timestamp($8::float8), false FROM (SELECT 1) AS one "
+        "LEFT JOIN players t ON t.key_hash = $3 LEFT JOIN players b ON b.key_hash = $4 "
+        "ON CONFLICT (shard, match) DO NOTHING",
+        {std::string(1, r.shard), text_of(r.match), r.players[0], r.players[1], side_text(r.winner),
+         std::string(net::end_reason_word(r.reason)), turns_text(r.turns), text_of(r.ended)});
+}
+
+std::vector<past_match> pg_players::past_matches(const std::string& key_hash, int most) {
+    // Each match from the asker's side; a match it played on both sides is listed twice, as
+    // the instance's own store lists it.
+    const rows r = run(
+        "SELECT number, floor(extract(epoch FROM ended))::bigint, side, winner, reason, rated, before, "
+        "after, "
+        "opponent FROM (SELECT number, ended, 'top' AS side, winner, reason, rated, top_before AS before, "
+        "top_after AS after, bottom_name AS opponent FROM rated_results WHERE top_player = $1 UNION ALL "
+        "SELECT number, ended, 'bottom', winner, reason, rated, bottom_before, bottom_after, top_name FROM "
+        "rated_results WHERE bottom_player = $1) AS mine ORDER BY ended DESC, number DESC LIMIT $2::bigint",
+        {key_hash, std::to_string(most)});
+    std::vector<past_match> out;
+    for (int i = 0; i < r.count(); ++i) {
+        past_match p;
+        p.id = integer_of(r.text(i, 0));
+        p.ended = integer_of(r.text(i, 1));
+        p.played = side_of_text(r.text(i, 2));
+        p.winner = side_of_text(r.text(i, 3));
+        p.reason = reason_of_text(r.text(i, 4));
+        p.rated = std::string_view(r.text(i, 5)) == "t";
+        if (!r.null(i, 6) && !r.null(i, 7)) {
+            p.rating_before = real_of(r.text(i, 6));
+            p.rating_after = real_of(r.text(i, 7));
+        }
+        p.opponent = r.text(i, 8);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::optional<std::vector<net::turn_steps>> pg_players::past_match_turns(const std::string& key_hash,
+                                                                         std::int64_t id) {
+    const rows r =
+        run("SELECT turns FROM rated_results WHERE number = $1::bigint AND (top_player = $2 OR "
+            "bottom_player = $2)",
+            {text_of(id), key_hash});
+    if (r.count() == 0) return std::nullopt;
+    std::vector<net::turn_steps> turns;
+    const std::string_view text = r.text(0, 0);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t space = text.find(' ', at);
+        if (space == std::string_view::npos) space = text.size();
+        const std::optional<net::turn_steps> steps = net::parse_turn_steps(text.substr(at, space - at));
+        if (!steps)
+            throw std::runtime_error("past match " + text_of(id) + ": a kept turn is not a turn's steps");
+        turns.push_back(*steps);
+        at = space + 1;
+    }
+    return turns;
 }
 
 queue_entry pg_players::enqueue(char shard, const std::string& key_hash, const std::string& name,

@@ -24,6 +24,9 @@ public:
     player_standing identify_player(const std::string& key_hash, const std::string& name) override;
     std::vector<leader_row> leaders(int most) override;
     std::pair<long, player_standing> place_of(const std::string& key_hash) override;
+    std::vector<past_match> past_matches(const std::string& key_hash, int most) override;
+    std::optional<std::vector<net::turn_steps>> past_match_turns(const std::string& key_hash,
+                                                                 std::int64_t id) override;
     bool shared() const override { return true; }
     std::optional<rating_change> record_result(const rated_result& r) override;
     queue_entry enqueue(char shard, const std::string& key_hash, const std::string& name,
@@ -49,6 +52,8 @@ private:
     // Runs body in one transaction, committed when it returns, rolled back when it throws.
     void in_transaction(const std::function<void()>& body);
     void drop_if_broken();
+    // Keeps a friend match's row for its players' histories, once per match identity.
+    void keep_friend_match(const rated_result& r);
 
     std::string uri_;
     pg_conn* conn_ = nullptr;

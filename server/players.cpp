@@ -40,6 +40,15 @@ std::pair<long, player_standing> sqlite_players::place_of(const std::string& key
     return store_.place_of(key_hash);
 }
 
+std::vector<past_match> sqlite_players::past_matches(const std::string& key_hash, int most) {
+    return store_.past_matches(key_hash, most);
+}
+
+std::optional<std::vector<net::turn_steps>> sqlite_players::past_match_turns(const std::string& key_hash,
+                                                                             std::int64_t id) {
+    return store_.past_match_turns(key_hash, id);
+}
+
 std::size_t closest_to_first(const std::vector<std::pair<std::string, double>>& waiters) {
     std::size_t best = 0;
     double best_gap = 0;

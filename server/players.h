@@ -41,15 +41,18 @@ struct past_match {
     std::string opponent;  // the other side's player's name; "" when not known (a friend unnamed)
 };
 
-// A rated match's end as the shared store keeps it: what a replay of it needs.
+// A finished match's end as the shared store keeps it, for a replay of the ratings and for
+// its players' histories: a rated match's, or a friend match's with a player known.
 struct rated_result {
-    char shard = 0;                      // the instance that hosted it: with `match`, its identity
-    std::int64_t match = 0;              // its number in that instance's match store
-    std::array<std::string, 2> players;  // the players' key hashes, top first
+    char shard = 0;          // the instance that hosted it: with `match`, its identity
+    std::int64_t match = 0;  // its number in that instance's match store
+    // The players' key hashes, top first; "" for a friend match's side that said no name.
+    std::array<std::string, 2> players;
     side winner = NO_SIDE;
     net::end_reason reason = net::end_reason::goal;
     std::vector<net::turn_steps> turns;
     std::int64_t ended = 0;  // when it ended, in seconds since 1970 (UTC)
+    bool rated = true;       // false: a friend match, kept for the histories and changing no rating
 };
 
 // A player waiting in the shared queue, as a pairing round reads it.
@@ -95,6 +98,13 @@ public:
     virtual std::vector<leader_row> leaders(int most) = 0;
     // A player's place in that order (0 before its first rated match) and its standing.
     virtual std::pair<long, player_standing> place_of(const std::string& key_hash) = 0;
+    // The player's last `most` finished matches with a result, newest first: those it played
+    // identified, rated or not.
+    virtual std::vector<past_match> past_matches(const std::string& key_hash, int most) = 0;
+    // The turns of finished match `id` (as past_matches numbers it), the top side's first,
+    // when the player played it; nothing otherwise.
+    virtual std::optional<std::vector<net::turn_steps>> past_match_turns(const std::string& key_hash,
+                                                                         std::int64_t id) = 0;
 
     // Whether the queue and the rated results live here, shared by every instance; when
     // not, the lobby keeps the queue and the match store rates a match in the transaction
@@ -102,7 +112,8 @@ public:
     virtual bool shared() const { return false; }
     // Counts a rated match's result: both ratings change with it in one transaction, once
     // per match identity whatever the number of calls. The change, or nothing when the
-    // result was counted before.
+    // result was counted before. A friend match's (not rated) is kept once the same way, for
+    // the histories, and changes nothing.
     virtual std::optional<rating_change> record_result(const rated_result& r);
     // The player waits in the shared queue from instance `shard` with the hash of the token
     // it will play with; again from the same instance, the token is replaced.
@@ -130,6 +141,9 @@ public:
     player_standing identify_player(const std::string& key_hash, const std::string& name) override;
     std::vector<leader_row> leaders(int most) override;
     std::pair<long, player_standing> place_of(const std::string& key_hash) override;
+    std::vector<past_match> past_matches(const std::string& key_hash, int most) override;
+    std::optional<std::vector<net::turn_steps>> past_match_turns(const std::string& key_hash,
+                                                                 std::int64_t id) override;
 
 private:
     match_store& store_;

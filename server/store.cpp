@@ -19,10 +19,13 @@
 //   matches.ended REAL                   -- when the match ended, in seconds since 1970
 //                                        -- (added to a database made before it, NULL there)
 //   shared_rated(match INTEGER PRIMARY KEY, top_player TEXT, bottom_player TEXT,
-//                ended INTEGER, sent INTEGER)
+//                ended INTEGER, sent INTEGER, rated INTEGER)
 //                                        -- with a shared players' store: a match the queue
-//                                        -- paired, rated there; ended in seconds since 1970,
-//                                        -- sent 1 once the shared store counted its result
+//                                        -- paired, rated there (rated 1), or a friend match
+//                                        -- with a player known, kept there for the
+//                                        -- histories (rated 0, a side "" when unnamed);
+//                                        -- ended in seconds since 1970, sent 1 once the
+//                                        -- shared store took its result
 // The players' histories read match_players and matches.ended; the rest of the server
 // never does.
 // A turn's row and, when it decided the match, the match's result are one transaction. The
@@ -71,7 +74,8 @@ CREATE TABLE IF NOT EXISTS match_players(
 CREATE INDEX IF NOT EXISTS match_players_by_player ON match_players(player, match);
 CREATE TABLE IF NOT EXISTS shared_rated(
   match INTEGER PRIMARY KEY REFERENCES matches(id), top_player TEXT NOT NULL,
-  bottom_player TEXT NOT NULL, ended INTEGER, sent INTEGER NOT NULL DEFAULT 0);
+  bottom_player TEXT NOT NULL, ended INTEGER, sent INTEGER NOT NULL DEFAULT 0,
+  rated INTEGER NOT NULL DEFAULT 1);
 )";
 
 // A database made before the histories (its matches have no end time): its rated matches'
@@ -185,6 +189,8 @@ match_store::match_store(const std::string& path, std::function<void(const std::
             exec("ALTER TABLE matches ADD COLUMN ended REAL");
             exec(EARLIER_RATED_PLAYERS);
         }
+        if (!has_column(db_, "shared_rated", "rated"))
+            exec("ALTER TABLE shared_rated ADD COLUMN rated INTEGER NOT NULL DEFAULT 1");
         // A file SQLite could only open for reading (its permissions, a read-only mount)
         // would start, then fail at the first room: say so now.
         if (sqlite3_db_readonly(db_, "main") == 1) throw std::runtime_error("it is read-only");
@@ -331,7 +337,7 @@ std::int64_t match_store::create_shared_paired_match(const std::array<token_hash
 std::vector<rated_result> match_store::unsent_results(char shard) {
     std::vector<rated_result> results;
     statement q(db_,
-                "SELECT id, s.top_player, s.bottom_player, winner, reason, s.ended FROM matches "
+                "SELECT id, s.top_player, s.bottom_player, winner, reason, s.ended, s.rated FROM matches "
                 "JOIN shared_rated s ON s.match = id WHERE s.sent = 0 AND winner IS NOT NULL ORDER BY id");
     while (q.step()) {
         rated_result r;
@@ -344,6 +350,7 @@ std::vector<rated_result> match_store::unsent_results(char shard) {
                                   net::end_reason::resign, net::end_reason::forfeit})
             if (net::end_reason_word(e) == reason) r.reason = e;
         r.ended = q.integer(5);
+        r.rated = q.integer(6) != 0;
         results.push_back(std::move(r));
     }
     for (rated_result& r : results) r.turns = read_match(r.match).turns;
@@ -381,7 +388,17 @@ std::optional<rating_change> match_store::set_result(std::int64_t id, side winne
                           .c_str());
     if (winner != NO_SIDE) st.bind(1, side_text(winner));
     st.bind(2, std::string(net::end_reason_word(why))).bind(3, id).step();
-    // A match rated in a shared store keeps when it ended, for the result sent there.
+    // With a shared store, a friend match with a player known is sent there too, for the
+    // histories: its row waits here in the same transaction as its end.
+    if (share_finished_ && winner != NO_SIDE)
+        statement(db_,
+                  "INSERT OR IGNORE INTO shared_rated(match, top_player, bottom_player, rated) SELECT ?1, "
+                  "COALESCE((SELECT player FROM match_players WHERE match = ?1 AND side = 'top'), ''), "
+                  "COALESCE((SELECT player FROM match_players WHERE match = ?1 AND side = 'bottom'), ''), 0 "
+                  "WHERE EXISTS (SELECT 1 FROM match_players WHERE match = ?1)")
+            .bind(1, id)
+            .step();
+    // A match sent to a shared store keeps when it ended, for the result sent there.
     const auto ended =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     statement(db_, "UPDATE shared_rated SET ended = ? WHERE match = ?")
@@ -520,9 +537,11 @@ std::optional<std::vector<net::turn_steps>> match_store::past_match_turns(const 
 std::vector<match> match_store::open_matches() {
     std::vector<match> open;
     statement q(db_,
-                "SELECT id, code, top_token, bottom_token, COALESCE(r.top_player, s.top_player), "
-                "COALESCE(r.bottom_player, s.bottom_player) FROM matches LEFT JOIN rated_matches r ON "
-                "r.match = id LEFT JOIN shared_rated s ON s.match = id WHERE reason IS NULL ORDER BY id");
+                "SELECT id, code, top_token, bottom_token, COALESCE(r.top_player, s.top_player, t.player), "
+                "COALESCE(r.bottom_player, s.bottom_player, b.player), r.match IS NOT NULL OR s.match IS NOT "
+                "NULL FROM matches LEFT JOIN rated_matches r ON r.match = id LEFT JOIN shared_rated s ON "
+                "s.match = id LEFT JOIN match_players t ON t.match = id AND t.side = 'top' LEFT JOIN "
+                "match_players b ON b.match = id AND b.side = 'bottom' WHERE reason IS NULL ORDER BY id");
     while (q.step()) {
         match m;
         m.id = q.integer(0);
@@ -530,7 +549,7 @@ std::vector<match> match_store::open_matches() {
         m.joined[0] = hash_from_hex(q.text(2), m.tokens[0]);
         m.joined[1] = hash_from_hex(q.text(3), m.tokens[1]);
         m.players = {q.text(4), q.text(5)};
-        m.rated = !m.players[0].empty();
+        m.rated = q.integer(6) != 0;
         open.push_back(std::move(m));
     }
     for (match& m : open) {

@@ -49,7 +49,10 @@ public:
     // end is committed here and sent (its result waits here until mark_result_sent()).
     std::int64_t create_shared_paired_match(const std::array<token_hash, 2>& tokens,
                                             const std::array<std::string, 2>& players);
-    // The rated matches of a shared store that ended here and were not yet counted there.
+    // From now on a friend match with a player known waits to be sent to the shared store
+    // too, once it ends with a result (unsent_results() lists it, not rated).
+    void share_finished_matches() { share_finished_ = true; }
+    // The matches for a shared store that ended here and were not yet taken there.
     std::vector<rated_result> unsent_results(char shard);
     // The shared store has counted the result of match id.
     void mark_result_sent(std::int64_t id);
@@ -114,6 +117,7 @@ private:
     static int wait_for_lock(void* self, int tries);
     sqlite3* db_ = nullptr;
     bool in_batch_ = false;
+    bool share_finished_ = false;  // share_finished_matches() was called
     std::function<void(const std::string&)> log_;
 };
 
