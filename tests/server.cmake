@@ -98,7 +98,8 @@ gtest_discover_tests(server_history_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT
 # Three instances sharing their players in a PostgreSQL server the test starts: quick matches
 # paired across instances, ratings replayed, an instance and the database killed under load.
 add_executable(server_shared_players_test server_shared_players_test.cpp pg_server.cpp)
-target_link_libraries(server_shared_players_test PRIVATE online_peer rating GTest::gtest GTest::gtest_main)
+# server_core for SQLite: the test edits a killed instance's database as a kill would leave it.
+target_link_libraries(server_shared_players_test PRIVATE online_peer rating server_core GTest::gtest GTest::gtest_main)
 gtest_discover_tests(server_shared_players_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT 300)
 
 # The lobby over an in-memory shared players' store: rounds hosted here, waiters sent to

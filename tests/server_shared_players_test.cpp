@@ -1,8 +1,11 @@
 // Three instances (shards A, B and C) behind the shipped HAProxy configuration of shards, with
 // their players, ratings and "Play anyone" queue in one PostgreSQL server the test starts on
 // its own Unix socket: quick matches paired across instances and played where they are
-// hosted, ratings equal to a replay of the results, an instance killed mid-load, and the
-// database killed while friends' matches go on.
+// hosted, ratings equal to a replay of the results, an instance killed mid-load, the
+// database killed while friends' matches go on, and the players' past matches read on any
+// shard, kept once when their host sends them again.
+#include <sqlite3.h>
+
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -476,3 +479,175 @@ TEST_F(server_shared_players, friends_play_on_while_the_players_database_is_down
 }
 
 }  // namespace
+
+namespace {
+
+// The asker's history as the server sends it: its "past" lines, or nothing when
+// "history-end" did not close them.
+std::optional<std::vector<net::notice>> history_of(peer& p) {
+    p.send(plain_request(net::request_kind::history));
+    std::vector<net::notice> rows;
+    for (;;) {
+        std::optional<net::notice> n = p.next();
+        if (!n) return std::nullopt;
+        if (n->kind == net::notice_kind::history_end) return rows;
+        if (n->kind != net::notice_kind::past) return std::nullopt;
+        rows.push_back(*n);
+    }
+}
+
+// The answer to "replay MATCH", as text.
+std::optional<std::string> replay_of(peer& p, long match) {
+    net::request r = plain_request(net::request_kind::replay);
+    r.match = match;
+    p.send(r);
+    return p.next_text();
+}
+
+// The "turns" notice of these turns, as a replay of that match answers.
+std::string turns_text(long match, const std::vector<net::turn_steps>& turns) {
+    net::notice n;
+    n.kind = net::notice_kind::turns;
+    n.match = match;
+    n.turns = turns;
+    return net::format_notice(n);
+}
+
+}  // namespace
+
+TEST_F(server_shared_players, past_matches_are_read_on_every_shard_and_kept_once_across_a_killed_instance) {
+    std::mt19937 random(2028);
+    // 1. Ann and Bob paired by the queue, played where the match is hosted: one turn of the
+    //    top side's, then the bottom side resigns; both hear their new ratings.
+    std::unique_ptr<peer> ann = connect(), bob = connect();
+    ann->send(player_request(key_of(1, 3), "Ann"));
+    ASSERT_EQ(ann->next()->kind, net::notice_kind::rating);
+    ann->send(plain_request(net::request_kind::queue));
+    ASSERT_EQ(ann->next()->kind, net::notice_kind::waiting);
+    const std::optional<net::notice> bob_paired = queue_and_pair(*bob, key_of(2, 3), "Bob");
+    std::optional<net::notice> ann_paired;
+    do {
+        ann_paired = ann->next(MATCH_PATIENCE);
+    } while (ann_paired && ann_paired->kind == net::notice_kind::waiting);
+    ASSERT_TRUE(ann_paired && ann_paired->kind == net::notice_kind::paired_on);
+    ASSERT_TRUE(bob_paired && bob_paired->kind == net::notice_kind::paired_on);
+    const char host = ann_paired->shard;
+    std::unique_ptr<peer> ann_game, bob_game;
+    ASSERT_EQ(rejoin(ann_game, ann_paired->token, host)->kind, net::notice_kind::state);
+    ASSERT_EQ(rejoin(bob_game, bob_paired->token, host)->kind, net::notice_kind::state);
+    const bool ann_top = ann_paired->who == TOP_SIDE;
+    peer& top = ann_top ? *ann_game : *bob_game;
+    peer& bottom = ann_top ? *bob_game : *ann_game;
+    const std::vector<int> rated_turn = random_turn(fresh_board(), random);
+    top.send(turn_request(rated_turn));
+    for (peer* p : {&top, &bottom}) ASSERT_EQ(next_in_match(*p)->kind, net::notice_kind::played);
+    bottom.send(resign_request());
+    std::optional<net::notice> ann_rated;
+    for (peer* p : {ann_game.get(), bob_game.get()}) {
+        ASSERT_EQ(next_in_match(*p)->kind, net::notice_kind::end);
+        const std::optional<net::notice> rated = next_in_match(*p);
+        ASSERT_TRUE(rated && rated->kind == net::notice_kind::rated);
+        if (p == ann_game.get()) ann_rated = rated;
+    }
+
+    // 2. A friend match between them on another shard, each identified on its connection:
+    //    Ann creates it and plays a turn, Bob joins, then Ann resigns.
+    std::string others;
+    for (char letter : SHARDS)
+        if (letter != host) others += letter;
+    const char friend_host = others[0], reader_shard = others[1];
+    std::unique_ptr<peer> ann_friend = connect(std::string("/play?shard=") + friend_host);
+    std::unique_ptr<peer> bob_friend = connect(std::string("/play?shard=") + friend_host);
+    ann_friend->send(player_request(key_of(1, 3), "Ann"));
+    ASSERT_EQ(ann_friend->next()->kind, net::notice_kind::rating);
+    bob_friend->send(player_request(key_of(2, 3), "Bob"));
+    ASSERT_EQ(bob_friend->next()->kind, net::notice_kind::rating);
+    ann_friend->send(create_request());
+    const std::optional<net::notice> created = ann_friend->next();
+    ASSERT_TRUE(created && created->kind == net::notice_kind::created);
+    ASSERT_EQ(created->code.front(), friend_host);
+    bob_friend->send(join_request(created->code));
+    ASSERT_EQ(bob_friend->next()->kind, net::notice_kind::joined);
+    ASSERT_EQ(bob_friend->next_text(), "start");
+    ASSERT_EQ(ann_friend->next_text(), "start");
+    const std::vector<int> friend_turn = random_turn(fresh_board(), random);
+    ann_friend->send(turn_request(friend_turn));
+    for (peer* p : {ann_friend.get(), bob_friend.get()})
+        ASSERT_EQ(next_in_match(*p)->kind, net::notice_kind::played);
+    ann_friend->send(resign_request());
+    for (peer* p : {ann_friend.get(), bob_friend.get()})
+        ASSERT_EQ(next_in_match(*p)->kind, net::notice_kind::end);
+    const std::size_t friend_i = static_cast<std::size_t>(SHARDS.find(friend_host));
+    ASSERT_TRUE(instances_[friend_i]->wait_for_log("its result kept in the players database"));
+
+    // 3. The rated match's host killed, its note that the players' database took the result
+    //    taken back as a kill between that commit and its own would leave it, and started
+    //    again: it sends the result again, and the database keeps and counts it once.
+    const std::size_t host_i = static_cast<std::size_t>(SHARDS.find(host));
+    const unsigned short host_port = instances_[host_i]->port();
+    instances_[host_i]->kill(SIGKILL);
+    ASSERT_EQ(instances_[host_i]->wait(), 128 + SIGKILL);
+    {
+        sqlite3* db = nullptr;
+        const fs::path file = folder_.path() / std::string(1, host) / "kalvora-server.db";
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(db, "UPDATE shared_rated SET sent = 0 WHERE rated = 1", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        EXPECT_EQ(sqlite3_changes(db), 1) << "the rated match's result, noted as sent";
+        sqlite3_close(db);
+    }
+    start(host_i, host_port);
+    ASSERT_TRUE(instances_[host_i]->wait_for_log("its result counted in the players database"));
+    // The database is this test's own: its only rated match is Ann's and Bob's.
+    EXPECT_EQ(db_->query("SELECT count(*) FROM rated_results WHERE rated"), "1\n");
+    EXPECT_EQ(db_->query("SELECT name, games FROM players WHERE games > 0 ORDER BY name"), "Ann|1\nBob|1\n");
+
+    // 4. Ann's history read on the third shard, where neither match was played: the friend
+    //    match first, then the rated one with the rating she heard; each replayed there.
+    std::unique_ptr<peer> reader = connect(std::string("/play?shard=") + reader_shard);
+    reader->send(player_request(key_of(1, 3), "Ann"));
+    ASSERT_EQ(reader->next()->kind, net::notice_kind::rating);
+    const std::optional<std::vector<net::notice>> rows = history_of(*reader);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    const net::notice& friendly = (*rows)[0];
+    const net::notice& rated = (*rows)[1];
+    EXPECT_FALSE(friendly.rated_match || friendly.rating_known);
+    EXPECT_EQ(friendly.who, TOP_SIDE);
+    EXPECT_FALSE(friendly.won);
+    EXPECT_EQ(friendly.reason, net::end_reason::resign);
+    EXPECT_EQ(friendly.name, "Bob");
+    EXPECT_TRUE(rated.rated_match && rated.rating_known);
+    EXPECT_EQ(rated.who, ann_paired->who);
+    EXPECT_EQ(rated.won, ann_top);
+    EXPECT_EQ(rated.reason, net::end_reason::resign);
+    EXPECT_EQ(rated.rating, ann_rated->rating);
+    EXPECT_EQ(rated.change, ann_rated->change);
+    EXPECT_EQ(rated.name, "Bob");
+    EXPECT_GE(friendly.ended, rated.ended);
+    EXPECT_NE(friendly.match, rated.match);
+    EXPECT_EQ(replay_of(*reader, rated.match), turns_text(rated.match, {rated_turn}));
+    EXPECT_EQ(replay_of(*reader, friendly.match), turns_text(friendly.match, {friend_turn}));
+
+    // 5. Bob reads the same matches by the same numbers on the rated match's host; a player
+    //    who played neither is refused them.
+    std::unique_ptr<peer> bob_reader = connect(std::string("/play?shard=") + host);
+    bob_reader->send(player_request(key_of(2, 3), "Bob"));
+    ASSERT_EQ(bob_reader->next()->kind, net::notice_kind::rating);
+    const std::optional<std::vector<net::notice>> bob_rows = history_of(*bob_reader);
+    ASSERT_TRUE(bob_rows);
+    ASSERT_EQ(bob_rows->size(), 2u);
+    EXPECT_EQ((*bob_rows)[0].match, friendly.match);
+    EXPECT_EQ((*bob_rows)[0].name, "Ann");
+    EXPECT_TRUE((*bob_rows)[0].won);
+    EXPECT_EQ((*bob_rows)[1].match, rated.match);
+    EXPECT_EQ(replay_of(*bob_reader, friendly.match), turns_text(friendly.match, {friend_turn}));
+    std::unique_ptr<peer> carl = connect(std::string("/play?shard=") + friend_host);
+    carl->send(player_request(key_of(3, 3), "Carl"));
+    ASSERT_EQ(carl->next()->kind, net::notice_kind::rating);
+    const std::optional<std::vector<net::notice>> carl_rows = history_of(*carl);
+    ASSERT_TRUE(carl_rows);
+    EXPECT_TRUE(carl_rows->empty());
+    EXPECT_EQ(replay_of(*carl, friendly.match), "refused no-match");
+}

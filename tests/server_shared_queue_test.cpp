@@ -33,6 +33,7 @@ std::string key_of(int n) {
 
 // A shared store in memory: its queue pairs in order, and it fails every call while `down`.
 struct fake_shared : server::player_store {
+    static constexpr std::int64_t FIRST_NUMBER = 701;
     bool down = false;
     bool fail_commit = false;  // a round makes its matches, then its commit fails
     std::map<std::string, server::player_standing> players;
@@ -55,12 +56,41 @@ struct fake_shared : server::player_store {
         check();
         return {0, players[key_hash]};
     }
+    // The results kept, newest first, numbered from FIRST_NUMBER in the order they came (not
+    // as the match store numbers its matches, so a history read there shows).
+    std::vector<server::past_match> past_matches(const std::string& key_hash, int) override {
+        check();
+        std::vector<server::past_match> rows;
+        for (std::size_t i = results.size(); i-- > 0;)
+            for (side s : {TOP_SIDE, BOTTOM_SIDE})
+                if (results[i].players[s == TOP_SIDE ? 0 : 1] == key_hash)
+                    rows.push_back({static_cast<std::int64_t>(i) + FIRST_NUMBER,
+                                    results[i].ended,
+                                    s,
+                                    results[i].winner,
+                                    results[i].reason,
+                                    results[i].rated,
+                                    {},
+                                    {},
+                                    ""});
+        return rows;
+    }
+    std::optional<std::vector<net::turn_steps>> past_match_turns(const std::string& key_hash,
+                                                                 std::int64_t id) override {
+        check();
+        if (id < FIRST_NUMBER || static_cast<std::size_t>(id - FIRST_NUMBER) >= results.size())
+            return std::nullopt;
+        const server::rated_result& r = results[static_cast<std::size_t>(id - FIRST_NUMBER)];
+        if (r.players[0] != key_hash && r.players[1] != key_hash) return std::nullopt;
+        return r.turns;
+    }
     bool shared() const override { return true; }
     std::optional<server::rating_change> record_result(const server::rated_result& r) override {
         check();
         for (const server::rated_result& old : results)
             if (old.shard == r.shard && old.match == r.match) return std::nullopt;
         results.push_back(r);
+        if (!r.rated) return std::nullopt;  // a friend match changes no rating
         const auto after = server::rated_pair({glicko2_player{}, glicko2_player{}}, r.winner);
         return server::rating_change{{1500, 1500}, {after[0].rating, after[1].rating}, {1, 1}};
     }
@@ -233,6 +263,57 @@ TEST_F(shared_queue_test, while_the_database_is_down_players_are_refused_and_a_r
               1)
         << "one line for the outage";
     EXPECT_EQ(say(3, "player " + key_of(3) + " Player 3", T0 + 9s), (lines{"rating 1500 0"}));
+}
+
+TEST_F(shared_queue_test, a_friend_match_with_a_player_known_is_kept_in_the_shared_store_and_read_from_it) {
+    // 1. Player 1 creates a room and resigns against a joiner who said no name: the match is
+    //    kept there, not rated, once its end is kept here; nobody hears a rating.
+    ASSERT_EQ(say(1, "player " + key_of(1) + " Player 1"), (lines{"rating 1500 0"}));
+    const auto created = net::parse_notice(say(1, "create").at(0));
+    ASSERT_TRUE(created && created->kind == net::notice_kind::created);
+    ASSERT_EQ(say(2, "join " + created->code).size(), 2u);
+    sent_to(1);
+    EXPECT_EQ(say(1, "resign"), (lines{"end bottom resign"}));
+    EXPECT_EQ(sent_to(2), (lines{"end bottom resign"}));
+    tick(T0 + 2s);
+    ASSERT_EQ(shared.results.size(), 1u);
+    EXPECT_FALSE(shared.results[0].rated);
+    EXPECT_EQ(shared.results[0].players[0], server::hash_player_key(key_of(1)));
+    EXPECT_EQ(shared.results[0].players[1], "");
+    EXPECT_TRUE(sent_to(1).empty() && sent_to(2).empty()) << "a friend match changes no rating";
+    EXPECT_TRUE(store.unsent_results('A').empty()) << "marked sent";
+    // 2. A friend match where nobody said who it is: nothing to keep there.
+    const auto unnamed = net::parse_notice(say(3, "create").at(0));
+    ASSERT_TRUE(unnamed);
+    say(4, "join " + unnamed->code);
+    say(3, "resign", T0 + 3s);
+    tick(T0 + 4s);
+    EXPECT_EQ(shared.results.size(), 1u);
+    // 3. One that ends while the database is down waits here, as a restart would send it.
+    ASSERT_EQ(say(5, "player " + key_of(5) + " Player 5"), (lines{"rating 1500 0"}));
+    const auto later = net::parse_notice(say(5, "create", T0 + 5s).at(0));
+    ASSERT_TRUE(later);
+    say(6, "join " + later->code, T0 + 5s);
+    shared.down = true;
+    say(5, "resign", T0 + 5s);
+    tick(T0 + 6s);
+    const std::vector<server::rated_result> waiting = store.unsent_results('A');
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_FALSE(waiting[0].rated);
+    EXPECT_EQ(waiting[0].players[0], server::hash_player_key(key_of(5)));
+    shared.down = false;
+    tick(T0 + 6s + server::lobby::STORE_RETRY);
+    EXPECT_EQ(shared.results.size(), 2u);
+    // 4. The history and the turns come from the shared store, by its numbers.
+    const lines history = say(1, "history", T0 + 9s);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].rfind("past 701 ", 0), 0u) << history[0];
+    EXPECT_NE(history[0].find(" top lost resign friend - - -"), std::string::npos) << history[0];
+    EXPECT_EQ(history[1], "history-end");
+    EXPECT_EQ(say(1, "replay 701", T0 + 9s), (lines{"turns 701"}));
+    EXPECT_EQ(say(1, "replay 702", T0 + 9s), (lines{"refused no-match"})) << "player 5's, not player 1's";
+    shared.down = true;
+    EXPECT_EQ(say(1, "history", T0 + 10s), (lines{"refused unavailable"}));
 }
 
 }  // namespace
