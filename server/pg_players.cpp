@@ -83,6 +83,16 @@ CREATE INDEX IF NOT EXISTS waiters_by_shard ON waiters(shard);
 CREATE TABLE IF NOT EXISTS playing(key_hash TEXT PRIMARY KEY, shard TEXT NOT NULL, match BIGINT NOT NULL);
 )";
 
+// Whether rated_results has the histories' columns, and what adds them to one made without.
+constexpr const char* HAS_HISTORY_COLUMNS =
+    "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = "
+    "'rated_results' AND column_name = 'number'";
+constexpr const char* ADD_HISTORY_COLUMNS =
+    "ALTER TABLE rated_results ALTER COLUMN top_player DROP NOT NULL, ALTER COLUMN bottom_player DROP NOT "
+    "NULL, ADD COLUMN rated BOOLEAN NOT NULL DEFAULT true, ADD COLUMN top_before DOUBLE PRECISION, ADD "
+    "COLUMN top_after DOUBLE PRECISION, ADD COLUMN bottom_before DOUBLE PRECISION, ADD COLUMN bottom_after "
+    "DOUBLE PRECISION, ADD COLUMN number BIGSERIAL NOT NULL UNIQUE";
+
 // The leaderboard's order, as in the instance's own store.
 constexpr const char* RANKED = "games > 0 ORDER BY rating DESC, games DESC, registered";
 
@@ -181,6 +191,9 @@ void pg_players::connect() {
             run("SELECT pg_advisory_xact_lock($1::bigint)", {std::to_string(SCHEMA_LOCK)});
             rows r(PQexec(conn_, SCHEMA));
             if (PQresultStatus(r.result) != PGRES_COMMAND_OK) throw std::runtime_error(PQerrorMessage(conn_));
+            // A database made before the histories were kept here: its results take their
+            // columns once (looked up first, as an ALTER would lock the table at every start).
+            if (run(HAS_HISTORY_COLUMNS).count() == 0) run(ADD_HISTORY_COLUMNS);
         });
     } catch (...) {
         PQfinish(conn_);

@@ -538,8 +538,9 @@ std::vector<match> match_store::open_matches() {
     std::vector<match> open;
     statement q(db_,
                 "SELECT id, code, top_token, bottom_token, COALESCE(r.top_player, s.top_player, t.player), "
-                "COALESCE(r.bottom_player, s.bottom_player, b.player), r.match IS NOT NULL OR s.match IS NOT "
-                "NULL FROM matches LEFT JOIN rated_matches r ON r.match = id LEFT JOIN shared_rated s ON "
+                "COALESCE(r.bottom_player, s.bottom_player, b.player), r.match IS NOT NULL OR "
+                "COALESCE(s.rated, 0) = 1 "
+                "FROM matches LEFT JOIN rated_matches r ON r.match = id LEFT JOIN shared_rated s ON "
                 "s.match = id LEFT JOIN match_players t ON t.match = id AND t.side = 'top' LEFT JOIN "
                 "match_players b ON b.match = id AND b.side = 'bottom' WHERE reason IS NULL ORDER BY id");
     while (q.step()) {
