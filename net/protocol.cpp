@@ -325,6 +325,27 @@ std::optional<notice> parse_past(std::string_view text) {
 std::optional<notice> parse_notice(std::string_view text) {
     if (starts_with_word(text, "past")) return parse_past(text);
     // The notices that end in a name: their other fields are words as everywhere else.
+    if (starts_with_word(text, "paired-on")) {
+        // As "paired", after the letter of the instance that hosts the match.
+        auto parts = split_at_name(text, 5);
+        if (!parts || !is_player_name(parts->second)) return std::nullopt;
+        auto head = words_of(parts->first);
+        if (!head || head->size() != 5) return std::nullopt;
+        const auto& w = *head;
+        auto who = side_of(w[2]);
+        auto rating = count_of(w[4], MAX_RATING);
+        if (w[1].size() != 1 || ROOM_CODE_LETTERS.find(w[1][0]) == std::string_view::npos || !who ||
+            !is_token(w[3]) || !rating)
+            return std::nullopt;
+        notice n;
+        n.kind = notice_kind::paired_on;
+        n.shard = w[1][0];
+        n.who = *who;
+        n.token = w[3];
+        n.rating = static_cast<int>(*rating);
+        n.name = parts->second;
+        return n;
+    }
     if (starts_with_word(text, "paired") || starts_with_word(text, "leader")) {
         auto parts = split_at_name(text, 4);
         if (!parts || !is_player_name(parts->second)) return std::nullopt;
@@ -492,6 +513,9 @@ std::string format_notice(const notice& n) {
     case notice_kind::paired:
         return "paired " + std::string(side_word(n.who)) + " " + n.token + " " + std::to_string(n.rating) +
                " " + n.name;
+    case notice_kind::paired_on:
+        return "paired-on " + std::string(1, n.shard) + " " + std::string(side_word(n.who)) + " " + n.token +
+               " " + std::to_string(n.rating) + " " + n.name;
     case notice_kind::rated: return "rated " + std::to_string(n.rating) + " " + change_word(n.change);
     case notice_kind::leader:
         return "leader " + std::to_string(n.place) + " " + std::to_string(n.rating) + " " +

@@ -127,10 +127,13 @@ enum class notice_kind {
     waiting_long,  // "waiting-long": alone in the queue for two minutes; still queued
     unqueued,      // "unqueued": out of the queue
     paired,        // "paired SIDE TOKEN RATING NAME": a match made by the queue; "start" follows
-    rated,         // "rated RATING CHANGE": after a rated match's end, the new rating and change
-    leader,        // "leader PLACE RATING GAMES NAME": one line of the leaderboard, best first
-    place,         // "place PLACE RATING": the asker's place (0: no rated match yet)
-    leaders_end,   // "leaders-end": the leaderboard is complete
+    // "paired-on SHARD SIDE TOKEN RATING NAME": a match made by the queue and hosted on the
+    // instance of that letter: rejoin it there (at "?shard=SHARD") with the token
+    paired_on,
+    rated,        // "rated RATING CHANGE": after a rated match's end, the new rating and change
+    leader,       // "leader PLACE RATING GAMES NAME": one line of the leaderboard, best first
+    place,        // "place PLACE RATING": the asker's place (0: no rated match yet)
+    leaders_end,  // "leaders-end": the leaderboard is complete
     // "past MATCH ENDED SIDE won|lost REASON rated|friend RATING CHANGE NAME": one finished
     // match of the asker's, from its side; RATING and CHANGE "-" when not kept, NAME "-"
     // when the opponent is not known
@@ -164,6 +167,7 @@ struct notice {
     bool won = false;                      // past
     bool rated_match = false;              // past
     bool rating_known = false;             // past: rating and change hold the asker's
+    char shard = 0;                        // paired-on: the letter of the instance hosting the match
 };
 
 // A turn's steps written as digits 1..8 ("3418"), as requests, notices and the server's

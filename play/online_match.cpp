@@ -162,7 +162,7 @@ void rejoin() {
     show_status(LINK_LOST_TEXT);
     int waited = 0;
     while (waited < REJOIN_WINDOW_MS) {
-        if (!link_open(shard_address(m.seat.server, m.seat.code))) throw link_gone{};
+        if (!link_open(seat_address(m.seat))) throw link_gone{};
         const int answer_by = std::min(REJOIN_WINDOW_MS, waited + LINK_ANSWER_MS);
         std::optional<link_event> e = next_event(waited, answer_by);
         if (e && e->kind == link_event_kind::opened) {
@@ -230,6 +230,7 @@ void handle_notice(const net::notice& n) {
     case net::notice_kind::leader:
     case net::notice_kind::place:
     case net::notice_kind::leaders_end:
+    case net::notice_kind::paired_on:
     case net::notice_kind::past:
     case net::notice_kind::history_end:
     case net::notice_kind::turns: break;
@@ -408,6 +409,10 @@ void draw_online_rating_line(const std::string& text) {
     setbkcolor(RED);
     outtextxy((WINDOW_W - textwidth(text.c_str())) / 2, RATING_LINE_Y, text.c_str());
     setbkcolor(SLATE);
+}
+
+std::string seat_address(const online_seat& seat) {
+    return shard_address(seat.server, seat.code.empty() ? seat.shard : seat.code);
 }
 
 void joc_online(const grid_board& board, const online_seat& seat) { play_from(board, seat, {}); }

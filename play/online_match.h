@@ -22,7 +22,14 @@ struct online_seat {
     // own first) and the new rating shown under the result.
     bool rated = false;
     std::string my_name{}, their_name{};
+    // A rated match the shared queue made ("paired-on"): the letter of the instance that
+    // hosts it, where every rejoin goes; "" when it is the server connected to.
+    std::string shard{};
 };
+
+// The address the seat's rejoins go to: the server's, at the instance of the room code's
+// first letter or of the seat's shard (a rated match hosted on another instance).
+std::string seat_address(const online_seat& seat);
 
 // Plays an online match over the link the seat was taken on, from the server's "start" to
 // the end it reports; returns when the result has been shown, when the player has left

@@ -13,12 +13,13 @@ set -eu
 
 # Boost.Beast and Asio carry online matches (the game and its server), over TLS with
 # OpenSSL (wss:// and https; the system's certificate authorities to verify servers); the
-# server keeps its matches in SQLite and its secrets with libsodium.
+# server keeps its matches in SQLite and its secrets with libsodium, and its players in
+# PostgreSQL through libpq when several instances share them.
 PLAY="g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-libboost-dev libsqlite3-dev libsodium-dev libssl-dev ca-certificates"
+libboost-dev libsqlite3-dev libsodium-dev libssl-dev ca-certificates libpq-dev"
 # openssl makes the tests' certificates; nginx and HAProxy run the shipped proxy
-# configurations in front of the server.
-TEST="openssl nginx haproxy clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
+# configurations in front of the server; PostgreSQL is the shared players' store the tests start.
+TEST="openssl nginx haproxy postgresql clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick
 x11-utils python3 python3-matplotlib clang-format libpng-dev dpkg-dev file lintian appstream desktop-file-utils devscripts"
 # emcc's link step needs acorn (node-acorn); the page's icons are drawn by rsvg-convert
 # (librsvg2-bin) and its files compressed ahead by gzip and brotli; the browser tests drive

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "server/players.h"
 #include "server/store.h"
 
 namespace server {
@@ -125,7 +126,40 @@ void lobby::log_refusals() {
 
 lobby::lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log,
              bool log_turns)
-    : limits_(limits), store_(store), log_(std::move(log)), log_turns_(log_turns) {}
+    : limits_(limits), store_(store), log_(std::move(log)), log_turns_(log_turns) {
+    if (store_) own_players_ = std::make_unique<sqlite_players>(*store_);
+}
+
+lobby::~lobby() = default;
+
+void lobby::share_players(player_store* shared) {
+    shared_ = shared;
+    if (shared_ && store_) store_->share_finished_matches();
+}
+
+player_store* lobby::players() { return shared_ ? shared_ : own_players_.get(); }
+
+bool lobby::shared_call(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        // A database that is down fails every call until it is back: one line, not one a call.
+        if (!shared_failing_)
+            log_(std::string("players database: ") + e.what() +
+                 "; refusing players, the queue and the leaderboard until it answers");
+        shared_failing_ = true;
+        return false;
+    }
+    if (shared_failing_) {
+        shared_failing_ = false;
+        log_("players database: answering again");
+    }
+    return true;
+}
+
+void lobby::keep_results() {
+    if (batch_.on && !batch_.unsent) batch_.unsent = unsent_;
+}
 
 void lobby::keep_match(std::int64_t id) {
     if (!batch_.on || batch_.matches.contains(id)) return;
@@ -213,6 +247,7 @@ void lobby::batch_failed(const std::string& why, std::vector<outgoing>& out) {
             players_.erase(c);
         }
     }
+    if (b.unsent) unsent_ = std::move(*b.unsent);
     if (b.queue) {
         queue_ = std::move(*b.queue);
         for (const waiter& w : queue_) deadlines_.emplace(w.since + LONG_WAIT, QUEUE_DUE);
@@ -312,6 +347,7 @@ request_verdict lobby::create(conn_id c, std::vector<outgoing>& out) {
     m->joined[0] = true;
     m->conn[0] = c;
     m->opened = now_;
+    m->players[0] = player_of(c);  // for a shared store's histories: who played (not rated)
     if (store_) {
         if (!stored([&] { m->id = store_->create_match(m->tokens[0], m->code, player_of(c)); }))
             return refuse(c, net::refusal::unavailable, out);
@@ -352,6 +388,7 @@ request_verdict lobby::join(conn_id c, const std::string& code, std::vector<outg
     done_.erase(c);
     m.tokens[1] = h;
     m.joined[1] = true;
+    m.players[1] = player_of(c);
     m.conn[1] = c;
     seats_[m.tokens[1]] = {m.id, BOTTOM_SIDE};
     conns_[c] = {m.id, BOTTOM_SIDE};
@@ -485,8 +522,11 @@ void lobby::on_closed(conn_id c, clock::time_point now, std::vector<outgoing>& o
     if (players_.contains(c)) {
         keep_player(c);
         keep_queue();
+        if (auto w = waiter_of(c); w != queue_.end()) {
+            if (shared_) shared_call([&] { shared_->unqueue(limits_.shard, players_.at(c).key_hash); });
+            queue_.erase(w);
+        }
         players_.erase(c);
-        if (auto w = waiter_of(c); w != queue_.end()) queue_.erase(w);
         tell_counts(out);
     }
     auto s = conns_.find(c);
@@ -516,6 +556,7 @@ void lobby::expire(clock::time_point now, std::vector<outgoing>& out) {
     }
     if (due.erase(LOG_REFUSALS)) log_refusals();
     if (due.erase(QUEUE_DUE)) queue_due(out);
+    if (due.erase(PUBLISH_DUE)) publish_results(out);
     // 2. Rooms that waited too long for a joiner, their creator still there, close (or, when
     // that cannot be stored, are tried again a little later).
     std::erase_if(due, [&](std::int64_t id) {
@@ -609,7 +650,18 @@ bool lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgo
     keep_match(m.id);
     const std::string end = end_notice(winner, why);
     to_both(m, end, out);
-    if (rated) tell_ratings(m, *rated, out);
+    if (rated) tell_ratings(m.conn, m.players, *rated, out);
+    const bool player_known = !m.players[0].empty() || !m.players[1].empty();
+    if ((m.rated || player_known) && shared_ && winner != NO_SIDE) {
+        // Counted by the shared store (a friend match kept there for the histories) once this
+        // end is committed here: at the next pass.
+        keep_results();
+        const auto ended = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        unsent_[m.id] = {m.players, m.conn, winner, why, m.turns, static_cast<std::int64_t>(ended.count()),
+                         m.rated};
+        deadlines_.emplace(now_, PUBLISH_DUE);
+    }
     event_log("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
               std::string(net::end_reason_word(why)) + ")");
     const clock::time_point until = now_ + limits_.rejoin_window;
@@ -706,8 +758,12 @@ request_verdict lobby::identify(conn_id c, const net::request& r, std::vector<ou
     if (waiter_of(c) != queue_.end()) return refuse(c, net::refusal::queued, out);
     const std::string key_hash = hash_player_key(r.key);
     player_standing standing;
-    if (store_ && !stored([&] { standing = store_->identify_player(key_hash, r.name); }))
+    if (shared_) {
+        if (!shared_call([&] { standing = shared_->identify_player(key_hash, r.name); }))
+            return refuse(c, net::refusal::unavailable, out);
+    } else if (store_ && !stored([&] { standing = own_players_->identify_player(key_hash, r.name); })) {
         return refuse(c, net::refusal::unavailable, out);
+    }
     keep_player(c);
     players_[c] = {key_hash, r.name, standing};
     net::notice n;
@@ -728,10 +784,24 @@ request_verdict lobby::enqueue(conn_id c, std::vector<outgoing>& out) {
     // The same player twice (two connections with one key) would be paired with itself.
     for (const waiter& w : queue_)
         if (players_.at(w.c).key_hash == p->second.key_hash) return refuse(c, net::refusal::queued, out);
+    // In the shared queue the waiter's token is made here, and only its hash leaves: the
+    // instance that hosts its match knows the side by that hash alone.
+    std::string token;
+    if (shared_) {
+        token = random_token();
+        queue_entry entry = queue_entry::queued;
+        if (!shared_call([&] {
+                entry =
+                    shared_->enqueue(limits_.shard, p->second.key_hash, p->second.name, hash_token(token));
+            }))
+            return refuse(c, net::refusal::unavailable, out);
+        if (entry == queue_entry::in_match) return refuse(c, net::refusal::in_match, out);
+        if (entry == queue_entry::already_queued) return refuse(c, net::refusal::queued, out);
+    }
     keep_queue();
     keep_connection(c);
     done_.erase(c);
-    queue_.push_back({c, now_, false, now_, players_.size(), queue_.size() + 1});
+    queue_.push_back({c, token, now_, false, now_, players_.size(), queue_.size() + 1});
     net::notice n;
     n.kind = net::notice_kind::waiting;
     n.online = static_cast<long>(players_.size());
@@ -748,6 +818,9 @@ request_verdict lobby::enqueue(conn_id c, std::vector<outgoing>& out) {
 request_verdict lobby::unqueue(conn_id c, std::vector<outgoing>& out) {
     if (!players_.contains(c)) return refuse(c, net::refusal::not_identified, out);
     if (auto w = waiter_of(c); w != queue_.end()) {
+        // Out of the shared queue too; a row left by a failed call is dropped by this
+        // instance's next round, its connection no longer waiting here.
+        if (shared_) shared_call([&] { shared_->unqueue(limits_.shard, players_.at(c).key_hash); });
         keep_queue();
         queue_.erase(w);
     }
@@ -762,10 +835,16 @@ request_verdict lobby::leaderboard(conn_id c, std::vector<outgoing>& out) {
     std::vector<leader_row> rows;
     std::pair<long, player_standing> own{0, p->second.standing};
     // Reads only: they need no batch, but a failing disk may fail them too.
-    if (store_) {
+    if (shared_) {
+        if (!shared_call([&] {
+                rows = shared_->leaders(net::MAX_LEADERS);
+                own = shared_->place_of(p->second.key_hash);
+            }))
+            return refuse(c, net::refusal::unavailable, out);
+    } else if (store_) {
         try {
-            rows = store_->leaders(net::MAX_LEADERS);
-            own = store_->place_of(p->second.key_hash);
+            rows = own_players_->leaders(net::MAX_LEADERS);
+            own = own_players_->place_of(p->second.key_hash);
         } catch (const std::exception& e) {
             store_failed(e.what());
             return refuse(c, net::refusal::unavailable, out);
@@ -792,19 +871,12 @@ request_verdict lobby::leaderboard(conn_id c, std::vector<outgoing>& out) {
 
 void lobby::pair_waiters(std::vector<outgoing>& out) {
     while (queue_.size() >= 2) {
-        const identified& oldest = players_.at(queue_[0].c);
-        // The closest rating; of two as close, the one that waited longer (met first).
-        std::size_t best = 0;
-        double best_gap = 0;
-        for (std::size_t i = 1; i < queue_.size(); ++i) {
-            const identified& other = players_.at(queue_[i].c);
-            if (other.key_hash == oldest.key_hash) continue;
-            const double gap = std::abs(other.standing.rating - oldest.standing.rating);
-            if (best == 0 || gap < best_gap) {
-                best = i;
-                best_gap = gap;
-            }
+        std::vector<std::pair<std::string, double>> ratings;
+        for (const waiter& w : queue_) {
+            const identified& who = players_.at(w.c);
+            ratings.emplace_back(who.key_hash, who.standing.rating);
         }
+        const std::size_t best = closest_to_first(ratings);
         if (best == 0) return;
         if (!start_paired(queue_[0].c, queue_[best].c, out)) {
             deadlines_.emplace(now_ + STORE_RETRY, QUEUE_DUE);
@@ -881,22 +953,29 @@ void lobby::queue_due(std::vector<outgoing>& out) {
         w.told_long = true;
         out.push_back({w.c, notice_with_side(net::notice_kind::waiting_long, NO_SIDE)});
     }
-    pair_waiters(out);
+    if (shared_) {
+        shared_round(out);
+        // Other instances' players may queue at any moment: a round each while one waits here.
+        if (!queue_.empty()) deadlines_.emplace(now_ + PAIRING_ROUND, QUEUE_DUE);
+    } else {
+        pair_waiters(out);
+    }
     tell_counts(out);
 }
 
-void lobby::tell_ratings(const match& m, const rating_change& change, std::vector<outgoing>& out) {
+void lobby::tell_ratings(const std::array<conn_id, 2>& conn, const std::array<std::string, 2>& players,
+                         const rating_change& change, std::vector<outgoing>& out) {
     for (std::size_t i = 0; i < 2; ++i) {
-        if (m.conn[i] != 0) {
+        if (conn[i] != 0) {
             net::notice n;
             n.kind = net::notice_kind::rated;
             n.rating = shown_rating(change.after[i]);
             n.change = n.rating - shown_rating(change.before[i]);
-            out.push_back({m.conn[i], net::format_notice(n)});
+            out.push_back({conn[i], net::format_notice(n)});
         }
         // Every connection of that player pairs by its new rating from now on.
         for (auto& [c, p] : players_)
-            if (p.key_hash == m.players[i]) {
+            if (p.key_hash == players[i]) {
                 keep_player(c);
                 p.standing = {change.after[i], change.games[i]};
             }

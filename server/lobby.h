@@ -54,6 +54,9 @@ struct lobby_limits {
 };
 
 class match_store;
+class player_store;
+struct shared_pairing;
+struct rated_result;
 
 // A player's standing: the Glicko-2 rating on the familiar scale, and rated matches played.
 struct player_standing {
@@ -86,7 +89,7 @@ struct match {
     side winner = NO_SIDE;
     net::end_reason reason = net::end_reason::goal;
     bool rated = false;                  // paired by the queue: its end changes two ratings
-    std::array<std::string, 2> players;  // rated: the two players' key hashes, by side
+    std::array<std::string, 2> players;  // key hashes by side: both when rated, "" where unnamed
 };
 
 // The lobby: every open room and match, the connections that play them.
@@ -96,6 +99,9 @@ public:
     // event (created, joined, away, back, over) and, with `log_turns`, one per turn too.
     lobby(lobby_limits limits, match_store* store, std::function<void(const std::string&)> log,
           bool log_turns = false);
+    ~lobby();
+    lobby(const lobby&) = delete;
+    lobby& operator=(const lobby&) = delete;
 
     // A request from connection c, parsed once by the caller; the notices it causes are
     // appended to out.
@@ -116,6 +122,16 @@ public:
     void expire(clock::time_point now, std::vector<outgoing>& out);
     // The matches read back from the store at start: every side is away from now on.
     void restore(std::vector<match> matches, clock::time_point now);
+
+    // Players, ratings, rated results and the queue in `shared`, a store every instance
+    // uses (null: the match store's own, as without a call). The lobby needs a match store
+    // and a shard letter then: a match's identity across instances is the two.
+    void share_players(player_store* shared);
+    // The rated results that ended here and the shared store has not counted yet (read back
+    // at start): sent at the next pass.
+    void restore_results(std::vector<rated_result> unsent, clock::time_point now);
+    // The players' store in use: the shared one, the match store's, or none.
+    player_store* players();
 
     // When expire() next has something to do, if ever.
     std::optional<clock::time_point> next_deadline() const;
@@ -185,6 +201,9 @@ private:
     request_verdict replay(conn_id c, long id, std::vector<outgoing>& out);
     // The key hash of the player identified on connection c; "" when it said none.
     std::string player_of(conn_id c) const;
+    // Runs a read of the players' store in use (none: nothing read); false when it failed,
+    // the failure logged as that store's are.
+    bool read_players(const std::function<void(player_store&)>& read);
     // Pairs waiting players while two or more can be: the oldest waiter with the one whose
     // rating is closest to its own. A pairing that cannot be stored is tried again later.
     void pair_waiters(std::vector<outgoing>& out);
@@ -201,7 +220,21 @@ private:
         return std::find_if(queue_.begin(), queue_.end(), [c](const auto& w) { return w.c == c; });
     }
     // Tells each connected side of a rated match its new rating, and keeps it for the queue.
-    void tell_ratings(const match& m, const rating_change& change, std::vector<outgoing>& out);
+    void tell_ratings(const std::array<conn_id, 2>& conn, const std::array<std::string, 2>& players,
+                      const rating_change& change, std::vector<outgoing>& out);
+    // The shared queue's round: waiters here that another instance paired told where to
+    // play, then a round over every instance's waiters, its matches hosted here.
+    void shared_round(std::vector<outgoing>& out);
+    // Opens the match of a pairing the shared store committed: this instance's sides told
+    // and playing, another instance's away until they come.
+    void open_shared_match(const shared_pairing& p, std::vector<outgoing>& out);
+    // Sends the rated results waiting for the shared store; those it could not take are
+    // tried again a little later.
+    void publish_results(std::vector<outgoing>& out);
+    // Runs a call to the shared store; false when it failed (the first failure logged, and
+    // the first success after it).
+    bool shared_call(const std::function<void()>& call);
+    void keep_results();
     // Keeps the queue, and the player of connection c, as they were before the batch's first
     // change to them.
     void keep_queue();
@@ -269,6 +302,7 @@ private:
     // A player in the queue, and what it was last told of the counts, when.
     struct waiter {
         conn_id c = 0;
+        std::string token;  // with a shared store: the token made for it when it queued
         clock::time_point since{};
         bool told_long = false;
         clock::time_point counts_at{};
@@ -288,6 +322,23 @@ private:
     std::optional<clock::time_point> refusals_due_;
     static constexpr std::int64_t LOG_REFUSALS = -1;  // a deadline that logs the counts
     static constexpr std::int64_t QUEUE_DUE = -2;     // a deadline of the queue's (queue_due)
+    static constexpr std::int64_t PUBLISH_DUE = -3;   // rated results to send to the shared store
+
+    // The players' store: the shared one (null: none), and the match store's own.
+    player_store* shared_ = nullptr;
+    std::unique_ptr<player_store> own_players_;
+    bool shared_failing_ = false;  // the shared store's last call failed (logged once)
+    // A rated match ended here and not yet counted by the shared store, by match number.
+    struct unsent_result {
+        std::array<std::string, 2> players;
+        std::array<conn_id, 2> conn{};  // told their new ratings once counted
+        side winner = NO_SIDE;
+        net::end_reason reason = net::end_reason::goal;
+        std::vector<net::turn_steps> turns;
+        std::int64_t ended = 0;  // seconds since 1970
+        bool rated = true;       // false: a friend match, kept there for its players' histories
+    };
+    std::map<std::int64_t, unsent_result> unsent_;
 
     // The store: whether writes are tried (false while a batch's events are taken again), and
     // whether the last one failed (logged once).
@@ -312,6 +363,7 @@ private:
         bool wrote = false;  // a write of the batch succeeded (so far: the commit decides)
         std::map<conn_id, std::optional<identified>> players;  // by connection; nothing: not there
         std::optional<std::vector<waiter>> queue;
+        std::optional<std::map<std::int64_t, unsent_result>> unsent;
         std::vector<std::string> lines;  // the log's, said once the batch is kept
     };
     batch_record batch_;

@@ -2,7 +2,8 @@
 //
 // Usage: kalvora-server [--listen ADDR:PORT] [--database FILE] [--rejoin-seconds N]
 //                       [--room-seconds N] [--web-root DIR] [--allow-origin ORIGIN]... [--max-rooms N]
-//                       [--shard X] [--max-per-address N] [--connect-rate N] [--join-rate N]
+//                       [--shard X] [--players-db URI] [--max-per-address N] [--connect-rate N] [--join-rate
+//                       N]
 //                       [--message-rate N] [--handshake-seconds N] [--idle-seconds N]
 //                       [--tls-cert FILE --tls-key FILE] [--log-turns] [--help] [--version]
 //
@@ -20,6 +21,12 @@
 //   --shard X              every room code made here starts with X, a letter of the codes'
 //                          alphabet, so a balancer routes /play?shard=X to this instance
 //                          (default: codes from the whole alphabet)
+//   --players-db URI       players, ratings, rated results and the "Play anyone" queue in the
+//                          PostgreSQL database of this libpq URI, shared by every instance
+//                          given it (each with its own --shard letter and --database); its
+//                          tables are created when missing. While it cannot be reached,
+//                          "player", "queue" and "leaderboard" are refused "unavailable" and
+//                          friends' matches go on
 //   --max-per-address N    connections open at once from one address (default 64; 0: no limit);
 //                          one more is closed at once. In every per-address limit an IPv6
 //                          address counts as its /64 network
@@ -76,6 +83,7 @@
 
 #include "server/lobby.h"
 #include "server/options.h"
+#include "server/pg_players.h"
 #include "server/store.h"
 #include "server/tokens.h"
 #include "server/ws_server.h"
@@ -99,6 +107,8 @@ constexpr const char* USAGE =
     "  --max-rooms N          rooms held at once before new ones are refused (default 20000)\n"
     "  --shard X              start every room code made here with the letter X (behind a\n"
     "                         balancer that routes /play?shard=X here)\n"
+    "  --players-db URI       players, ratings and the queue in this PostgreSQL database,\n"
+    "                         shared by every instance given it (needs --shard)\n"
     "  --max-per-address N    connections open at once from one address (default 64, 0: any)\n"
     "  --connect-rate N       new connections per address per minute (default 120, 0: any)\n"
     "  --join-rate N          join and rejoin requests per address per minute, and as many\n"
@@ -168,6 +178,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     log_line("loaded " + std::to_string(open.size()) + " open matches");
+    // The shared players' store: a database down now is no reason not to start (friends'
+    // matches need none); it is tried again at each use.
+    std::optional<server::pg_players> shared;
+    const char shard = command.options.limits.shard;
+    if (!command.options.players_db.empty()) {
+        shared.emplace(command.options.players_db);
+        matches.share_players(&*shared);
+        std::vector<std::int64_t> live;
+        for (const server::match& m : open)
+            if (m.rated) live.push_back(m.id);
+        try {
+            std::vector<server::rated_result> unsent = store->unsent_results(shard);
+            for (const server::rated_result& r : unsent) live.push_back(r.match);
+            matches.restore_results(std::move(unsent), server::clock::now());
+            shared->connect();
+            // This instance's waiters and pairings from before it started have no connection.
+            shared->forget_waiters(shard);
+            shared->release_lost_matches(shard, live);
+            log_line("players database: connected");
+        } catch (const std::runtime_error& e) {
+            log_line(std::string("players database: ") + e.what() + "; tried again at each use");
+        }
+    }
     matches.restore(std::move(open), server::clock::now());
     return server::serve(net_options, matches, &*store, log_line);
 }

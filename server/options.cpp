@@ -106,6 +106,9 @@ parsed_command_line parse_server_options(int argc, const char* const* argv) {
             if (value.size() != 1 || net::ROOM_CODE_LETTERS.find(value[0]) == std::string_view::npos)
                 return mistake("--shard wants one letter of " + std::string(net::ROOM_CODE_LETTERS));
             o.limits.shard = value[0];
+        } else if (a == "--players-db") {
+            if (value.empty()) return mistake("--players-db wants a PostgreSQL connection URI");
+            o.players_db = value;
         } else if (a == "--max-rooms") {
             const std::optional<unsigned long> n = number(value, 10'000'000);
             if (!n || *n == 0) return mistake("--max-rooms wants 1 to 10000000");
@@ -116,6 +119,9 @@ parsed_command_line parse_server_options(int argc, const char* const* argv) {
     }
     if (net_options.tls_cert.empty() != net_options.tls_key.empty())
         return mistake("--tls-cert and --tls-key go together");
+    // A match's identity across the instances sharing the players is its shard and number.
+    if (!o.players_db.empty() && o.limits.shard == 0)
+        return mistake("--players-db wants a --shard letter too");
     return parsed;
 }
 

@@ -30,6 +30,9 @@ struct server_options {
     network_options network;
     lobby_limits limits;
     std::string database = "kalvora-server.db";
+    // A PostgreSQL connection URI: players, ratings, rated results and the queue shared by
+    // every instance given the same; "" keeps them in the database above.
+    std::string players_db;
     bool log_turns = false;  // a line in the log per turn and per connection, not only per match event
     bool operator==(const server_options&) const = default;
 };

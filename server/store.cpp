@@ -18,7 +18,16 @@
 //                                        -- a rated result changed
 //   matches.ended REAL                   -- when the match ended, in seconds since 1970
 //                                        -- (added to a database made before it, NULL there)
-// The players' histories read these two; the rest of the server never does.
+//   shared_rated(match INTEGER PRIMARY KEY, top_player TEXT, bottom_player TEXT,
+//                ended INTEGER, sent INTEGER, rated INTEGER)
+//                                        -- with a shared players' store: a match the queue
+//                                        -- paired, rated there (rated 1), or a friend match
+//                                        -- with a player known, kept there for the
+//                                        -- histories (rated 0, a side "" when unnamed);
+//                                        -- ended in seconds since 1970, sent 1 once the
+//                                        -- shared store took its result
+// The players' histories read match_players and matches.ended; the rest of the server
+// never does.
 // A turn's row and, when it decided the match, the match's result are one transaction. The
 // server groups the writes of one pass of its loop into a batch, committed before any
 // notice of that pass is sent: one sync for all of them. A rated match's result and its
@@ -63,6 +72,10 @@ CREATE TABLE IF NOT EXISTS match_players(
   match INTEGER NOT NULL REFERENCES matches(id), side TEXT NOT NULL, player TEXT NOT NULL,
   rating_before REAL, rating_after REAL, PRIMARY KEY(match, side));
 CREATE INDEX IF NOT EXISTS match_players_by_player ON match_players(player, match);
+CREATE TABLE IF NOT EXISTS shared_rated(
+  match INTEGER PRIMARY KEY REFERENCES matches(id), top_player TEXT NOT NULL,
+  bottom_player TEXT NOT NULL, ended INTEGER, sent INTEGER NOT NULL DEFAULT 0,
+  rated INTEGER NOT NULL DEFAULT 1);
 )";
 
 // A database made before the histories (its matches have no end time): its rated matches'
@@ -176,6 +189,8 @@ match_store::match_store(const std::string& path, std::function<void(const std::
             exec("ALTER TABLE matches ADD COLUMN ended REAL");
             exec(EARLIER_RATED_PLAYERS);
         }
+        if (!has_column(db_, "shared_rated", "rated"))
+            exec("ALTER TABLE shared_rated ADD COLUMN rated INTEGER NOT NULL DEFAULT 1");
         // A file SQLite could only open for reading (its permissions, a read-only mount)
         // would start, then fail at the first room: say so now.
         if (sqlite3_db_readonly(db_, "main") == 1) throw std::runtime_error("it is read-only");
@@ -301,6 +316,51 @@ std::int64_t match_store::create_paired_match(const std::array<token_hash, 2>& t
     return id;
 }
 
+std::int64_t match_store::create_shared_paired_match(const std::array<token_hash, 2>& tokens,
+                                                     const std::array<std::string, 2>& players) {
+    std::int64_t id = 0;
+    write([&] {
+        statement(db_, "INSERT INTO matches(top_token, bottom_token) VALUES(?, ?)")
+            .bind(1, hash_hex(tokens[0]))
+            .bind(2, hash_hex(tokens[1]))
+            .step();
+        id = sqlite3_last_insert_rowid(db_);
+        statement(db_, "INSERT INTO shared_rated(match, top_player, bottom_player) VALUES(?, ?, ?)")
+            .bind(1, id)
+            .bind(2, players[0])
+            .bind(3, players[1])
+            .step();
+    });
+    return id;
+}
+
+std::vector<rated_result> match_store::unsent_results(char shard) {
+    std::vector<rated_result> results;
+    statement q(db_,
+                "SELECT id, s.top_player, s.bottom_player, winner, reason, s.ended, s.rated FROM matches "
+                "JOIN shared_rated s ON s.match = id WHERE s.sent = 0 AND winner IS NOT NULL ORDER BY id");
+    while (q.step()) {
+        rated_result r;
+        r.shard = shard;
+        r.match = q.integer(0);
+        r.players = {q.text(1), q.text(2)};
+        r.winner = q.text(3) == "top" ? TOP_SIDE : BOTTOM_SIDE;
+        const std::string reason = q.text(4);
+        for (net::end_reason e : {net::end_reason::goal, net::end_reason::lock, net::end_reason::stuck,
+                                  net::end_reason::resign, net::end_reason::forfeit})
+            if (net::end_reason_word(e) == reason) r.reason = e;
+        r.ended = q.integer(5);
+        r.rated = q.integer(6) != 0;
+        results.push_back(std::move(r));
+    }
+    for (rated_result& r : results) r.turns = read_match(r.match).turns;
+    return results;
+}
+
+void match_store::mark_result_sent(std::int64_t id) {
+    write([&] { statement(db_, "UPDATE shared_rated SET sent = 1 WHERE match = ?").bind(1, id).step(); });
+}
+
 std::optional<rating_change> match_store::record_turn(std::int64_t id, int n, const net::turn_steps& steps,
                                                       side winner, net::end_reason why) {
     std::optional<rating_change> rated;
@@ -328,6 +388,23 @@ std::optional<rating_change> match_store::set_result(std::int64_t id, side winne
                           .c_str());
     if (winner != NO_SIDE) st.bind(1, side_text(winner));
     st.bind(2, std::string(net::end_reason_word(why))).bind(3, id).step();
+    // With a shared store, a friend match with a player known is sent there too, for the
+    // histories: its row waits here in the same transaction as its end.
+    if (share_finished_ && winner != NO_SIDE)
+        statement(db_,
+                  "INSERT OR IGNORE INTO shared_rated(match, top_player, bottom_player, rated) SELECT ?1, "
+                  "COALESCE((SELECT player FROM match_players WHERE match = ?1 AND side = 'top'), ''), "
+                  "COALESCE((SELECT player FROM match_players WHERE match = ?1 AND side = 'bottom'), ''), 0 "
+                  "WHERE EXISTS (SELECT 1 FROM match_players WHERE match = ?1)")
+            .bind(1, id)
+            .step();
+    // A match sent to a shared store keeps when it ended, for the result sent there.
+    const auto ended =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    statement(db_, "UPDATE shared_rated SET ended = ? WHERE match = ?")
+        .bind(1, static_cast<std::int64_t>(ended.count()))
+        .bind(2, id)
+        .step();
     return rate_match(id, winner);
 }
 
@@ -348,13 +425,11 @@ std::optional<rating_change> match_store::rate_match(std::int64_t id, side winne
         before[i] = {p.real(0), p.real(1), p.real(2)};
         games[i] = static_cast<long>(p.integer(3)) + 1;
     }
-    // 2. The match is one rating period for each: a win scores 1, a loss (a resignation and
-    // a forfeit too) 0.
+    // 2. The match is one rating period for each.
     rating_change change;
+    const std::array<glicko2_player, 2> rated = rated_pair(before, winner);
     for (std::size_t i = 0; i < 2; ++i) {
-        const double score = (winner == TOP_SIDE) == (i == 0) ? 1.0 : 0.0;
-        const glicko2_game game{before[1 - i], score};
-        const glicko2_player after = glicko2_update(before[i], std::span(&game, 1));
+        const glicko2_player& after = rated[i];
         statement(
             db_, "UPDATE players SET rating = ?, deviation = ?, volatility = ?, games = ? WHERE key_hash = ?")
             .bind(1, after.rating)
@@ -462,8 +537,12 @@ std::optional<std::vector<net::turn_steps>> match_store::past_match_turns(const 
 std::vector<match> match_store::open_matches() {
     std::vector<match> open;
     statement q(db_,
-                "SELECT id, code, top_token, bottom_token, r.top_player, r.bottom_player FROM matches "
-                "LEFT JOIN rated_matches r ON r.match = id WHERE reason IS NULL ORDER BY id");
+                "SELECT id, code, top_token, bottom_token, COALESCE(r.top_player, s.top_player, t.player), "
+                "COALESCE(r.bottom_player, s.bottom_player, b.player), r.match IS NOT NULL OR "
+                "COALESCE(s.rated, 0) = 1 "
+                "FROM matches LEFT JOIN rated_matches r ON r.match = id LEFT JOIN shared_rated s ON "
+                "s.match = id LEFT JOIN match_players t ON t.match = id AND t.side = 'top' LEFT JOIN "
+                "match_players b ON b.match = id AND b.side = 'bottom' WHERE reason IS NULL ORDER BY id");
     while (q.step()) {
         match m;
         m.id = q.integer(0);
@@ -471,7 +550,7 @@ std::vector<match> match_store::open_matches() {
         m.joined[0] = hash_from_hex(q.text(2), m.tokens[0]);
         m.joined[1] = hash_from_hex(q.text(3), m.tokens[1]);
         m.players = {q.text(4), q.text(5)};
-        m.rated = !m.players[0].empty();
+        m.rated = q.integer(6) != 0;
         open.push_back(std::move(m));
     }
     for (match& m : open) {

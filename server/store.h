@@ -11,31 +11,12 @@
 
 #include "net/protocol.h"
 #include "server/lobby.h"
+#include "server/players.h"
 #include "server/tokens.h"
 
 struct sqlite3;
 
 namespace server {
-
-// One line of the leaderboard.
-struct leader_row {
-    std::string name;
-    double rating = 1500;
-    long games = 0;
-};
-
-// One finished match in a player's history, seen from that player's side.
-struct past_match {
-    std::int64_t id = 0;
-    std::int64_t ended = 0;  // seconds since 1970 when it ended; 0 for a match that ended unkept
-    side played = NO_SIDE;   // the player's side
-    side winner = NO_SIDE;
-    net::end_reason reason = net::end_reason::goal;
-    bool rated = false;
-    // A rated match's rating of the player before and after it, where the store kept them.
-    std::optional<double> rating_before, rating_after;
-    std::string opponent;  // the other side's player's name; "" when not known (a friend unnamed)
-};
 
 // The database of matches. Every write is its own committed transaction.
 class match_store {
@@ -64,6 +45,17 @@ public:
     // is rated when it ends with a winner. Returns its number.
     std::int64_t create_paired_match(const std::array<token_hash, 2>& tokens,
                                      const std::array<std::string, 2>& players);
+    // The same when the players are in a shared store: the match is rated there, once its
+    // end is committed here and sent (its result waits here until mark_result_sent()).
+    std::int64_t create_shared_paired_match(const std::array<token_hash, 2>& tokens,
+                                            const std::array<std::string, 2>& players);
+    // From now on a friend match with a player known waits to be sent to the shared store
+    // too, once it ends with a result (unsent_results() lists it, not rated).
+    void share_finished_matches() { share_finished_ = true; }
+    // The matches for a shared store that ended here and were not yet taken there.
+    std::vector<rated_result> unsent_results(char shard);
+    // The shared store has counted the result of match id.
+    void mark_result_sent(std::int64_t id);
     // Turn number n (from 1) of the match, and the result when the turn decided it. For a
     // rated match that this decides, the two ratings change in the same transaction, and
     // what changed is returned.
@@ -125,6 +117,7 @@ private:
     static int wait_for_lock(void* self, int tries);
     sqlite3* db_ = nullptr;
     bool in_batch_ = false;
+    bool share_finished_ = false;  // share_finished_matches() was called
     std::function<void(const std::string&)> log_;
 };
 

@@ -483,7 +483,7 @@ private:
     void serve_leaderboard(const http::request<http::string_body>& req) {
         std::vector<leader_row> leaders;
         try {
-            if (hub_.batch.store) leaders = hub_.batch.store->leaders(net::MAX_LEADERS);
+            if (player_store* players = hub_.matches.players()) leaders = players->leaders(net::MAX_LEADERS);
         } catch (const std::exception&) {
             respond(http::status::service_unavailable, "The leaderboard cannot be read now.\n", req);
             return;

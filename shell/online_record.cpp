@@ -1,5 +1,5 @@
-// The kept online match: three name=value lines in the user's state directory, written whole
-// through a new file and a rename, readable by the user alone since the token lets anyone
+// The kept online match: three name=value lines (more for a rated match) in the user's state directory,
+// written whole through a new file and a rename, readable by the user alone since the token lets anyone
 // holding it play the match.
 #include "shell/online_record.h"
 
@@ -19,12 +19,13 @@ std::string online_record_path() { return state_file_path("online"); }
 std::string online_record_text(const online_record& r) {
     std::string text = "server=" + r.server + "\ncode=" + r.code + "\ntoken=" + r.token + "\n";
     if (!r.name.empty()) text += "name=" + r.name + "\nopponent=" + r.opponent + "\n";
+    if (!r.shard.empty()) text += "shard=" + r.shard + "\n";
     return text;
 }
 
 std::optional<online_record> parse_online_record(const std::string& text) {
     online_record r;
-    bool server = false, code = false, token = false, name = false, opponent = false;
+    bool server = false, code = false, token = false, name = false, opponent = false, shard = false;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -37,11 +38,9 @@ std::optional<online_record> parse_online_record(const std::string& text) {
             bool& seen;
             std::string& value;
         };
-        const known fields[] = {{"server", server, r.server},
-                                {"code", code, r.code},
-                                {"token", token, r.token},
-                                {"name", name, r.name},
-                                {"opponent", opponent, r.opponent}};
+        const known fields[] = {{"server", server, r.server},       {"code", code, r.code},
+                                {"token", token, r.token},          {"name", name, r.name},
+                                {"opponent", opponent, r.opponent}, {"shard", shard, r.shard}};
         const known* k = nullptr;
         for (const known& f : fields)
             if (field == f.field) k = &f;
@@ -50,6 +49,9 @@ std::optional<online_record> parse_online_record(const std::string& text) {
         k->value = value;
     }
     const bool rated = name || opponent;
+    if (shard &&
+        !(rated && r.shard.size() == 1 && net::ROOM_CODE_LETTERS.find(r.shard[0]) != std::string::npos))
+        return std::nullopt;
     if (!server || !code || !token || !server_address_problem(r.server).empty() || !net::is_token(r.token))
         return std::nullopt;
     if (rated ? !(name && opponent && r.code.empty() && net::is_player_name(r.name) &&

@@ -15,6 +15,8 @@ struct online_record {
     // A rated match ("Play anyone", which has no code): the players' names, this game's own
     // first; both empty for a friend's match.
     std::string name{}, opponent{};
+    // A rated match hosted on another instance than the one first reached: its letter.
+    std::string shard{};
 
     bool operator==(const online_record&) const = default;
 };
@@ -23,11 +25,11 @@ struct online_record {
 std::string online_record_path();
 
 // The record's text: "server=...", "code=..." and "token=..." lines, and "name=..." and
-// "opponent=..." for a rated match.
+// "opponent=..." for a rated match, with "shard=..." when another instance hosts it.
 std::string online_record_text(const online_record& r);
 // Reads a record's text; nothing unless it holds exactly those lines with a server address,
 // a room code (empty in a rated match) and a token the protocol takes, and names that are
-// players' names.
+// players' names (and in a rated match, maybe a shard: one letter of a code's).
 std::optional<online_record> parse_online_record(const std::string& text);
 
 // Keeps the record (mode 0600, through a new file and a rename, its folder made when

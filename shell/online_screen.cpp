@@ -149,10 +149,12 @@ server_answer next_notice() {
     }
 }
 
-bool connect_and_send(const net::request& r) {
+bool connect_and_send(const net::request& r, const std::string& shard) {
     show_message("Connecting to the server...");
-    // A join names its instance by the code's first letter; a create goes to any.
-    if (!link_open(r.kind == net::request_kind::join ? shard_address(server, r.code) : server)) {
+    // A join names its instance by the code's first letter, a rejoin of a hosted match by its
+    // shard; a create goes to any.
+    if (!link_open(r.kind == net::request_kind::join ? shard_address(server, r.code)
+                                                     : shard_address(server, shard))) {
         show_message("The server's address is not a ws:// or wss:// address.");
         return false;
     }
@@ -221,6 +223,19 @@ bool start_and_play(const online_seat& seat, const std::string& code) {
     (void)save_online_record(
         {seat.server, code, seat.token, seat.rated ? seat.my_name : "", seat.rated ? seat.their_name : ""});
     joc_online(shared_board(), seat);
+    forget_online_record();
+    return true;
+}
+
+bool rejoin_and_play(const online_seat& seat) {
+    net::request r;
+    r.kind = net::request_kind::rejoin;
+    r.token = seat.token;
+    if (!connect_and_send(r, seat.shard)) return false;
+    const std::optional<net::notice> state = await_notice(net::notice_kind::state);
+    if (!state) return false;
+    (void)save_online_record({seat.server, "", seat.token, seat.my_name, seat.their_name, seat.shard});
+    joc_online_resumed(shared_board(), seat, state->turns);
     forget_online_record();
     return true;
 }

@@ -29,8 +29,8 @@ struct server_answer {
 server_answer next_notice();
 
 // Connects and sends one request once the link is open; false with a message shown when
-// that fails or Escape is typed.
-bool connect_and_send(const net::request& r);
+// that fails or Escape is typed. `shard`: the instance a rejoin goes to, "" for any.
+bool connect_and_send(const net::request& r, const std::string& shard = "");
 
 // Connects and tells the server who plays here (`player`); its rating then stands on the
 // choices. False, with why on screen and the link closed, when that fails.
@@ -53,6 +53,10 @@ std::optional<net::notice> await_notice(net::notice_kind wanted, const std::stri
 // window can come back to it; false with a message when the wait ends first. `code` is the
 // room's, "" for a match the queue made.
 bool start_and_play(const online_seat& seat, const std::string& code);
+// Rejoins a rated match the shared queue made on the instance of the seat's shard (the
+// notice "paired-on") and plays it from its "state", kept on disk as start_and_play's; false
+// with a message when the rejoin fails.
+bool rejoin_and_play(const online_seat& seat);
 
 // "Play anyone": the player (made and named on first use) identified, the queue waited in,
 // then the match it pairs. True when a match was played; false when the wait was left or

@@ -252,6 +252,21 @@ bool play_anyone() {
             if (const std::optional<int> now = rating_after_last_match())
                 rating_shown = rating_text(*now, rated_games + 1);
             return true;
+        } else if (n.kind == net::notice_kind::paired_on) {
+            // Made by the queue every instance shares: played on the instance of its letter,
+            // reached by a rejoin with the token, as are its rejoins after a lost link.
+            show_message("Paired with " + n.name + " (rating " + std::to_string(n.rating) + ").", {},
+                         "Joining the match...");
+            link_close();
+            online_seat seat{online_server(), n.who, n.token, ""};
+            seat.rated = true;
+            seat.my_name = who->name;
+            seat.their_name = n.name;
+            seat.shard = std::string(1, n.shard);
+            if (!rejoin_and_play(seat)) return false;
+            if (const std::optional<int> now = rating_after_last_match())
+                rating_shown = rating_text(*now, rated_games + 1);
+            return true;
         }
     }
 }

@@ -70,7 +70,7 @@ struct reach_result {
 reach_result reach(const online_record& r) {
     show_message("Connecting to the server...");
     // The kept code names the instance that holds the match; the token alone does not.
-    if (!link_open(shard_address(r.server, r.code))) {
+    if (!link_open(shard_address(r.server, r.code.empty() ? r.shard : r.code))) {
         show_message("The kept server address is not one the game can use.");
         return {};
     }
@@ -180,8 +180,8 @@ void resume_kept_match() {
             close_record("The server no longer holds this match: it is over.");
             return;
         }
-        const online_seat seat{kept->server,        r.state.who, kept->token,   kept->code,
-                               !kept->name.empty(), kept->name,  kept->opponent};
+        const online_seat seat{kept->server,        r.state.who, kept->token,    kept->code,
+                               !kept->name.empty(), kept->name,  kept->opponent, kept->shard};
         if (chosen == resuming) {
             joc_online_resumed(shared_board(), seat, r.state.turns);
             forget_online_record();

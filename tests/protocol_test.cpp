@@ -105,6 +105,8 @@ TEST(protocol, every_notice_reads_back_as_written) {
                            "unqueued",
                            "paired top ffffffffffffffffffffffffffffffff 1500 Ann",
                            "paired bottom 00000000000000000000000000000000 9999 <b>&\"' x  y",
+                           "paired-on A top ffffffffffffffffffffffffffffffff 1500 Ann",
+                           "paired-on Z bottom 00000000000000000000000000000000 0 Bo  b",
                            "rated 1512 +12",
                            "rated 1488 -12",
                            "rated 1500 +0",
@@ -161,6 +163,13 @@ TEST(protocol, every_notice_reads_back_as_written) {
     EXPECT_EQ(turns->match, 9);
     ASSERT_EQ(turns->turns.size(), 2u);
     EXPECT_EQ(turns->turns[1], (turn_steps{4, 1, 8}));
+    auto paired_on = parse_notice("paired-on C top 0123456789abcdef0123456789abcdef 1620 Bo  b");
+    ASSERT_TRUE(paired_on);
+    EXPECT_EQ(paired_on->kind, notice_kind::paired_on);
+    EXPECT_EQ(paired_on->shard, 'C');
+    EXPECT_EQ(paired_on->who, TOP_SIDE);
+    EXPECT_EQ(paired_on->token, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(paired_on->name, "Bo  b");
     auto rated = parse_notice("rated 1471 -29");
     ASSERT_TRUE(rated);
     EXPECT_EQ(rated->rating, 1471);
@@ -266,6 +275,11 @@ TEST(protocol, near_misses_are_refused_whole) {
         "paired top 0123456789abcdef0123456789abcdef 1500",
         "paired top 0123456789abcdef0123456789abcdef Ann",
         "paired top 0123456789abcdef0123456789abcdef 1500 An\x01n",
+        "paired-on a top 0123456789abcdef0123456789abcdef 1500 Ann",  // a shard is an upper-case letter
+        "paired-on I top 0123456789abcdef0123456789abcdef 1500 Ann",  // of the codes' alphabet
+        "paired-on AB top 0123456789abcdef0123456789abcdef 1500 Ann",
+        "paired-on top 0123456789abcdef0123456789abcdef 1500 Ann",
+        "paired-on A top 0123456789abcdef0123456789abcdef 1500",
         "refused +",
         "start +",
         "history-end 1",

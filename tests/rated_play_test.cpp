@@ -204,10 +204,15 @@ TEST(player_label, a_name_wider_than_140_pixels_is_cut_to_fit_with_three_dots) {
 TEST(rated_record, keeps_the_names_and_no_code_and_refuses_half_a_rated_record) {
     const online_record rated{SERVER, "", TOKEN, "Ann", "Bob Smith"};
     EXPECT_EQ(parse_online_record(online_record_text(rated)), rated);
+    const online_record hosted{SERVER, "", TOKEN, "Ann", "Bob Smith", "C"};
+    EXPECT_EQ(parse_online_record(online_record_text(hosted)), hosted);
     const std::string base = std::string("server=") + SERVER + "\ntoken=" + TOKEN + "\n";
     for (const std::string& text :
          {base + "code=\nname=Ann\n", base + "code=ABCDEFGH\nname=Ann\nopponent=Bob\n",
-          base + "code=\nname=Ann\nopponent=B\n", base + "code=\n"})
+          base + "code=\nname=Ann\nopponent=B\n", base + "code=\n",
+          base + "code=ABCDEFGH\nshard=A\n",                  // a shard only for a rated match
+          base + "code=\nname=Ann\nopponent=Bob\nshard=I\n",  // one letter of a code's
+          base + "code=\nname=Ann\nopponent=Bob\nshard=AB\n"})
         EXPECT_FALSE(parse_online_record(text)) << text;
 }
 
@@ -401,6 +406,33 @@ TEST_F(rated_screen, a_paired_match_plays_with_the_names_as_labels_and_ends_with
     EXPECT_TRUE(centred_line(end, "Rating: 1512 (+12)", RATING_LINE_Y, RED));
     EXPECT_FALSE(read_online_record()) << "forgotten once the match ended";
     EXPECT_EQ(rating_line(), "Your rating: 1512 (4 rated matches)") << "the choices' line after the match";
+}
+
+// Paired by the queue the instances share, its match hosted on shard B: the game connects
+// there, rejoins with the token, plays from the state, and keeps the shard for the rejoins.
+TEST_F(rated_screen, a_match_hosted_on_another_instance_is_rejoined_there_and_played) {
+    write_file(config_.player(), std::string("key=") + KEY + "\nname=Ann\n");
+    answers = {{std::string("player ") + KEY + " Ann", {"rating 1500 3"}},
+               {"queue", {"waiting 2 2", std::string("paired-on B top ") + TOKEN + " 1532 Bob"}},
+               {std::string("rejoin ") + TOKEN, {"state top", "away bottom", "back bottom"}},
+               {"turn 5", {"played top 5", "end top resign", "rated 1512 +12"}}};
+    headless::key('a');
+    click_at(BELOW);
+    at_deliveries({{}, [] {
+                       const std::optional<online_record> kept = read_online_record();
+                       ASSERT_TRUE(kept);
+                       EXPECT_EQ(*kept, (online_record{SERVER, "", TOKEN, "Ann", "Bob", "B"}));
+                   }});
+    online_screen();
+    EXPECT_EQ(link_script::sent(), (std::vector<std::string>{std::string("player ") + KEY + " Ann", "queue",
+                                                             std::string("rejoin ") + TOKEN, "turn 5"}));
+    const std::vector<ws_url>& opens = link_script::opens();
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0].path, "/play") << "the queue: any instance";
+    EXPECT_EQ(opens[1].path, "/play?shard=B") << "the match: its host";
+    const screen_shot end = take_shot();
+    EXPECT_TRUE(centred_line(end, "Rating: 1512 (+12)", RATING_LINE_Y, RED));
+    EXPECT_FALSE(read_online_record()) << "forgotten once the match ended";
 }
 
 TEST(rated_texts, a_loss_says_its_minus_and_the_lines_fit) {

@@ -236,6 +236,19 @@ TEST_F(resume_screen, a_rated_match_resumed_keeps_its_names_and_shows_the_rating
     EXPECT_FALSE(std::filesystem::exists(home_.file()));
 }
 
+// A rated match the shared queue made, hosted on shard C: resumed at that instance.
+TEST_F(resume_screen, a_rated_match_hosted_on_another_instance_is_resumed_there) {
+    ASSERT_TRUE(save_online_record({SERVER, "", TOKEN, "Ann", "Bob", "C"}));
+    answer({{"state bottom 5"}, {"played bottom 5", "end top resign", "rated 1520 +20"}});
+    headless::key(ENTER);
+    headless::key('x');
+    resume_kept_match();
+    EXPECT_EQ(link_script::sent(), (std::vector<std::string>{std::string("rejoin ") + TOKEN, "turn 5"}));
+    ASSERT_EQ(link_script::opens().size(), 1u);
+    EXPECT_EQ(link_script::opens()[0].path, "/play?shard=C");
+    EXPECT_FALSE(std::filesystem::exists(home_.file()));
+}
+
 // A match that ended meanwhile: its state and end come together, and the match shows how.
 TEST_F(resume_screen, a_match_over_meanwhile_shows_its_end_and_is_forgotten) {
     answer({{"state bottom 5", "end top forfeit"}});

@@ -95,3 +95,16 @@ add_executable(server_history_test server_history_test.cpp)
 target_link_libraries(server_history_test PRIVATE server_core GTest::gtest GTest::gtest_main)
 target_include_directories(server_history_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
 gtest_discover_tests(server_history_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})
+# Three instances sharing their players in a PostgreSQL server the test starts: quick matches
+# paired across instances, ratings replayed, an instance and the database killed under load.
+add_executable(server_shared_players_test server_shared_players_test.cpp pg_server.cpp)
+# server_core for SQLite: the test edits a killed instance's database as a kill would leave it.
+target_link_libraries(server_shared_players_test PRIVATE online_peer rating server_core GTest::gtest GTest::gtest_main)
+gtest_discover_tests(server_shared_players_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS server TIMEOUT 300)
+
+# The lobby over an in-memory shared players' store: rounds hosted here, waiters sent to
+# another instance, a commit that failed, results waiting for a database that is down.
+add_executable(server_shared_queue_test server_shared_queue_test.cpp)
+target_link_libraries(server_shared_queue_test PRIVATE server_core GTest::gtest GTest::gtest_main)
+target_include_directories(server_shared_queue_test PRIVATE ${CMAKE_BINARY_DIR}/include/tests)
+gtest_discover_tests(server_shared_queue_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${KALVORA_TEST_TIMEOUT})

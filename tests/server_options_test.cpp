@@ -60,6 +60,12 @@ const option_case CASES[] = {
          o.network.tls_key = "key.pem";
      }},
     {{"--shard", "Z"}, action::serve, [](server_options& o) { o.limits.shard = 'Z'; }},
+    {{"--players-db", "postgresql:///kalvora", "--shard", "B"},
+     action::serve,
+     [](server_options& o) {
+         o.players_db = "postgresql:///kalvora";
+         o.limits.shard = 'B';
+     }},
     {{"--max-per-address", "0", "--max-rooms", "1"},
      action::serve,
      [](server_options& o) {
@@ -122,6 +128,14 @@ const option_case CASES[] = {
     {{"--shard", "a"}, action::mistake, {}, "--shard wants one letter of ABCDEFGHJKMNPQRSTUVWXYZ"},
     {{"--shard", "AB"}, action::mistake, {}, "--shard wants one letter of ABCDEFGHJKMNPQRSTUVWXYZ"},
     {{"--shard", ""}, action::mistake, {}, "--shard wants one letter of ABCDEFGHJKMNPQRSTUVWXYZ"},
+    {{"--players-db", "postgresql:///kalvora"},
+     action::mistake,
+     {},
+     "--players-db wants a --shard letter too"},
+    {{"--players-db", "", "--shard", "A"},
+     action::mistake,
+     {},
+     "--players-db wants a PostgreSQL connection URI"},
     {{"--join-rate", "1e3"}, action::mistake, {}, "--join-rate wants 0 to 10000000"},
     {{"--message-rate", " 5"}, action::mistake, {}, "--message-rate wants 0 to 10000000"},
     {{"--idle-seconds", "0"}, action::mistake, {}, "--idle-seconds wants 1 to 3600"},

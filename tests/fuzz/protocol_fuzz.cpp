@@ -68,7 +68,8 @@ void check_notice(std::string_view text) {
     const bool names_a_side = n->kind == notice_kind::state || n->kind == notice_kind::played ||
                               n->kind == notice_kind::away || n->kind == notice_kind::back ||
                               n->kind == notice_kind::countdown || n->kind == notice_kind::paired ||
-                              n->kind == notice_kind::past || (n->kind == notice_kind::end && !expired);
+                              n->kind == notice_kind::past || n->kind == notice_kind::paired_on ||
+                              (n->kind == notice_kind::end && !expired);
     if (names_a_side && n->who != TOP_SIDE && n->who != BOTTOM_SIDE)
         breach("a notice naming no side was read", text);
     if (!names_a_side && !expired && n->who != NO_SIDE) breach("a notice without a side named one", text);
