@@ -1,9 +1,10 @@
 // Three instances (shards A, B and C) behind the shipped HAProxy configuration of shards, with
 // their players, ratings and "Play anyone" queue in one PostgreSQL server the test starts on
 // its own Unix socket: quick matches paired across instances and played where they are
-// hosted, ratings equal to a replay of the results, an instance killed mid-load, the
-// database killed while friends' matches go on, and the players' past matches read on any
-// shard, kept once when their host sends them again.
+// hosted, ratings equal to a replay of the results, an instance killed mid-load (friends'
+// matches beside the load show the others going on and its own resumed), the database
+// killed while friends' matches go on, and the players' past matches read on any shard,
+// kept once when their host sends them again.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -145,6 +146,58 @@ protected:
         }
     }
 
+    // A friend's match through the balancer: its sides, their tokens, its board as played.
+    struct friends {
+        std::unique_ptr<peer> top, bottom;
+        std::string top_token, bottom_token;
+        value_board board = fresh_board();
+        side mover = TOP_SIDE;
+        std::vector<net::turn_steps> turns;
+    };
+
+    // Creates friends' matches through the balancer (any instance) until every shard has
+    // one, each joined at its code's letter.
+    void friends_on_every_shard(std::map<char, friends>& matches) {
+        for (int n = 0; n < 60 && matches.size() < SHARDS.size(); ++n) {
+            std::unique_ptr<peer> p = connect();
+            p->send(create_request());
+            const std::optional<net::notice> created = p->next();
+            ASSERT_TRUE(created && created->kind == net::notice_kind::created);
+            const char letter = created->code.front();
+            if (matches.contains(letter)) continue;
+            friends& f = matches[letter];
+            f.top = std::move(p);
+            f.top_token = created->token;
+            f.bottom = connect(std::string("/play?shard=") + letter);
+            f.bottom->send(join_request(created->code));
+            const std::optional<net::notice> joined = f.bottom->next();
+            ASSERT_TRUE(joined && joined->kind == net::notice_kind::joined);
+            f.bottom_token = joined->token;
+            ASSERT_EQ(f.bottom->next_text(), "start");
+            ASSERT_EQ(f.top->next_text(), "start");
+        }
+        ASSERT_EQ(matches.size(), SHARDS.size());
+    }
+
+    // One random turn of a friend's match that leaves it going on; both sides hear it.
+    static void play_one(friends& f, std::mt19937& random) {
+        std::vector<int> t;
+        value_board after;
+        for (int tries = 0; tries < 100; ++tries) {
+            t = random_turn(f.board, random);
+            after = f.board;
+            if (play_turn(after, f.mover, t).verdict == turn_verdict::goes_on) break;
+        }
+        ASSERT_EQ(play_turn(f.board, f.mover, t).verdict, turn_verdict::goes_on);
+        (f.mover == TOP_SIDE ? f.top : f.bottom)->send(turn_request(t));
+        for (peer* p : {f.top.get(), f.bottom.get()}) {
+            const std::optional<net::notice> played = next_in_match(*p);
+            ASSERT_TRUE(played && played->kind == net::notice_kind::played && played->steps == t);
+        }
+        f.turns.push_back(t);
+        f.mover = other_side(f.mover);
+    }
+
     scratch_folder folder_{"server_shared_players"};
     test_certificate cert_ = make_certificate(folder_.path(), "front", "IP:127.0.0.1");
     std::unique_ptr<pg_server> db_;
@@ -216,7 +269,6 @@ TEST_F(server_shared_players, quick_matches_pair_across_instances_and_rate_once_
     // its match's end); forfeits, by the winner (the side that forfeited may never have come:
     // a waiter whose instance was killed before it told it where its match was).
     std::atomic<int> heard_played{0}, heard_forfeits{0};
-    std::atomic<int> heard{0};  // ends heard by either side
     std::atomic<bool> stop{false};
     std::mutex failures_mutex;
     std::vector<std::string> failures;
@@ -268,7 +320,6 @@ TEST_F(server_shared_players, quick_matches_pair_across_instances_and_rate_once_
                 fail(name + ": " + why);
                 return;
             }
-            ++heard;
             if (s.who == TOP_SIDE) ++ended;
             const bool forfeit = s.end.reason == net::end_reason::forfeit;
             if (!forfeit && s.who == TOP_SIDE) ++heard_played;
@@ -282,29 +333,37 @@ TEST_F(server_shared_players, quick_matches_pair_across_instances_and_rate_once_
     //    other shards' go on meanwhile.
     ASSERT_TRUE(instances_[0]->wait_for_log("counted in the players database", 120s, 1));
     while (ended < KILL_AFTER && !stop) std::this_thread::sleep_for(50ms);
-    // Killed just after it kept a new match, so that one at least is in play there.
+    // A friend's match on every shard, each a turn in, beside the load.
+    std::map<char, friends> steady;
+    ASSERT_NO_FATAL_FAILURE(friends_on_every_shard(steady));
+    std::mt19937 random(7);
+    for (auto& [letter, f] : steady) ASSERT_NO_FATAL_FAILURE(play_one(f, random));
+    // Killed just after it kept a new rated match, when it does within a while, so that one
+    // is likely in play there too.
     const std::string made_here = "paired from the shared queue";
     std::size_t made = 0;
     for (const std::string& l : instances_[1]->log()) made += l.find(made_here) != std::string::npos;
-    ASSERT_TRUE(instances_[1]->wait_for_log(made_here, 60s, made + 1));
+    (void)instances_[1]->wait_for_log(made_here, 20s, made + 1);
     const unsigned short b_port = instances_[1]->port();
     instances_[1]->kill(SIGKILL);
     EXPECT_EQ(instances_[1]->wait(), 128 + SIGKILL);
-    // A match's end heard while B is down is one of A's or C's: they go on without it (one
-    // paired with a waiter B never told ends by its forfeit). Waited for less than the
-    // patience of B's games to rejoin it.
-    const int heard_at_kill = heard;
-    const auto until = std::chrono::steady_clock::now() + BACK_PATIENCE * 3 / 4;
-    while (heard == heard_at_kill && !stop && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_GT(heard.load(), heard_at_kill) << "A's and C's matches went on without B";
+    // A's and C's matches go on without B.
+    for (int n = 0; n < 2; ++n)
+        for (char letter : {'A', 'C'}) ASSERT_NO_FATAL_FAILURE(play_one(steady[letter], random));
     start(1, b_port);
     int resumed = 0;
     for (const std::string& l : instances_[1]->log())
         std::sscanf(l.c_str(), "loaded %d open matches", &resumed);
     EXPECT_GE(resumed, 1) << "B had a match in play when it was killed";
-    EXPECT_TRUE(instances_[1]->wait_for_log("side back on connection", BACK_PATIENCE))
-        << "a side came back to a match B resumed";
+    // B's friends' match resumed with every turn, and played on.
+    friends& b = steady['B'];
+    const std::optional<net::notice> top_state = rejoin(b.top, b.top_token, 'B');
+    ASSERT_TRUE(top_state && top_state->kind == net::notice_kind::state);
+    EXPECT_EQ(top_state->turns, b.turns);
+    const std::optional<net::notice> bottom_state = rejoin(b.bottom, b.bottom_token, 'B');
+    ASSERT_TRUE(bottom_state && bottom_state->kind == net::notice_kind::state);
+    EXPECT_EQ(bottom_state->turns, b.turns);
+    ASSERT_NO_FATAL_FAILURE(play_one(b, random));
     for (std::thread& t : players) t.join();
     for (const std::string& f : failures) ADD_FAILURE() << f;
     ASSERT_TRUE(failures.empty());
@@ -331,11 +390,11 @@ TEST_F(server_shared_players, quick_matches_pair_across_instances_and_rate_once_
         forfeits += reason == "forfeit";
         ++hosted[shard[0]];
         // The same formulas, in the order the database counted them.
-        const glicko2_player t = replay[top], b = replay[bottom];
+        const glicko2_player t = replay[top], u = replay[bottom];
         const double top_score = winner == "top" ? 1.0 : 0.0;
-        const glicko2_game against_bottom{b, top_score}, against_top{t, 1.0 - top_score};
+        const glicko2_game against_bottom{u, top_score}, against_top{t, 1.0 - top_score};
         replay[top] = glicko2_update(t, std::span(&against_bottom, 1));
-        replay[bottom] = glicko2_update(b, std::span(&against_top, 1));
+        replay[bottom] = glicko2_update(u, std::span(&against_top, 1));
         ++games[top];
         ++games[bottom];
     }
@@ -369,40 +428,10 @@ TEST_F(server_shared_players, quick_matches_pair_across_instances_and_rate_once_
 
 TEST_F(server_shared_players, friends_play_on_while_the_players_database_is_down) {
     // 1. A friend's match on every shard, created through the balancer and joined by letter.
-    struct friends {
-        std::unique_ptr<peer> top, bottom;
-        value_board board = fresh_board();
-        side mover = TOP_SIDE;
-    };
     std::map<char, friends> matches;
-    for (int n = 0; n < 60 && matches.size() < SHARDS.size(); ++n) {
-        std::unique_ptr<peer> p = connect();
-        p->send(create_request());
-        const std::optional<net::notice> created = p->next();
-        ASSERT_TRUE(created && created->kind == net::notice_kind::created);
-        const char letter = created->code.front();
-        if (matches.contains(letter)) continue;
-        friends& f = matches[letter];
-        f.top = std::move(p);
-        f.bottom = connect(std::string("/play?shard=") + letter);
-        f.bottom->send(join_request(created->code));
-        ASSERT_EQ(f.bottom->next()->kind, net::notice_kind::joined);
-        ASSERT_EQ(f.bottom->next_text(), "start");
-        ASSERT_EQ(f.top->next_text(), "start");
-    }
-    ASSERT_EQ(matches.size(), SHARDS.size());
+    ASSERT_NO_FATAL_FAILURE(friends_on_every_shard(matches));
     std::mt19937 random(2027);
-    const auto play_one = [&](friends& f) {
-        const std::vector<int> t = random_turn(f.board, random);
-        ASSERT_EQ(play_turn(f.board, f.mover, t).verdict, turn_verdict::goes_on);
-        (f.mover == TOP_SIDE ? f.top : f.bottom)->send(turn_request(t));
-        for (peer* p : {f.top.get(), f.bottom.get()}) {
-            const std::optional<net::notice> played = p->next();
-            ASSERT_TRUE(played && played->kind == net::notice_kind::played && played->steps == t);
-        }
-        f.mover = other_side(f.mover);
-    };
-    for (auto& [letter, f] : matches) ASSERT_NO_FATAL_FAILURE(play_one(f));
+    for (auto& [letter, f] : matches) ASSERT_NO_FATAL_FAILURE(play_one(f, random));
 
     // 2. One player twice: queued on one connection, refused "queued" on another (whatever
     //    instance each reached); paired, refused "in-match" while its rated match goes on.
@@ -441,7 +470,7 @@ TEST_F(server_shared_players, friends_play_on_while_the_players_database_is_down
     db_->kill_all();
     dee->send(plain_request(net::request_kind::queue));
     EXPECT_EQ(dee->next_text(), "refused unavailable");
-    for (auto& [letter, f] : matches) ASSERT_NO_FATAL_FAILURE(play_one(f));
+    for (auto& [letter, f] : matches) ASSERT_NO_FATAL_FAILURE(play_one(f, random));
     {
         std::unique_ptr<peer> carl = connect();
         carl->send(player_request(key_of(3, 2), "Carl"));
@@ -475,7 +504,7 @@ TEST_F(server_shared_players, friends_play_on_while_the_players_database_is_down
     EXPECT_EQ(next_in_match(*dee_game)->kind, net::notice_kind::end);
     EXPECT_EQ(next_in_match(*dee_game)->kind, net::notice_kind::rated);
     EXPECT_EQ(db_->query("SELECT COUNT(*) FROM rated_results"), "2\n");
-    for (auto& [letter, f] : matches) ASSERT_NO_FATAL_FAILURE(play_one(f));
+    for (auto& [letter, f] : matches) ASSERT_NO_FATAL_FAILURE(play_one(f, random));
 }
 
 }  // namespace
