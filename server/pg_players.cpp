@@ -517,7 +517,10 @@ std::vector<remote_pairing> pg_players::take_remote_pairings(char shard) {
 
 void pg_players::release_lost_matches(char shard, const std::vector<std::int64_t>& live) {
     std::string list = "{";
-    for (std::int64_t id : live) list += (list.size() > 1 ? "," : "") + std::to_string(id);
+    for (std::int64_t id : live) {
+        if (list.size() > 1) list += ',';
+        list += std::to_string(id);
+    }
     list += "}";
     run("DELETE FROM playing WHERE shard = $1 AND NOT (match = ANY($2::bigint[]))",
         {std::string(1, shard), list});
