@@ -410,6 +410,8 @@ request_verdict lobby::rejoin(conn_id c, const std::string& token, std::vector<o
         // A side back after its match ended (a forfeit, say): the board as it ended, and the
         // result.
         for (const std::string& line : f->second.lines) out.push_back({c, line});
+        keep_finished(h);
+        f->second.back = c;  // a rating counted later is told here too
         keep_connection(c);
         done_.insert(c);
         event_log("a side of finished match " + std::to_string(f->second.match_id) +
@@ -650,7 +652,6 @@ bool lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgo
     keep_match(m.id);
     const std::string end = end_notice(winner, why);
     to_both(m, end, out);
-    if (rated) tell_ratings(m.conn, m.players, *rated, out);
     const bool player_known = !m.players[0].empty() || !m.players[1].empty();
     if ((m.rated || player_known) && shared_ && winner != NO_SIDE) {
         // Counted by the shared store (a friend match kept there for the histories) once this
@@ -658,8 +659,8 @@ bool lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgo
         keep_results();
         const auto ended = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::system_clock::now().time_since_epoch());
-        unsent_[m.id] = {m.players, m.conn, winner, why, m.turns, static_cast<std::int64_t>(ended.count()),
-                         m.rated};
+        unsent_[m.id] = {m.players, m.conn,  winner, why, m.turns, static_cast<std::int64_t>(ended.count()),
+                         m.rated,   m.tokens};
         deadlines_.emplace(now_, PUBLISH_DUE);
     }
     event_log("match " + std::to_string(m.id) + " over: the " + side_name(winner) + " side won (" +
@@ -677,6 +678,7 @@ bool lobby::finish(match& m, side winner, net::end_reason why, std::vector<outgo
             done_.insert(m.conn[i]);
         }
     }
+    if (rated) tell_ratings(m.conn, m.players, m.tokens, *rated, out);
     drop(m.id);
     return true;
 }
@@ -964,14 +966,21 @@ void lobby::queue_due(std::vector<outgoing>& out) {
 }
 
 void lobby::tell_ratings(const std::array<conn_id, 2>& conn, const std::array<std::string, 2>& players,
-                         const rating_change& change, std::vector<outgoing>& out) {
+                         const std::array<token_hash, 2>& tokens, const rating_change& change,
+                         std::vector<outgoing>& out) {
     for (std::size_t i = 0; i < 2; ++i) {
-        if (conn[i] != 0) {
-            net::notice n;
-            n.kind = net::notice_kind::rated;
-            n.rating = shown_rating(change.after[i]);
-            n.change = n.rating - shown_rating(change.before[i]);
-            out.push_back({conn[i], net::format_notice(n)});
+        net::notice n;
+        n.kind = net::notice_kind::rated;
+        n.rating = shown_rating(change.after[i]);
+        n.change = n.rating - shown_rating(change.before[i]);
+        const std::string line = net::format_notice(n);
+        if (conn[i] != 0) out.push_back({conn[i], line});
+        // A side that was away when it ended (or came back before the rating was counted)
+        // hears it with the end.
+        if (auto f = finished_.find(tokens[i]); f != finished_.end() && tokens[i] != token_hash{}) {
+            keep_finished(tokens[i]);
+            f->second.lines.push_back(line);
+            if (f->second.back != 0 && f->second.back != conn[i]) out.push_back({f->second.back, line});
         }
         // Every connection of that player pairs by its new rating from now on.
         for (auto& [c, p] : players_)

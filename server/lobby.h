@@ -219,9 +219,11 @@ private:
     auto waiter_of(conn_id c) {
         return std::find_if(queue_.begin(), queue_.end(), [c](const auto& w) { return w.c == c; });
     }
-    // Tells each connected side of a rated match its new rating, and keeps it for the queue.
+    // Tells each connected side of a rated match its new rating, and keeps it for the queue;
+    // a side away when the match ended hears it when it comes back (by its token, as the end).
     void tell_ratings(const std::array<conn_id, 2>& conn, const std::array<std::string, 2>& players,
-                      const rating_change& change, std::vector<outgoing>& out);
+                      const std::array<token_hash, 2>& tokens, const rating_change& change,
+                      std::vector<outgoing>& out);
     // The shared queue's round: waiters here that another instance paired told where to
     // play, then a round over every instance's waiters, its matches hosted here.
     void shared_round(std::vector<outgoing>& out);
@@ -289,6 +291,7 @@ private:
         std::int64_t match_id;
         std::vector<std::string> lines;
         clock::time_point until;  // forgotten then
+        conn_id back = 0;         // the connection that came back to it since, if any
     };
     std::map<token_hash, finished_match> finished_;  // by the token hash of either side
     std::set<conn_id> done_;  // connections whose match is over: a turn there is "match-over"
@@ -335,8 +338,9 @@ private:
         side winner = NO_SIDE;
         net::end_reason reason = net::end_reason::goal;
         std::vector<net::turn_steps> turns;
-        std::int64_t ended = 0;  // seconds since 1970
-        bool rated = true;       // false: a friend match, kept there for its players' histories
+        std::int64_t ended = 0;              // seconds since 1970
+        bool rated = true;                   // false: a friend match, kept there for its players' histories
+        std::array<token_hash, 2> tokens{};  // the sides' tokens (none when read back at start)
     };
     std::map<std::int64_t, unsent_result> unsent_;
 

@@ -133,7 +133,7 @@ void lobby::publish_results(std::vector<outgoing>& out) {
             deadlines_.emplace(now_ + STORE_RETRY, PUBLISH_DUE);
             return;
         }
-        if (change) tell_ratings(u.conn, u.players, *change, out);
+        if (change) tell_ratings(u.conn, u.players, u.tokens, *change, out);
         // A mark that is lost (this instance killed now) sends the result again at the next
         // start, and the shared store does not count it twice.
         stored([&] { store_->mark_result_sent(r.match); });

@@ -196,6 +196,10 @@ int main(int argc, char** argv) {
             // This instance's waiters and pairings from before it started have no connection.
             shared->forget_waiters(shard);
             shared->release_lost_matches(shard, live);
+            if (const std::int64_t highest = shared->highest_match(shard); store->number_past(highest))
+                log_line("this database numbered below the players database's matches of shard " +
+                         std::string(1, shard) + ": its matches are numbered from " +
+                         std::to_string(highest + 1));
             log_line("players database: connected");
         } catch (const std::runtime_error& e) {
             log_line(std::string("players database: ") + e.what() + "; tried again at each use");

@@ -515,6 +515,14 @@ std::vector<remote_pairing> pg_players::take_remote_pairings(char shard) {
     return out;
 }
 
+std::int64_t pg_players::highest_match(char shard) {
+    const rows r =
+        run("SELECT GREATEST((SELECT COALESCE(MAX(match), 0) FROM rated_results WHERE shard = $1), "
+            "(SELECT COALESCE(MAX(match), 0) FROM playing WHERE shard = $1))",
+            {std::string(1, shard)});
+    return integer_of(r.text(0, 0));
+}
+
 void pg_players::release_lost_matches(char shard, const std::vector<std::int64_t>& live) {
     std::string list = "{";
     for (std::int64_t id : live) {

@@ -40,6 +40,10 @@ public:
     // with a result not yet sent): a pairing whose match this instance never kept (killed
     // between the round's commit and its own) no longer holds its players.
     void release_lost_matches(char shard, const std::vector<std::int64_t>& live);
+    // The highest match number this database holds for the shard (0 for none): an instance
+    // whose own database numbers lower (a new file) must number past it, or the results of
+    // its new matches would be taken for ones already counted.
+    std::int64_t highest_match(char shard);
 
     // Connects now (and creates the schema), as the first use would; throws when it cannot.
     void connect();

@@ -357,6 +357,20 @@ std::vector<rated_result> match_store::unsent_results(char shard) {
     return results;
 }
 
+bool match_store::number_past(std::int64_t highest) {
+    bool moved = false;
+    write([&] {
+        // A room closed unjoined under that number, which no token rejoins and no list shows,
+        // holds the numbering: SQLite gives the next match the number after the highest.
+        statement q(db_,
+                    "INSERT INTO matches(id, top_token, reason) SELECT ?, '', 'expired' "
+                    "WHERE (SELECT COALESCE(MAX(id), 0) FROM matches) < ?");
+        q.bind(1, highest).bind(2, highest).step();
+        moved = sqlite3_changes(db_) > 0;
+    });
+    return moved;
+}
+
 void match_store::mark_result_sent(std::int64_t id) {
     write([&] { statement(db_, "UPDATE shared_rated SET sent = 1 WHERE match = ?").bind(1, id).step(); });
 }

@@ -82,6 +82,11 @@ public:
     std::optional<std::vector<net::turn_steps>> past_match_turns(const std::string& key_hash,
                                                                  std::int64_t id);
 
+    // Makes the next match's number come after `highest` when the database numbers lower (a
+    // new file beside a shared store that already holds this shard's matches); true when it
+    // had to.
+    bool number_past(std::int64_t highest);
+
     // Every match not over, with its tokens' hashes and turns, for the lobby to restore.
     // Throws std::runtime_error, saying which, when a stored turn is not a turn's steps.
     std::vector<match> open_matches();

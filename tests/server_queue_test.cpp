@@ -182,8 +182,12 @@ TEST_F(queue_test, a_paired_match_plays_and_is_rated_for_both) {
     EXPECT_EQ(end[2], "rated 1662 +162");
     EXPECT_EQ(sent_to(1), (lines{"played bottom 1", "end bottom goal", "rated 1338 -162"}));
     EXPECT_EQ(say(1, "player " + key_of(1) + " Player 1"), lines{"rating 1338 1"});
-    // The rejoin token of "paired" finds the finished match.
-    EXPECT_EQ(say(5, "rejoin " + p->token).back(), "end bottom goal");
+    // The rejoin token of "paired" finds the finished match: its end, then the rating it
+    // brought that side.
+    const lines late = say(5, "rejoin " + p->token);
+    ASSERT_GE(late.size(), 2u);
+    EXPECT_EQ(late[late.size() - 2], "end bottom goal");
+    EXPECT_EQ(late.back(), "rated 1338 -162");
 }
 
 // Ratings after a run of rated matches, won by goal, by resignation and by forfeit, equal a
@@ -213,6 +217,8 @@ TEST_F(queue_test, ratings_follow_glicko2_one_period_a_match) {
         lobby.expire(t, out);
         ASSERT_TRUE(lobby.match_of(top) && lobby.match_of(top) == lobby.match_of(bottom));
         ASSERT_EQ(lobby.match_of(top)->conn[0], top);
+        const auto bottom_paired = find(sent_to(bottom), net::notice_kind::paired);
+        ASSERT_TRUE(bottom_paired);
         out.clear();
         bool top_won = false;
         lines to_top, to_bottom;  // what each side heard
@@ -250,6 +256,12 @@ TEST_F(queue_test, ratings_follow_glicko2_one_period_a_match) {
         EXPECT_EQ(rated->change, std::lround(expected[m.top].rating) - std::lround(a.rating));
         const auto other = find(to_bottom, net::notice_kind::rated);
         EXPECT_EQ(other.has_value(), m.ended != how::bottom_forfeits) << "told only when connected";
+        if (m.ended == how::bottom_forfeits) {
+            // Back after its forfeit, the side hears the end and the rating it cost.
+            const auto late = find(say(next++, "rejoin " + bottom_paired->token, t), net::notice_kind::rated);
+            ASSERT_TRUE(late);
+            EXPECT_EQ(late->rating, std::lround(expected[m.bottom].rating));
+        }
         lobby.on_closed(top, t, out);
         lobby.on_closed(bottom, t, out);
         t += 1s;

@@ -205,6 +205,30 @@ TEST_F(store_test, a_damaged_stored_turn_is_refused_with_its_match_and_turn) {
 
 // However a room ends before anyone joined it, no side won it: it is kept with no winner,
 // is no open match at the next start, and its creator's token tells how it ended.
+// A new database beside a shared store that already holds this shard's matches up to 41
+// numbers its own from 42, and the number kept for it is no match: nothing to restore, list
+// or rejoin. A database already past that number is left as it is.
+TEST_F(store_test, a_new_database_numbers_past_the_shared_stores_matches) {
+    const std::string key(64, 'a');
+    {
+        match_store s(path());
+        EXPECT_TRUE(s.number_past(41));
+        EXPECT_FALSE(s.number_past(41));
+        EXPECT_FALSE(s.number_past(7));
+        const std::int64_t first = s.create_match(server::hash_token("a"), "ABCDEFGH", key);
+        EXPECT_EQ(first, 42);
+        s.join_match(first, server::hash_token("b"));
+        s.record_turn(first, 1, {5}, NO_SIDE, net::end_reason::goal);
+    }
+    match_store s(path());
+    const std::vector<server::match> open = s.open_matches();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].id, 42);
+    EXPECT_FALSE(s.find_finished(server::hash_token("")));
+    EXPECT_TRUE(s.past_matches(key, 50).empty());
+    EXPECT_EQ(s.create_match(server::hash_token("c"), "JKMNPQRS"), 43);
+}
+
 TEST_F(store_test, a_room_nobody_joined_is_kept_as_no_result) {
     const struct {
         const char* name;
