@@ -109,6 +109,7 @@ struct player {
     int turns = 0;     // turns played in its match, both sides'
     turn_result last;  // what the match's last turn did, by this player's own board
     bool resigned = false;
+    bool moved = false;  // sent a turn or a resignation in its match
     bool ended = false;
     side winner = NO_SIDE;
     net::end_reason reason = net::end_reason::goal;
@@ -284,6 +285,7 @@ void take_turn(run& r, player& p) {
             q.kind = net::request_kind::resign;
             p.resigned = true;
         }
+        p.moved = true;
         send(p, net::format_request(q));
     };
     if (r.opts.turns == 0) return act();
@@ -629,6 +631,9 @@ int main(int argc, char** argv) {
             ++faults[p->fault];
         else if (p->pairings == 0)
             ++faults["never paired, still queued when the run stopped"];
+        else if (!p->rated && p->ended)
+            ++faults[p->moved ? "heard the end, never its new rating"
+                              : "heard the end, never its new rating (its match was over before it moved)"];
         else if (!p->rated)
             ++faults["still in its match when the run stopped"];
     }
