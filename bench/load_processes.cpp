@@ -46,6 +46,7 @@ void read_log(server_process& s, std::FILE* log, std::promise<int> port) {
         }
         std::lock_guard lock(s.mutex);
         ++s.lines;
+        if (!s.counted.empty() && text.find(s.counted) != std::string::npos) ++s.counted_lines;
         s.last_lines.push_back(text);
         if (s.last_lines.size() > 8) s.last_lines.pop_front();
     }

@@ -24,6 +24,8 @@ struct server_process {
     std::mutex mutex;
     std::deque<std::string> last_lines;
     std::uint64_t lines = 0;
+    std::string counted;  // set before start_server: its log lines holding it are counted
+    std::uint64_t counted_lines = 0;
 };
 
 // Starts the command `words` (the program first; it must listen on 127.0.0.1 port 0) with

@@ -5,9 +5,12 @@
 // program starts itself on 127.0.0.1 port 0, or three behind HAProxy (--through, as
 // server_load's, every player creating on /play: the balancer's round robin spreads them,
 // and each server pairs only the players queued on it unless --server-arg gives them a
-// shared queue). Reports the time from `queue` to `paired` (median, p99, worst), the pairs
-// made a minute, the most players waiting at once, and who waited longer than a few
-// pairing rounds.
+// shared queue). A player paired by another instance than its own hears `paired-on`: it
+// closes that connection, opens /play?shard=SHARD through the balancer, sends `rejoin
+// TOKEN` and plays the match there from the `state` it hears, as the game does. Reports the
+// time from `queue` to `paired` or `paired-on` (median, p99, worst), the pairs made a
+// minute, how many players were paired across instances, the most players waiting at once,
+// and who waited longer than a few pairing rounds.
 //
 //   queue_load [--rate N] [--seconds S] [--players N] [--turns T] [--think-ms T] [--resign]
 //              [--server PATH] [--database-dir DIR] [--server-arg ARG]... [--through FILE]
@@ -43,6 +46,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -84,7 +88,10 @@ constexpr int HOPELESS_ROUNDS = 10;
 struct player {
     int index = 0;
     std::string key, name;
-    std::optional<websocket::stream<beast::tcp_stream>> ws;
+    // Its connection; a player paired on another instance moves to a new one there, and the
+    // first is kept here until its handlers are done with it.
+    std::unique_ptr<websocket::stream<beast::tcp_stream>> ws;
+    std::vector<std::unique_ptr<websocket::stream<beast::tcp_stream>>> old;
     beast::flat_buffer in;
     std::deque<std::string> out;
     bool writing = false;
@@ -93,13 +100,16 @@ struct player {
     std::mt19937 rng;
 
     steady::time_point queued_at{}, paired_at{};
-    int pairings = 0;  // "paired" notices heard: one, rightly
+    int pairings = 0;       // "paired" or "paired-on" notices heard: one, rightly
+    bool across = false;    // paired by another instance: rejoined its match there
+    bool rejoined = false;  // heard "state" on the hosting instance
     side me = NO_SIDE;
     std::string opponent;  // the name "paired" gave
     value_board board = fresh_board();
     int turns = 0;     // turns played in its match, both sides'
     turn_result last;  // what the match's last turn did, by this player's own board
     bool resigned = false;
+    bool moved = false;  // sent a turn or a resignation in its match
     bool ended = false;
     side winner = NO_SIDE;
     net::end_reason reason = net::end_reason::goal;
@@ -119,6 +129,7 @@ struct run {
     long server_waiting_most = 0;           // the most a "waiting" notice said
     int finished = 0, failed = 0;           // players that left with their rating, or by a fault
     int arrived = 0;
+    int paired_on = 0;  // players that heard "paired-on": paired by another instance than theirs
     steady::time_point last_pairing{};
     std::unique_ptr<asio::steady_timer> arrivals;
     steady::time_point began{};
@@ -169,7 +180,9 @@ void write_next(player& p) {
     }
     p.writing = true;
     p.ws->text(true);
-    p.ws->async_write(asio::buffer(p.out.front()), [&p](beast::error_code e, std::size_t) {
+    auto* s = p.ws.get();
+    p.ws->async_write(asio::buffer(p.out.front()), [&p, s](beast::error_code e, std::size_t) {
+        if (s != p.ws.get()) return;  // a connection left for the hosting instance's
         p.out.pop_front();
         if (e) {
             p.out.clear();
@@ -186,9 +199,10 @@ void send(player& p, std::string text) {
     if (!p.writing) write_next(p);
 }
 
-// Player p arrives: connects, opens the WebSocket at /play, and identifies.
-void arrive(run& r, player& p) {
-    p.ws.emplace(r.io);
+// Connects player p to the balancer (or the server) from its own address, opens the WebSocket
+// at `target`, starts reading its notices and sends `first`.
+void connect(run& r, player& p, const std::string& target, std::string first) {
+    p.ws = std::make_unique<websocket::stream<beast::tcp_stream>>(r.io);
     auto& socket = beast::get_lowest_layer(*p.ws).socket();
     beast::error_code ec;
     socket.open(tcp::v4(), ec);
@@ -197,27 +211,52 @@ void arrive(run& r, player& p) {
     if (!ec) socket.bind(tcp::endpoint(player_address(p.index), 0), ec);
     if (ec) return leave(r, p, "cannot bind a loopback address");
     beast::get_lowest_layer(*p.ws).expires_after(std::chrono::seconds(30));
-    beast::get_lowest_layer(*p.ws).async_connect(r.front, [&r, &p](beast::error_code e) {
+    beast::get_lowest_layer(*p.ws).async_connect(r.front, [&r, &p, target, first](beast::error_code e) {
         if (e) return leave(r, p, "connect failed");
         beast::error_code ignored;
         beast::get_lowest_layer(*p.ws).socket().set_option(tcp::no_delay(true), ignored);
         beast::get_lowest_layer(*p.ws).expires_never();
         p.ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         const std::string host = r.front.address().to_string() + ":" + std::to_string(r.front.port());
-        p.ws->async_handshake(host, "/play", [&r, &p](beast::error_code e2) {
+        p.ws->async_handshake(host, target, [&r, &p, first](beast::error_code e2) {
             if (e2) return leave(r, p, "WebSocket handshake failed");
             read_notices(r, p);
-            net::request who;
-            who.kind = net::request_kind::player;
-            who.key = p.key;
-            who.name = p.name;
-            send(p, net::format_request(who));
+            send(p, first);
         });
     });
 }
 
+// Player p arrives: connects at /play and identifies.
+void arrive(run& r, player& p) {
+    net::request who;
+    who.kind = net::request_kind::player;
+    who.key = p.key;
+    who.name = p.name;
+    connect(r, p, "/play", net::format_request(who));
+}
+
+// Player p, paired by the instance `shard`, leaves its connection (nothing more comes on it)
+// and rejoins the match on a new one to that instance, as the game does.
+void move_to(run& r, player& p, char shard, const std::string& token) {
+    auto& first = *p.old.emplace_back(std::move(p.ws));
+    if (p.writing) {
+        beast::error_code ignored;
+        beast::get_lowest_layer(first).socket().close(ignored);  // a close cannot wait for the write
+    } else {
+        first.async_close(websocket::close_code::normal, [](beast::error_code) {});
+    }
+    p.out.clear();
+    p.writing = false;
+    net::request back;
+    back.kind = net::request_kind::rejoin;
+    back.token = token;
+    connect(r, p, std::string("/play?shard=") + shard, net::format_request(back));
+}
+
 void read_notices(run& r, player& p) {
-    p.ws->async_read(p.in, [&r, &p](beast::error_code e, std::size_t) {
+    auto* s = p.ws.get();
+    p.ws->async_read(p.in, [&r, &p, s](beast::error_code e, std::size_t) {
+        if (s != p.ws.get()) return;  // the connection left after "paired-on"
         if (e) {
             if (!p.leaving) leave(r, p, "connection lost");
             return;
@@ -227,7 +266,7 @@ void read_notices(run& r, player& p) {
         const auto n = net::parse_notice(text);
         if (!n) return leave(r, p, "a notice that does not parse: " + text);
         if (!p.leaving) on_notice(r, p, *n);
-        read_notices(r, p);
+        if (s == p.ws.get()) read_notices(r, p);
     });
 }
 
@@ -246,6 +285,7 @@ void take_turn(run& r, player& p) {
             q.kind = net::request_kind::resign;
             p.resigned = true;
         }
+        p.moved = true;
         send(p, net::format_request(q));
     };
     if (r.opts.turns == 0) return act();
@@ -287,18 +327,47 @@ void on_notice(run& r, player& p, const net::notice& n) {
     case notice_kind::waiting: r.server_waiting_most = std::max(r.server_waiting_most, n.waiting); break;
     case notice_kind::waiting_long: break;  // still queued: the wait is measured
     case notice_kind::paired:
+    case notice_kind::paired_on:
         if (++p.pairings > 1) return leave(r, p, "paired twice");
         p.paired_at = steady::now();
         r.last_pairing = p.paired_at;
         --r.waiting_now;
         p.me = n.who;
         p.opponent = n.name;
+        if (n.kind == notice_kind::paired_on) {
+            p.across = true;
+            ++r.paired_on;
+            move_to(r, p, n.shard, n.token);
+        }
         break;
     case notice_kind::start:
-        if (p.pairings != 1) return leave(r, p, "\"start\" without \"paired\"");
+        if (p.pairings != 1 || p.across) return leave(r, p, "\"start\" without \"paired\"");
         if (p.me == TOP_SIDE) take_turn(r, p);
         break;
+    case notice_kind::state: {
+        // The rejoined match, from the turns played before this side came: replayed on its
+        // board, then its move if it is its side's.
+        if (!p.across || p.rejoined) return leave(r, p, "\"state\" out of place");
+        if (n.who != p.me) return leave(r, p, "rejoined on the other side than \"paired-on\" said");
+        p.rejoined = true;
+        side mover = TOP_SIDE;
+        for (const auto& steps : n.turns) {
+            p.last = play_turn(p.board, mover, steps);
+            ++p.turns;
+            if (p.last.verdict == turn_verdict::illegal) return leave(r, p, "an illegal turn in \"state\"");
+            mover = mover == TOP_SIDE ? BOTTOM_SIDE : TOP_SIDE;
+        }
+        if ((n.turns.empty() || p.last.verdict == turn_verdict::goes_on) && mover == p.me) take_turn(r, p);
+        break;
+    }
+    case notice_kind::away:
+    case notice_kind::back:
+    case notice_kind::countdown:
+        // The other side on its way to the hosting instance, or there.
+        if (!p.rejoined) return leave(r, p, "a notice out of place");
+        break;
     case notice_kind::played:
+        if (p.pairings != 1 || (p.across && !p.rejoined)) return leave(r, p, "a turn out of place");
         ++p.turns;
         if (n.who != p.me) {  // the other side's turn: on this player's board too, then its move
             p.last = play_turn(p.board, n.who, n.steps);
@@ -465,6 +534,8 @@ int main(int argc, char** argv) {
                                        "--connect-rate", "0", "--join-rate", "0"});
         words.insert(words.end(), o.server_args.begin(), o.server_args.end());
         auto& server = *servers.emplace_back(std::make_unique<load::server_process>());
+        // A waiter of this instance's paired by another's round, as the instance logs it.
+        server.counted = "paired from the queue, its match hosted on shard";
         if (!load::start_server(server, words)) {
             std::fprintf(stderr, "queue_load: %s did not start listening\n", o.server.c_str());
             return give_up();
@@ -560,6 +631,9 @@ int main(int argc, char** argv) {
             ++faults[p->fault];
         else if (p->pairings == 0)
             ++faults["never paired, still queued when the run stopped"];
+        else if (!p->rated && p->ended)
+            ++faults[p->moved ? "heard the end, never its new rating"
+                              : "heard the end, never its new rating (its match was over before it moved)"];
         else if (!p->rated)
             ++faults["still in its match when the run stopped"];
     }
@@ -574,8 +648,18 @@ int main(int argc, char** argv) {
     std::printf("paired: %zu players (%zu pairs), %d never paired", waits.size(), waits.size() / 2, unpaired);
     if (longest_unpaired > 0) std::printf(" (queued up to %.1f s when the run stopped)", longest_unpaired);
     std::printf("; %d left with their new rating\n", r.finished);
+    std::uint64_t across = 0;
+    for (auto& s : servers) {
+        std::lock_guard lock(s->mutex);
+        across += s->counted_lines;
+    }
     std::printf(
-        "queue -> paired: median %.0f ms, p99 %.0f ms, worst %.0f ms; %d waited (or were left waiting) over "
+        "paired-on: %d players heard it and rejoined on the hosting instance, %llu of them paired "
+        "by another instance than their own (its log)\n",
+        r.paired_on, static_cast<unsigned long long>(across));
+    std::printf(
+        "queue -> paired (or paired-on): median %.0f ms, p99 %.0f ms, worst %.0f ms; %d waited (or were left "
+        "waiting) over "
         "%d rounds (%.0f s)\n",
         percentile(waits, 0.5), percentile(waits, 0.99),
         waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end()), waited_long, FEW_ROUNDS,
