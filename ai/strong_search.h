@@ -23,7 +23,7 @@ constexpr strong_rules AGAINST_HUMAN = {TOP_GOAL_ROW, true};
 
 // Steps (of the walks listing turns) one choice may take before it plays the best move
 // found so far. Counted in steps, not time, so the choice never depends on the machine.
-constexpr std::int64_t STRONG_NODE_BUDGET = 4'000'000;
+constexpr std::int64_t STRONG_NODE_BUDGET = 8'000'000;
 // The deepest look-ahead tried, in turns (the chooser's and the answers to it).
 constexpr int STRONG_MAX_DEPTH = 10;
 
