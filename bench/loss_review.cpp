@@ -27,11 +27,13 @@ struct logged_turn {
     int depth = 0;  // the strong side's turns looked ahead (0 for the other side)
 };
 
+// Steps one proof of the review may take; one that runs out leaves its answer unknown.
 std::int64_t proof_steps = 20'000'000;
 // Turns of the losses looked for: the position before a move is lost when the other side is
 // proved to win within this many turns, the strong side's own first.
 int horizon = 8;
 
+// The directions of a path as the match runner prints them, one digit a step.
 std::string digits_of(const std::vector<int>& dirs) {
     std::string s;
     for (const int d : dirs) s.push_back(static_cast<char>('0' + d));
@@ -60,6 +62,7 @@ int mover_wins_within(const std::string& played, int attacked_row) {
     return 0;
 }
 
+// The lost matches by kind, counted for the table at the end.
 std::map<std::string, int> kinds;
 
 // Reviews one lost match: `all` every step, `turns` the logged turns after the opening.
