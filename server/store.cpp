@@ -296,20 +296,24 @@ void match_store::join_match(std::int64_t id, const token_hash& bottom, const st
     });
 }
 
+std::int64_t match_store::insert_paired_match(const std::array<token_hash, 2>& tokens,
+                                              const std::array<std::string, 2>& players,
+                                              const char* insert_players) {
+    statement(db_, "INSERT INTO matches(top_token, bottom_token) VALUES(?, ?)")
+        .bind(1, hash_hex(tokens[0]))
+        .bind(2, hash_hex(tokens[1]))
+        .step();
+    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    statement(db_, insert_players).bind(1, id).bind(2, players[0]).bind(3, players[1]).step();
+    return id;
+}
+
 std::int64_t match_store::create_paired_match(const std::array<token_hash, 2>& tokens,
                                               const std::array<std::string, 2>& players) {
     std::int64_t id = 0;
     write([&] {
-        statement(db_, "INSERT INTO matches(top_token, bottom_token) VALUES(?, ?)")
-            .bind(1, hash_hex(tokens[0]))
-            .bind(2, hash_hex(tokens[1]))
-            .step();
-        id = sqlite3_last_insert_rowid(db_);
-        statement(db_, "INSERT INTO rated_matches(match, top_player, bottom_player) VALUES(?, ?, ?)")
-            .bind(1, id)
-            .bind(2, players[0])
-            .bind(3, players[1])
-            .step();
+        id = insert_paired_match(
+            tokens, players, "INSERT INTO rated_matches(match, top_player, bottom_player) VALUES(?, ?, ?)");
         keep_side_player(db_, id, TOP_SIDE, players[0]);
         keep_side_player(db_, id, BOTTOM_SIDE, players[1]);
     });
@@ -320,16 +324,8 @@ std::int64_t match_store::create_shared_paired_match(const std::array<token_hash
                                                      const std::array<std::string, 2>& players) {
     std::int64_t id = 0;
     write([&] {
-        statement(db_, "INSERT INTO matches(top_token, bottom_token) VALUES(?, ?)")
-            .bind(1, hash_hex(tokens[0]))
-            .bind(2, hash_hex(tokens[1]))
-            .step();
-        id = sqlite3_last_insert_rowid(db_);
-        statement(db_, "INSERT INTO shared_rated(match, top_player, bottom_player) VALUES(?, ?, ?)")
-            .bind(1, id)
-            .bind(2, players[0])
-            .bind(3, players[1])
-            .step();
+        id = insert_paired_match(
+            tokens, players, "INSERT INTO shared_rated(match, top_player, bottom_player) VALUES(?, ?, ?)");
     });
     return id;
 }

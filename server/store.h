@@ -112,6 +112,10 @@ public:
 
 private:
     void exec(const char* sql);
+    // The match row of a paired match, and its players' row by `insert_players` (the table
+    // that rates it: here, or in the shared store); returns its number. Inside a write.
+    std::int64_t insert_paired_match(const std::array<token_hash, 2>& tokens,
+                                     const std::array<std::string, 2>& players, const char* insert_players);
     // One write, all or nothing: its own transaction, or a savepoint in a batch.
     void write(const std::function<void()>& change);
     std::optional<rating_change> set_result(std::int64_t id, side winner, net::end_reason why);
