@@ -194,19 +194,25 @@ std::string refusal_text(net::refusal why) {
     }
 }
 
+std::optional<net::notice> next_notice_or_close() {
+    const server_answer a = next_notice();
+    if (a.escaped || !a.lost.empty()) {
+        link_close();
+        show_message(a.lost);
+        return std::nullopt;
+    }
+    return a.notice;
+}
+
 std::optional<net::notice> await_notice(net::notice_kind wanted, const std::string& code) {
     for (;;) {
-        const server_answer a = next_notice();
-        if (a.escaped || !a.lost.empty()) {
-            link_close();
-            show_message(a.lost);
-            return std::nullopt;
-        }
-        if (a.notice->kind == wanted) return a.notice;
+        const std::optional<net::notice> notice = next_notice_or_close();
+        if (!notice) return std::nullopt;
+        if (notice->kind == wanted) return notice;
         std::string why;
-        if (a.notice->kind == net::notice_kind::refused)
-            why = refusal_text(a.notice->why);
-        else if (a.notice->kind == net::notice_kind::end)
+        if (notice->kind == net::notice_kind::refused)
+            why = refusal_text(notice->why);
+        else if (notice->kind == net::notice_kind::end)
             why = "Nobody joined in time: the match is closed.";
         else
             continue;

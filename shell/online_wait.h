@@ -27,6 +27,9 @@ struct server_answer {
     std::string lost;  // why the link is gone, when it is
 };
 server_answer next_notice();
+// The next notice; nothing, with the link closed and why on screen, when Escape or a lost
+// link ends the wait.
+std::optional<net::notice> next_notice_or_close();
 
 // Connects and sends one request once the link is open; false with a message shown when
 // that fails or Escape is typed. `shard`: the instance a rejoin goes to, "" for any.

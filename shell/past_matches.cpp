@@ -86,13 +86,9 @@ std::optional<std::vector<net::notice>> read_history() {
     link_send(net::format_request(r));
     std::vector<net::notice> past;
     for (;;) {
-        const server_answer a = next_notice();
-        if (a.escaped || !a.lost.empty()) {
-            link_close();
-            show_message(a.lost);
-            return std::nullopt;
-        }
-        const net::notice& n = *a.notice;
+        const std::optional<net::notice> notice = next_notice_or_close();
+        if (!notice) return std::nullopt;
+        const net::notice& n = *notice;
         if (n.kind == net::notice_kind::past) {
             if (past.size() < static_cast<std::size_t>(net::MAX_PAST_MATCHES)) past.push_back(n);
         } else if (n.kind == net::notice_kind::refused) {

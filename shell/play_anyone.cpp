@@ -173,14 +173,10 @@ bool tell_player_if_kept() {
     r.name = kept.who.name;
     link_send(net::format_request(r));
     for (;;) {
-        const server_answer a = next_notice();
-        if (a.escaped || !a.lost.empty()) {
-            link_close();
-            show_message(a.lost);
-            return false;
-        }
+        const std::optional<net::notice> notice = next_notice_or_close();
+        if (!notice) return false;
         // A refusal (a server that cannot store now) leaves the match unnamed, not refused.
-        if (a.notice->kind == net::notice_kind::rating || a.notice->kind == net::notice_kind::refused)
+        if (notice->kind == net::notice_kind::rating || notice->kind == net::notice_kind::refused)
             return true;
     }
 }
@@ -282,13 +278,9 @@ bool show_leaderboard() {
     std::vector<net::notice> leaders;
     std::optional<net::notice> own;
     for (;;) {
-        const server_answer a = next_notice();
-        if (a.escaped || !a.lost.empty()) {
-            link_close();
-            show_message(a.lost);
-            return false;
-        }
-        const net::notice& n = *a.notice;
+        const std::optional<net::notice> notice = next_notice_or_close();
+        if (!notice) return false;
+        const net::notice& n = *notice;
         if (n.kind == net::notice_kind::leader) {
             leaders.push_back(n);
         } else if (n.kind == net::notice_kind::place) {
